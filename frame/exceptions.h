@@ -1,0 +1,49 @@
+// The library's exception classes. Messages are UTF-8. No exception crosses an
+// extern "C" function or a destructor: the exports and the managers' public
+// operations catch them.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace vv {
+
+// The general exception class: raised with a message by every part of the library.
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& Message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// The run-time errors and conversion failures that the library raises by kind.
+#define VV_EXCEPTION_KIND(Name, Parent)             \
+  class Name : public Parent {                      \
+   public:                                          \
+    using Parent::Parent;                           \
+  };
+
+VV_EXCEPTION_KIND(EInvalidPointer, Exception)        // an object freed while still referenced
+VV_EXCEPTION_KIND(EListError, Exception)             // an index outside a list
+VV_EXCEPTION_KIND(EConvertError, Exception)          // text that does not read as the value asked for
+VV_EXCEPTION_KIND(EFormatError, EConvertError)       // arguments that do not fit a format
+VV_EXCEPTION_KIND(EPropertyConvertError, Exception)  // a value that cannot go into a property
+VV_EXCEPTION_KIND(EPropertyError, Exception)         // a property of a type that cannot be read by name
+VV_EXCEPTION_KIND(EVariantError, Exception)          // a value with no text form
+VV_EXCEPTION_KIND(ERangeError, Exception)            // a number outside its type's bounds
+VV_EXCEPTION_KIND(EStreamError, Exception)           // a stream that cannot be read or written
+VV_EXCEPTION_KIND(EFileStreamError, EStreamError)    // a file that cannot be created or opened
+
+#undef VV_EXCEPTION_KIND
+
+// The texts of the run-time errors above, as the library raises them.
+inline constexpr const char* kInvalidPointerMessage = "Invalid pointer operation";
+inline constexpr const char* kListIndexMessage = "List index out of bounds (%d)";
+
+// "List index out of bounds (N)" as an EListError.
+[[noreturn]] void RaiseListIndexError(int index);
+
+}  // namespace vv

@@ -1,0 +1,78 @@
+// The host's service factory and list service: the root of everything the library
+// asks of its host. The factory comes from the host record found at load
+// (frame/service_frame.h); it is asked for anew at every use.
+#pragma once
+
+#include <string>
+
+#include "frame/class_ref.h"
+#include "frame/com.h"
+#include "frame/host/debug_intf.h"
+
+namespace vv {
+
+// A list of names, each with one class reference: the registry of service classes.
+struct INamedClassList : IInterface {
+  static constexpr Guid kIID = "{48F523B4-3FE6-4274-A7C1-BE4EC9CF6FF4}"_guid;
+  using Parent = IInterface;
+
+  // The class at Index, which must be valid.
+  virtual const ClassRef* GetClass(int index) = 0;
+  virtual void SetClass(int index, const ClassRef* cls) = 0;
+  // Appends Name with Class.
+  virtual void Add(const std::string& name, const ClassRef* cls) = 0;
+  // The index of Name as the list compares names, -1 when absent.
+  virtual int IndexOf(const std::string& name) = 0;
+  // Removes the entry at Index, which must be valid.
+  virtual void Delete(int index) = 0;
+};
+
+// A list of names, each with an array of text values. Operations are added as the
+// library comes to call them.
+struct INamedValueList : IInterface {
+  static constexpr Guid kIID = "{3101CDDD-B9B7-40AF-9CA5-559BC42E352E}"_guid;
+  using Parent = IInterface;
+};
+
+// A list of texts. Operations are added as the library comes to call them.
+struct IStringList : IInterface {
+  static constexpr Guid kIID = "{3B0719C4-4320-45AD-A488-920779FF9396}"_guid;
+  using Parent = IInterface;
+};
+
+struct IListService : IInterface {
+  static constexpr Guid kIID = "{5674C3D3-36FB-4541-8F42-73A32ABB45AC}"_guid;
+  using Parent = IInterface;
+
+  // A new, empty named-class list; the library always passes 389.
+  virtual ComPtr<INamedClassList> NewNamedClassList(int size) = 0;
+  // A new, empty named-value list; the library always passes 389.
+  virtual ComPtr<INamedValueList> NewNamedValueList(int size) = 0;
+  virtual ComPtr<IStringList> NewStringList() = 0;
+};
+
+struct IServiceFactory : IInterface {
+  static constexpr Guid kIID = "{B822F3A3-8EEF-4176-A790-35A9112982E5}"_guid;
+  using Parent = IInterface;
+
+  // One process-wide list of named values shared by the host and every service.
+  virtual ComPtr<INamedValueList> GetSharedValues() = 0;
+  virtual ComPtr<IListService> GetListService() = 0;
+  virtual ComPtr<IDebugger> GetDebugger() = 0;
+  virtual void SetSubAppCode(const std::string& code) = 0;
+  // The service object the factory already holds for iid, or none.
+  virtual ComPtr<IInterface> GetService(const Guid& iid) = 0;
+  // Hands a newly created service to the factory; later GetService calls answer it.
+  virtual void AddService(const Guid& iid, IInterface* obj) = 0;
+  // Records the address of a cached service variable, which holds no reference, so
+  // that the host can set it to none when it ends the service.
+  virtual void RegisterServiceVar(IInterface** var) = 0;
+  virtual bool IsServiceVarRegistered(IInterface** var) = 0;
+  // Creates the object registered under Name and answers it as iid in obj; False
+  // (obj none) when it cannot. Never raises.
+  virtual bool CreateService(const std::string& name, const Guid& iid, ComPtr<IInterface>& obj) = 0;
+  // The address of the host procedure of that name, or nullptr.
+  virtual void* GetProc(const std::string& name) = 0;
+};
+
+}  // namespace vv

@@ -1,0 +1,188 @@
+#include "frame/service_frame.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "frame/host/host_record.h"
+#include "platform/platform.h"
+
+namespace vv {
+
+namespace {
+
+using FactoryProc = void (*)(void**);
+
+struct FrameState {
+  FactoryProc factoryProc = nullptr;
+  void (*finalProc)() = nullptr;
+  ComPtr<INamedClassList> registry;
+  std::vector<ServiceProc> initList;
+  std::vector<ServiceProc> finalList;
+  uintptr_t savedAppHandle = 0;
+};
+
+// Made at load and destroyed at unload, so that nothing of it outlives an unload
+// of the library.
+FrameState* g_state = nullptr;
+
+FrameState& State() {
+  if (!g_state) g_state = new FrameState;
+  return *g_state;
+}
+
+TApplication g_application;
+
+// The record found by name is someone else's memory until it proves to be ours.
+const VvHostRecord* CheckedHostRecord(const void* address) {
+  auto* record = static_cast<const VvHostRecord*>(address);
+  if (!record) return nullptr;
+  if (record->size < sizeof(VvHostRecord) || record->version != VV_HOST_RECORD_VERSION) return nullptr;
+  if (!record->factory) return nullptr;
+  return record;
+}
+
+void FindServiceLibrary(FrameState& s) {
+  s.factoryProc = nullptr;
+  s.finalProc = nullptr;
+  const void* proc = nullptr;
+  if (!vvp_get_class_info(VV_HOST_CLASS_NAME, &proc)) return;
+  if (const VvHostRecord* record = CheckedHostRecord(proc)) {
+    s.factoryProc = record->factory;
+    s.finalProc = record->final_proc;
+  }
+}
+
+void AppendOnce(std::vector<ServiceProc>& list, ServiceProc proc) {
+  if (!proc || std::find(list.begin(), list.end(), proc) != list.end()) return;
+  list.push_back(proc);
+}
+
+}  // namespace
+
+void FrameLoad(const ServiceUnit* units, size_t count) {
+  FrameState& s = State();
+  FindServiceLibrary(s);
+  for (size_t i = 0; i < count; ++i) {
+    AddServiceInitProc(units[i].registerProc);
+    AddServiceFinalProc(units[i].unregisterProc);
+  }
+}
+
+void FrameUnload() {
+  if (!g_state) return;
+  g_state->registry.Reset();
+  if (g_state->savedAppHandle != 0) g_application.handle = g_state->savedAppHandle;
+  delete g_state;
+  g_state = nullptr;
+}
+
+bool ServiceFactoryAssigned() { return g_state && g_state->factoryProc; }
+
+ComPtr<IServiceFactory> GetServiceFactory() {
+  if (!ServiceFactoryAssigned()) throw Exception(kNoServiceFactoryMessage);
+  void* raw = nullptr;
+  g_state->factoryProc(&raw);
+  auto factory = ComPtr<IServiceFactory>::Attach(static_cast<IServiceFactory*>(raw));
+  if (!factory) throw Exception(kNoServiceFactoryMessage);
+  return factory;
+}
+
+ComPtr<IListService> GetListService() { return GetServiceFactory()->GetListService(); }
+
+ComPtr<IDebugger> GetDebugger() { return GetServiceFactory()->GetDebugger(); }
+
+ComPtr<INamedClassList> GetServiceClassList() {
+  FrameState& s = State();
+  if (!s.registry && s.factoryProc) {
+    ComPtr<IListService> lists = GetListService();
+    if (lists) s.registry = lists->NewNamedClassList(389);
+  }
+  return s.registry;
+}
+
+void RegisterServiceClass(const std::string& name, const ClassRef* cls) {
+  if (name.empty()) return;
+  ComPtr<INamedClassList> registry = GetServiceClassList();
+  if (!registry) return;
+  int index = registry->IndexOf(name);
+  if (index >= 0)
+    registry->SetClass(index, cls);
+  else
+    registry->Add(name, cls);
+}
+
+void RegisterServiceClassByGUID(const Guid& iid, const ClassRef* cls) {
+  RegisterServiceClass(iid.ToString(), cls);
+}
+
+void UnRegisterServiceClass(const std::string& name) {
+  try {
+    ComPtr<INamedClassList> registry = GetServiceClassList();
+    if (!registry) return;
+    int index = registry->IndexOf(name);
+    if (index >= 0) registry->Delete(index);
+  } catch (...) {
+  }
+}
+
+void UnRegisterServiceClassByGUID(const Guid& iid) { UnRegisterServiceClass(iid.ToString()); }
+
+void AddServiceInitProc(ServiceProc proc) { AppendOnce(State().initList, proc); }
+
+void AddServiceFinalProc(ServiceProc proc) { AppendOnce(State().finalList, proc); }
+
+void RunServiceInitProcs() {
+  FrameState& s = State();
+  const size_t count = s.initList.size();
+  for (size_t i = 0; i < count && i < s.initList.size(); ++i) {
+    ServiceProc proc = s.initList[i];
+    if (!proc) continue;
+    try {
+      proc();
+    } catch (...) {
+    }
+  }
+}
+
+void RunServiceFinalProcs() {
+  FrameState& s = State();
+  for (size_t i = s.finalList.size(); i-- > 0;) {
+    if (i >= s.finalList.size()) continue;
+    ServiceProc proc = s.finalList[i];
+    if (!proc) continue;
+    try {
+      proc();
+    } catch (...) {
+    }
+  }
+}
+
+const ClassRef* FindServiceClass(const std::string& name, std::string& errMsg) {
+  errMsg.clear();
+  try {
+    ComPtr<INamedClassList> registry = GetServiceClassList();
+    if (!registry) {
+      errMsg = kNoServiceRegistryMessage;
+      return nullptr;
+    }
+    int index = registry->IndexOf(name);
+    if (index >= 0) return registry->GetClass(index);
+    std::string text = kServiceNotRegisteredFmt;
+    text.replace(text.find("%s"), 2, name);
+    errMsg = text;
+  } catch (const std::exception& e) {
+    errMsg = e.what();
+  }
+  return nullptr;
+}
+
+TApplication& Application() { return g_application; }
+
+void SetAppHandle(uintptr_t handle) {
+  State().savedAppHandle = g_application.handle;
+  g_application.handle = handle;
+}
+
+uintptr_t SavedAppHandle() { return g_state ? g_state->savedAppHandle : 0; }
+
+}  // namespace vv

@@ -1,0 +1,20 @@
+// The eight service units in the order in which they register; each row is filled
+// when its service is built.
+#include "frame/service_units.h"
+
+namespace vv {
+
+const ServiceUnit kServiceUnits[] = {
+    {"TDKDJManager", nullptr, nullptr},
+    {"TReportFillModeManager", nullptr, nullptr},
+    {"TDLBManager", nullptr, nullptr},
+    {"TMenuManager", nullptr, nullptr},
+    {"TColumnSetManager", nullptr, nullptr},
+    {"TOnlineHelpMgr", nullptr, nullptr},
+    {"TCZYManager", nullptr, nullptr},
+    {"TDKDJCompanyManager", nullptr, nullptr},
+};
+
+const size_t kServiceUnitCount = sizeof kServiceUnits / sizeof kServiceUnits[0];
+
+}  // namespace vv

@@ -1,0 +1,40 @@
+// The host's process-wide record: the service factory and the host record that the
+// library finds at load. One Host is installed at a time.
+#pragma once
+
+#include "frame/com.h"
+#include "frame/host/host_record.h"
+#include "hostapp/service_factory.h"
+
+namespace vvhost {
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Registers the host record under its agreed name, so that a library loaded
+  // from now on finds this host's factory.
+  void Install();
+  // Removes the record; a library loaded later finds no host.
+  void Uninstall();
+  bool Installed() const { return installed_; }
+
+  ServiceFactory& Factory() { return *factory_; }
+  Debugger& Debug() { return factory_->Debug(); }
+  // How many times the library asked the record's procedure for the factory.
+  int FactoryRequests() const { return factoryRequests_; }
+
+ private:
+  static void FactoryProc(void** factory);
+  static void FinalProc();
+
+  ComPtr<ServiceFactory> factory_;
+  VvHostRecord record_{};
+  bool installed_ = false;
+  int factoryRequests_ = 0;
+};
+
+}  // namespace vvhost

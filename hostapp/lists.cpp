@@ -1,0 +1,57 @@
+#include "hostapp/lists.h"
+
+#include <strings.h>
+
+namespace vvhost {
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void NamedClassList::CheckIndex(int index) const {
+  if (index < 0 || index >= Count()) vv::RaiseListIndexError(index);
+}
+
+const vv::ClassRef* NamedClassList::GetClass(int index) {
+  CheckIndex(index);
+  return entries_[static_cast<size_t>(index)].second;
+}
+
+void NamedClassList::SetClass(int index, const vv::ClassRef* cls) {
+  CheckIndex(index);
+  entries_[static_cast<size_t>(index)].second = cls;
+}
+
+void NamedClassList::Add(const std::string& name, const vv::ClassRef* cls) {
+  entries_.emplace_back(name, cls);
+}
+
+int NamedClassList::IndexOf(const std::string& name) {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (SameName(entries_[i].first, name)) return static_cast<int>(i);
+  return -1;
+}
+
+void NamedClassList::Delete(int index) {
+  CheckIndex(index);
+  entries_.erase(entries_.begin() + index);
+}
+
+const std::string& NamedClassList::Name(int index) const {
+  CheckIndex(index);
+  return entries_[static_cast<size_t>(index)].first;
+}
+
+ComPtr<vv::INamedClassList> ListService::NewNamedClassList(int /*size*/) {
+  ComPtr<NamedClassList> list = vv::Make<NamedClassList>();
+  classLists_.push_back(list);
+  return list;
+}
+
+ComPtr<vv::INamedValueList> ListService::NewNamedValueList(int /*size*/) {
+  return vv::Make<NamedValueList>();
+}
+
+ComPtr<vv::IStringList> ListService::NewStringList() { return vv::Make<StringList>(); }
+
+}  // namespace vvhost

@@ -1,0 +1,63 @@
+// The host's list service and the lists it makes.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/com.h"
+#include "frame/host/service_factory_intf.h"
+
+namespace vvhost {
+
+using vv::ComPtr;
+
+// Names compare without regard to ASCII letter case, as the host's lists do.
+bool SameName(const std::string& a, const std::string& b);
+
+class NamedClassList final : public vv::Implements<vv::RefCountedObject, vv::INamedClassList> {
+ public:
+  const vv::ClassRef* GetClass(int index) override;
+  void SetClass(int index, const vv::ClassRef* cls) override;
+  void Add(const std::string& name, const vv::ClassRef* cls) override;
+  int IndexOf(const std::string& name) override;
+  void Delete(int index) override;
+
+  // The host's own view of the list.
+  int Count() const { return static_cast<int>(entries_.size()); }
+  const std::string& Name(int index) const;
+  // Removes every entry whose class satisfies pred; answers how many went.
+  template <class Pred>
+  int RemoveIf(Pred pred) {
+    int removed = 0;
+    for (size_t i = entries_.size(); i-- > 0;)
+      if (pred(entries_[i].second)) {
+        entries_.erase(entries_.begin() + static_cast<long>(i));
+        ++removed;
+      }
+    return removed;
+  }
+
+ private:
+  void CheckIndex(int index) const;
+  std::vector<std::pair<std::string, const vv::ClassRef*>> entries_;
+};
+
+class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INamedValueList> {};
+
+class StringList final : public vv::Implements<vv::RefCountedObject, vv::IStringList> {};
+
+class ListService final : public vv::Implements<vv::RefCountedObject, vv::IListService> {
+ public:
+  ComPtr<vv::INamedClassList> NewNamedClassList(int size) override;
+  ComPtr<vv::INamedValueList> NewNamedValueList(int size) override;
+  ComPtr<vv::IStringList> NewStringList() override;
+
+  // Every named-class list made so far, in order (the library's registry among them).
+  const std::vector<ComPtr<NamedClassList>>& ClassLists() const { return classLists_; }
+
+ private:
+  std::vector<ComPtr<NamedClassList>> classLists_;
+};
+
+}  // namespace vvhost
