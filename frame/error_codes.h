@@ -1,0 +1,17 @@
+// The error codes and texts that every part of the library stores in its error records.
+#pragma once
+
+namespace vv {
+
+inline constexpr int kErrBusiness = 1;            // a business failure with a user message
+inline constexpr int kErrException = 1000001;     // an exception: "[Class.Method]" + its message
+inline constexpr int kErrDatabase = 1000002;      // a failed database operation
+inline constexpr int kErrWriteCompany = 2000018;  // writing the enterprise information back
+inline constexpr int kErrWriteLocalTax = 2000019; // writing the local-tax information back
+
+inline constexpr const char* kErrDatabaseMsg = "执行数据库操作失败，请联系服务商。";
+inline constexpr const char* kErrWriteCompanyMsg = "回写企业信息失败！";
+inline constexpr const char* kErrWriteLocalTaxMsg = "回写地税信息失败！";
+inline constexpr const char* kRevenueInfosObtainedMsg = "信息获取成功。";
+
+}  // namespace vv
