@@ -203,8 +203,8 @@ Bounds BoundsOf(Sort sort, const PropType& t) {
     case Sort::kWChar: return {0, 65535};
     case Sort::kBoolean:
     case Sort::kTriState:
-    case Sort::kEnum: return {t.elements->minValue, t.elements->MaxValue()};
-    case Sort::kSet: return {0, (int64_t{1} << t.elements->names.size()) - 1};
+    case Sort::kEnum: return {t.elements.minValue, t.elements.MaxValue()};
+    case Sort::kSet: return {0, (int64_t{1} << t.elements.names.size()) - 1};
     default: return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
   }
 }
@@ -384,14 +384,14 @@ PropValue FromVariant(Sort sort, const PropType& t, const PropValue& v) {
     case Sort::kEnum:
       if (v.kind() == PropValue::Kind::kText) {
         int32_t ordinal = 0;
-        if (t.elements->Find(Trim(v.text()), ordinal)) return PropValue::Integer(ordinal);
+        if (t.elements.Find(Trim(v.text()), ordinal)) return PropValue::Integer(ordinal);
         int64_t n = 0;
         if (ReadScaled(v.text(), 0, b.lo, b.hi, n) != Read::kOk) RaiseBadElement(v.text());
         return PropValue::Integer(n);
       }
       return PropValue::Integer(WholeOf(v, b));
     case Sort::kSet:
-      if (v.kind() == PropValue::Kind::kText) return PropValue::Integer(SetFromText(*t.elements, v.text()));
+      if (v.kind() == PropValue::Kind::kText) return PropValue::Integer(SetFromText(t.elements, v.text()));
       return PropValue::Integer(WholeOf(v, b));
     case Sort::kFloat:
     case Sort::kCurrency:
@@ -428,8 +428,8 @@ PropValue VariantOf(TBusinessObject& obj, const PropInfo& info) {
   switch (sort) {
     case Sort::kBoolean: return PropValue::Boolean(raw.integer() != 0);
     case Sort::kTriState:
-    case Sort::kEnum: return PropValue::Text(ElementText(*info.type.elements, raw.integer()));
-    case Sort::kSet: return PropValue::Text(SetText(*info.type.elements, raw.integer()));
+    case Sort::kEnum: return PropValue::Text(ElementText(info.type.elements, raw.integer()));
+    case Sort::kSet: return PropValue::Text(SetText(info.type.elements, raw.integer()));
     default: return raw;
   }
 }
@@ -445,10 +445,10 @@ std::optional<PropValue> EmptyValue(Sort sort, const PropType& t) {
     case Sort::kSet: return PropValue::Integer(0);
     case Sort::kString: return PropValue::Text("");
     case Sort::kBoolean:
-      if (!t.elements->Find("FALSE", ordinal)) return std::nullopt;
+      if (!t.elements.Find("FALSE", ordinal)) return std::nullopt;
       return PropValue::Integer(ordinal);
     case Sort::kTriState:
-      if (!t.elements->Find("ALL", ordinal)) return std::nullopt;
+      if (!t.elements.Find("ALL", ordinal)) return std::nullopt;
       return PropValue::Integer(ordinal);
     case Sort::kDate:
     case Sort::kTime:
@@ -483,19 +483,19 @@ std::string PropTextOf(TBusinessObject& obj, const PropInfo& info, bool byName) 
     case Sort::kWChar: return CharText(v.integer(), sort == Sort::kWChar);
     case Sort::kString: return v.text();
     case Sort::kBoolean: {
-      const std::string name = ElementText(*info.type.elements, v.integer());
+      const std::string name = ElementText(info.type.elements, v.integer());
       if (SameName(name, "TRUE")) return "1";
       if (SameName(name, "FALSE")) return "0";
       return name;
     }
     case Sort::kTriState:
-    case Sort::kEnum: return ElementText(*info.type.elements, v.integer());
-    case Sort::kDateTime: return FormatDateTime("yyyy-mm-dd hh:nn:ss", v.floating());
-    case Sort::kDate: return FormatDateTime("yyyy-mm-dd", v.floating());
-    case Sort::kTime: return FormatDateTime("hh:nn:ss", v.floating());
+    case Sort::kEnum: return ElementText(info.type.elements, v.integer());
+    case Sort::kDateTime: return FormatDateTime(kPropertyDateTimeFormat, v.floating());
+    case Sort::kDate: return FormatDateTime(kPropertyDateFormat, v.floating());
+    case Sort::kTime: return FormatDateTime(kPropertyTimeFormat, v.floating());
     case Sort::kFloat:
     case Sort::kCurrency: return FormatAmount(v.floating());
-    case Sort::kSet: return SetText(*info.type.elements, v.integer());
+    case Sort::kSet: return SetText(info.type.elements, v.integer());
     case Sort::kVariant: return VariantText(v);
     case Sort::kClass: return std::to_string(reinterpret_cast<uintptr_t>(v.object()));
     default: return "";
