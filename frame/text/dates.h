@@ -15,6 +15,13 @@ using TDateTime = double;
 // 0100-01-01 00:00:00, the smallest date-time.
 inline constexpr TDateTime kMinDateTime = -657434.0;
 
+// The text forms of dates and times that the library writes: stored in the
+// database, and given as property text.
+inline constexpr const char* kStoredDateTimeFormat = "yyyy-mm-dd hh:nn:ss";
+inline constexpr const char* kPropertyDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+inline constexpr const char* kPropertyDateFormat = "yyyy-MM-dd";
+inline constexpr const char* kPropertyTimeFormat = "hh:mm:ss";
+
 struct TFormatSettings {
   char dateSeparator = '/';
   char timeSeparator = ':';
