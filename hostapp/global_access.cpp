@@ -22,6 +22,7 @@ GlobalAccess::GlobalAccess()
       taxNetManager(vv::Make<NetManager>()),
       caManager(vv::Make<CAManager>()),
       jsonService(vv::Make<JsonService>()),
+      kjywrManager(vv::Make<KjywrInfoManager>()),
       taxNsrManager(vv::Make<TaxNsrManager>()),
       codeDict(vv::Make<CodeDictService>()),
       reports(vv::Make<ReportManageService>()),
@@ -108,7 +109,7 @@ void GlobalAccess::WriteOperLog(const std::string& text) {
 }
 ComPtr<vv::IKjywrInfo> GlobalAccess::NewKjywrInfo() {
   Note("NewKjywrInfo");
-  return kjywrManager ? kjywrManager->NewKjywrInfo() : nullptr;
+  return kjywrManager->NewKjywrInfo();
 }
 std::string GlobalAccess::GetFileKey() {
   Note("GetFileKey");

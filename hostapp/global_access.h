@@ -11,6 +11,7 @@
 #include "frame/com.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "hostapp/kjywr_info.h"
 #include "hostapp/service_factory.h"
 #include "hostapp/stand_ins.h"
 
@@ -79,7 +80,7 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   std::string loginKind = "0";
 
   // The services the library reaches through the factory.
-  ComPtr<vv::IKjywrInfoManager> kjywrManager;
+  ComPtr<KjywrInfoManager> kjywrManager;
   ComPtr<TaxNsrManager> taxNsrManager;
   ComPtr<CodeDictService> codeDict;
   ComPtr<ReportManageService> reports;

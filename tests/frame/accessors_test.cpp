@@ -232,6 +232,7 @@ TEST_F(AccessorTest, HostServiceAccessors_AnswerTheServicesTheHostHolds) {
   };
   vvhost::GlobalAccess& g = global();
   const Case cases[] = {
+      {"KjywrInfoManager", [] { return vv::KjywrInfoManager().get(); }, g.kjywrManager.get()},
       {"CodeDictService", [] { return vv::CodeDictService().get(); }, g.codeDict.get()},
       {"DBUpgradeService", [] { return vv::DBUpgradeService().get(); }, g.dbUpgrade.get()},
       {"ReportManageService", [] { return vv::ReportManageService().get(); }, g.reports.get()},
