@@ -165,9 +165,10 @@ Read ReadScaled(std::string_view text, int scale, int64_t lo, int64_t hi, int64_
   return Read::kOk;
 }
 
-int64_t ReadWhole(std::string_view text, int64_t lo, int64_t hi) {
+// ReadScaled raising ERangeError or EConvertError.
+int64_t ReadScaledOrRaise(std::string_view text, int scale, int64_t lo, int64_t hi) {
   int64_t v = 0;
-  switch (ReadScaled(text, 0, lo, hi, v)) {
+  switch (ReadScaled(text, scale, lo, hi, v)) {
     case Read::kOk: return v;
     case Read::kOutOfRange: RaiseRange();
     case Read::kNotNumber: break;
@@ -175,21 +176,18 @@ int64_t ReadWhole(std::string_view text, int64_t lo, int64_t hi) {
   RaiseNotNumber(text);
 }
 
+int64_t ReadWhole(std::string_view text, int64_t lo, int64_t hi) { return ReadScaledOrRaise(text, 0, lo, hi); }
+
 // An amount: every "," and "￥" dropped, blanks trimmed, "" taken as 0, then a
 // fixed-point number of four decimals.
 double ReadAmount(std::string_view text) {
   std::string s(text);
   for (std::string_view drop : {std::string_view(","), std::string_view("￥")})
     for (size_t at; (at = s.find(drop)) != std::string::npos;) s.erase(at, drop.size());
-  std::string_view t = Trim(s);
+  const std::string_view t = Trim(s);
   if (t.empty()) return 0.0;
-  int64_t scaled = 0;
-  switch (ReadScaled(t, 4, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), scaled)) {
-    case Read::kOk: return static_cast<double>(scaled) / 10000.0;
-    case Read::kOutOfRange: RaiseRange();
-    case Read::kNotNumber: break;
-  }
-  RaiseNotNumber(text);
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  return static_cast<double>(ReadScaledOrRaise(t, 4, kMin, kMax)) / 10000.0;
 }
 
 struct Bounds {
@@ -203,8 +201,8 @@ Bounds BoundsOf(Sort sort, const PropType& t) {
     case Sort::kWChar: return {0, 65535};
     case Sort::kBoolean:
     case Sort::kTriState:
-    case Sort::kEnum: return {t.elements->minValue, t.elements->MaxValue()};
-    case Sort::kSet: return {0, (int64_t{1} << t.elements->names.size()) - 1};
+    case Sort::kEnum: return {t.elements.minValue, t.elements.MaxValue()};
+    case Sort::kSet: return {0, (int64_t{1} << t.elements.names.size()) - 1};
     default: return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
   }
 }
@@ -248,7 +246,7 @@ PropValue FromText(Sort sort, const PropType& t, const std::string& text) {
   throw;
 }
 
-// "#0.00", rounded half away from zero on the number's 15 significant digits.
+// "#0.00" (the process's decimal separator), rounded half away from zero on the number's 15 significant digits.
 std::string FormatAmount(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
@@ -258,7 +256,10 @@ std::string FormatAmount(double v) {
   for (const char* p = buf; *p != 'e'; ++p)
     if (*p != '.') digits = digits * 10 + static_cast<uint64_t>(*p - '0');
   const int shift = std::atoi(std::strchr(buf, 'e') + 1) - 12;  // hundredths = digits × 10^shift
-  if (shift >= 2) return (v < 0 ? "-" : "") + std::to_string(digits) + std::string(static_cast<size_t>(shift - 2), '0') + ".00";
+  if (shift >= 2) {
+    return (v < 0 ? "-" : "") + std::to_string(digits) + std::string(static_cast<size_t>(shift - 2), '0') +
+           DecimalSeparator() + "00";
+  }
   uint64_t hundredths = 0;
   if (shift >= 0) {
     hundredths = shift == 1 ? digits * 10 : digits;
@@ -267,8 +268,9 @@ std::string FormatAmount(double v) {
     for (int k = 0; k < -shift; ++k) unit *= 10;
     hundredths = (digits + unit / 2) / unit;
   }
-  std::snprintf(buf, sizeof buf, "%s%llu.%02llu", v < 0 && hundredths != 0 ? "-" : "",
-                static_cast<unsigned long long>(hundredths / 100), static_cast<unsigned long long>(hundredths % 100));
+  std::snprintf(buf, sizeof buf, "%s%llu%c%02llu", v < 0 && hundredths != 0 ? "-" : "",
+                static_cast<unsigned long long>(hundredths / 100), DecimalSeparator(),
+                static_cast<unsigned long long>(hundredths % 100));
   return buf;
 }
 
@@ -384,14 +386,14 @@ PropValue FromVariant(Sort sort, const PropType& t, const PropValue& v) {
     case Sort::kEnum:
       if (v.kind() == PropValue::Kind::kText) {
         int32_t ordinal = 0;
-        if (t.elements->Find(Trim(v.text()), ordinal)) return PropValue::Integer(ordinal);
+        if (t.elements.Find(Trim(v.text()), ordinal)) return PropValue::Integer(ordinal);
         int64_t n = 0;
         if (ReadScaled(v.text(), 0, b.lo, b.hi, n) != Read::kOk) RaiseBadElement(v.text());
         return PropValue::Integer(n);
       }
       return PropValue::Integer(WholeOf(v, b));
     case Sort::kSet:
-      if (v.kind() == PropValue::Kind::kText) return PropValue::Integer(SetFromText(*t.elements, v.text()));
+      if (v.kind() == PropValue::Kind::kText) return PropValue::Integer(SetFromText(t.elements, v.text()));
       return PropValue::Integer(WholeOf(v, b));
     case Sort::kFloat:
     case Sort::kCurrency:
@@ -428,8 +430,8 @@ PropValue VariantOf(TBusinessObject& obj, const PropInfo& info) {
   switch (sort) {
     case Sort::kBoolean: return PropValue::Boolean(raw.integer() != 0);
     case Sort::kTriState:
-    case Sort::kEnum: return PropValue::Text(ElementText(*info.type.elements, raw.integer()));
-    case Sort::kSet: return PropValue::Text(SetText(*info.type.elements, raw.integer()));
+    case Sort::kEnum: return PropValue::Text(ElementText(info.type.elements, raw.integer()));
+    case Sort::kSet: return PropValue::Text(SetText(info.type.elements, raw.integer()));
     default: return raw;
   }
 }
@@ -445,10 +447,10 @@ std::optional<PropValue> EmptyValue(Sort sort, const PropType& t) {
     case Sort::kSet: return PropValue::Integer(0);
     case Sort::kString: return PropValue::Text("");
     case Sort::kBoolean:
-      if (!t.elements->Find("FALSE", ordinal)) return std::nullopt;
+      if (!t.elements.Find("FALSE", ordinal)) return std::nullopt;
       return PropValue::Integer(ordinal);
     case Sort::kTriState:
-      if (!t.elements->Find("ALL", ordinal)) return std::nullopt;
+      if (!t.elements.Find("ALL", ordinal)) return std::nullopt;
       return PropValue::Integer(ordinal);
     case Sort::kDate:
     case Sort::kTime:
@@ -483,19 +485,19 @@ std::string PropTextOf(TBusinessObject& obj, const PropInfo& info, bool byName) 
     case Sort::kWChar: return CharText(v.integer(), sort == Sort::kWChar);
     case Sort::kString: return v.text();
     case Sort::kBoolean: {
-      const std::string name = ElementText(*info.type.elements, v.integer());
+      const std::string name = ElementText(info.type.elements, v.integer());
       if (SameName(name, "TRUE")) return "1";
       if (SameName(name, "FALSE")) return "0";
       return name;
     }
     case Sort::kTriState:
-    case Sort::kEnum: return ElementText(*info.type.elements, v.integer());
-    case Sort::kDateTime: return FormatDateTime("yyyy-mm-dd hh:nn:ss", v.floating());
-    case Sort::kDate: return FormatDateTime("yyyy-mm-dd", v.floating());
-    case Sort::kTime: return FormatDateTime("hh:nn:ss", v.floating());
+    case Sort::kEnum: return ElementText(info.type.elements, v.integer());
+    case Sort::kDateTime: return FormatDateTime(kPropertyDateTimeFormat, v.floating());
+    case Sort::kDate: return FormatDateTime(kPropertyDateFormat, v.floating());
+    case Sort::kTime: return FormatDateTime(kPropertyTimeFormat, v.floating());
     case Sort::kFloat:
     case Sort::kCurrency: return FormatAmount(v.floating());
-    case Sort::kSet: return SetText(*info.type.elements, v.integer());
+    case Sort::kSet: return SetText(info.type.elements, v.integer());
     case Sort::kVariant: return VariantText(v);
     case Sort::kClass: return std::to_string(reinterpret_cast<uintptr_t>(v.object()));
     default: return "";

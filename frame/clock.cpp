@@ -1,5 +1,6 @@
 #include "frame/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>

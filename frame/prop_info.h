@@ -124,41 +124,42 @@ inline constexpr const char* kTriStateNames[] = {"All", "No", "Yes"};
 inline constexpr EnumTypeInfo kTriStateElements{"TriState", kTriStateNames, -1};
 
 // A property's type: its kind, its name as the type is declared ("Integer",
-// "Currency", "TDateTime"), and for enumerations and sets the element type.
+// "Currency", "TDateTime"), and for enumerations and sets the element type (no
+// elements for the other kinds).
 struct PropType {
   TypeKind kind = TypeKind::kUnknown;
   const char* name = "";
-  const EnumTypeInfo* elements = nullptr;
+  EnumTypeInfo elements;
 };
 
-inline constexpr PropType kIntegerType{TypeKind::kInteger, "Integer"};
-inline constexpr PropType kInt64Type{TypeKind::kInt64, "Int64"};
-inline constexpr PropType kWideStringType{TypeKind::kWString, "WideString"};
-inline constexpr PropType kAnsiStringType{TypeKind::kLString, "AnsiString"};
-inline constexpr PropType kShortStringType{TypeKind::kString, "ShortString"};
-inline constexpr PropType kAnsiCharType{TypeKind::kChar, "AnsiChar"};
-inline constexpr PropType kWideCharType{TypeKind::kWChar, "WideChar"};
-inline constexpr PropType kDoubleType{TypeKind::kFloat, "Double"};
-inline constexpr PropType kCurrencyType{TypeKind::kFloat, "Currency"};
-inline constexpr PropType kDateType{TypeKind::kFloat, "TDate"};
-inline constexpr PropType kTimeType{TypeKind::kFloat, "TTime"};
-inline constexpr PropType kDateTimeType{TypeKind::kFloat, "TDateTime"};
-inline constexpr PropType kBooleanType{TypeKind::kEnumeration, "Boolean", &kBooleanElements};
-inline constexpr PropType kTriStateType{TypeKind::kEnumeration, "TriState", &kTriStateElements};
-inline constexpr PropType kVariantType{TypeKind::kVariant, "Variant"};
+inline constexpr PropType kIntegerType{TypeKind::kInteger, "Integer", {}};
+inline constexpr PropType kInt64Type{TypeKind::kInt64, "Int64", {}};
+inline constexpr PropType kWideStringType{TypeKind::kWString, "WideString", {}};
+inline constexpr PropType kAnsiStringType{TypeKind::kLString, "AnsiString", {}};
+inline constexpr PropType kShortStringType{TypeKind::kString, "ShortString", {}};
+inline constexpr PropType kAnsiCharType{TypeKind::kChar, "AnsiChar", {}};
+inline constexpr PropType kWideCharType{TypeKind::kWChar, "WideChar", {}};
+inline constexpr PropType kDoubleType{TypeKind::kFloat, "Double", {}};
+inline constexpr PropType kCurrencyType{TypeKind::kFloat, "Currency", {}};
+inline constexpr PropType kDateType{TypeKind::kFloat, "TDate", {}};
+inline constexpr PropType kTimeType{TypeKind::kFloat, "TTime", {}};
+inline constexpr PropType kDateTimeType{TypeKind::kFloat, "TDateTime", {}};
+inline constexpr PropType kBooleanType{TypeKind::kEnumeration, "Boolean", kBooleanElements};
+inline constexpr PropType kTriStateType{TypeKind::kEnumeration, "TriState", kTriStateElements};
+inline constexpr PropType kVariantType{TypeKind::kVariant, "Variant", {}};
 
 constexpr PropType EnumType(const EnumTypeInfo& elements) {
-  return {TypeKind::kEnumeration, elements.name, &elements};
+  return {TypeKind::kEnumeration, elements.name, elements};
 }
 constexpr PropType SetType(const char* name, const EnumTypeInfo& elements) {
-  return {TypeKind::kSet, name, &elements};
+  return {TypeKind::kSet, name, elements};
 }
-constexpr PropType ClassType(const char* name) { return {TypeKind::kClass, name}; }
-constexpr PropType InterfaceType(const char* name) { return {TypeKind::kInterface, name}; }
-constexpr PropType MethodType(const char* name) { return {TypeKind::kMethod, name}; }
-constexpr PropType RecordType(const char* name) { return {TypeKind::kRecord, name}; }
-constexpr PropType StaticArrayType(const char* name) { return {TypeKind::kArray, name}; }
-constexpr PropType DynArrayType(const char* name) { return {TypeKind::kDynArray, name}; }
+constexpr PropType ClassType(const char* name) { return {TypeKind::kClass, name, {}}; }
+constexpr PropType InterfaceType(const char* name) { return {TypeKind::kInterface, name, {}}; }
+constexpr PropType MethodType(const char* name) { return {TypeKind::kMethod, name, {}}; }
+constexpr PropType RecordType(const char* name) { return {TypeKind::kRecord, name, {}}; }
+constexpr PropType StaticArrayType(const char* name) { return {TypeKind::kArray, name, {}}; }
+constexpr PropType DynArrayType(const char* name) { return {TypeKind::kDynArray, name, {}}; }
 
 // A property's value as it travels between a property and the rules that read
 // and write it: ordinals (integers, characters, enumerations, set masks) as
@@ -375,9 +376,10 @@ void Set(TBusinessObject& obj, const PropValue& value) {
 template <auto Get, auto Set, class T = prop_detail::ValueOf<Get>>
 consteval PropInfo Property(const char* name, PropType type = prop_detail::DefaultType<T>()) {
   if (!prop_detail::Fits<T>(type.kind)) throw "the property's type does not fit its member";
-  if ((type.kind == TypeKind::kEnumeration || type.kind == TypeKind::kSet) && !type.elements)
+  if ((type.kind == TypeKind::kEnumeration || type.kind == TypeKind::kSet) && type.elements.names.empty())
     throw "an enumeration or set needs its element type";
-  if (type.kind == TypeKind::kSet && type.elements->names.size() > 32)
+  if (std::is_same_v<T, bool> && type.elements.names.size() != 2) throw "a bool holds a two-element type";
+  if (type.kind == TypeKind::kSet && type.elements.names.size() > 32)
     throw "a set holds at most 32 elements";
   PropInfo p{name, type, &prop_detail::Get<Get>, nullptr};
   if constexpr (!std::is_null_pointer_v<decltype(Set)>) p.set = &prop_detail::Set<Set, T>;

@@ -1,5 +1,6 @@
 #include "frame/text/dates.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,12 @@
 #include "frame/text/format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "frame/exceptions.h"
 
@@ -60,6 +63,36 @@ std::string ZeroPad(std::string digits, int minDigits) {
   return digits;
 }
 
+// v in fixed notation with `precision` decimals, rounded half away from zero on its
+// 18 significant decimal digits: 0.125 is "0.13", as amounts are written, where the
+// C library's binary rounding would give "0.12". A value that rounds to zero has
+// no sign.
+std::string FixedHalfAway(double v, int precision) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));  // d.ddddddddddddddddde+XX
+  std::string sig = std::string(1, buf[0]) + std::string(buf + 2, 17);
+  int intDigits = std::atoi(std::strchr(buf, 'e') + 1) + 1;  // v = 0.sig * 10^intDigits
+  int keep = intDigits + precision;                           // digits of round(v * 10^precision)
+  std::string digits;
+  if (keep >= 0) {
+    digits = sig.substr(0, std::min(static_cast<size_t>(keep), sig.size()));
+    digits.resize(static_cast<size_t>(keep), '0');
+    if (static_cast<size_t>(keep) < sig.size() && sig[static_cast<size_t>(keep)] >= '5') {
+      int i = keep - 1;
+      for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) digits[static_cast<size_t>(i)] = '0';
+      if (i >= 0)
+        ++digits[static_cast<size_t>(i)];
+      else
+        digits.insert(0, "1");
+    }
+  }
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  if (digits.size() < static_cast<size_t>(precision) + 1)
+    digits.insert(0, static_cast<size_t>(precision) + 1 - digits.size(), '0');
+  if (precision > 0) digits.insert(digits.size() - static_cast<size_t>(precision), ".");
+  return v < 0 && !zero ? "-" + digits : digits;
+}
+
 // One conversion, the specifier text of `spec` for the error messages.
 std::string Convert(char conv, int precision, const FormatArg& arg, std::string_view spec) {
   switch (conv) {
@@ -84,10 +117,7 @@ std::string Convert(char conv, int precision, const FormatArg& arg, std::string_
       double v = arg.floating();
       if (std::isnan(v)) return "NAN";
       if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
-      int digits = precision < 0 ? kDefaultFloatPrecision : std::min(precision, kMaxFloatPrecision);
-      char buf[400];
-      std::snprintf(buf, sizeof buf, "%.*f", digits, v);
-      return buf;
+      return FixedHalfAway(v, precision < 0 ? kDefaultFloatPrecision : std::min(precision, kMaxFloatPrecision));
     }
     case 's': {
       if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(spec);
