@@ -11,7 +11,9 @@
 #include "frame/com.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "hostapp/error_info.h"
 #include "hostapp/kjywr_info.h"
+#include "hostapp/platform_manager.h"
 #include "hostapp/service_factory.h"
 #include "hostapp/stand_ins.h"
 
@@ -54,12 +56,11 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   // them. Each creation answers the object held at that moment.
   void RegisterServices(ServiceFactory& factory);
 
-  // What the context answers. The database and the platform are none until the
-  // host's own are put here.
-  ComPtr<vv::IErrorInfo> lastError;  // none until a test gives one
+  // What the context answers. The database is none until one is opened and put here.
+  ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
   std::string runFlag = "0";
   ComPtr<vv::IDBMechanism> db;
-  ComPtr<vv::IPlatformManager> platform;
+  ComPtr<PlatformManager> platform = vv::Make<PlatformManager>();
   ComPtr<UIManager> ui;
   ComPtr<BaseFuncs> baseFuncs;
   ComPtr<BusinFuncs> businFuncs;

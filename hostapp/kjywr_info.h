@@ -99,8 +99,6 @@ class TKjywrInfo final : public BusinessObjectImpl<vv::IKjywrInfo> {
   int32_t FFBMSBSFQY = 0;
   std::string FBMBH, FBMMC, FBZ;
 
-  // Not published yet: a Boolean property table does not compile in the
-  // sanitizer build (the null check of its element type is not constant there).
   bool FOnlineFlag = false;
   std::string FDJXHFlag, FBTFDWList;
   int32_t FDownloadFlag = 0;
@@ -138,7 +136,7 @@ class TKjywrInfo final : public BusinessObjectImpl<vv::IKjywrInfo> {
       vv::Field<&TKjywrInfo::FSFSS>("SFSS"), vv::Field<&TKjywrInfo::FREGISTETIME>("REGISTETIME"),
       vv::Field<&TKjywrInfo::FFBMSBSFQY>("FBMSBSFQY"), vv::Field<&TKjywrInfo::FBMBH>("BMBH"),
       vv::Field<&TKjywrInfo::FBMMC>("BMMC"), vv::Field<&TKjywrInfo::FBZ>("BZ"),
-      vv::Field<&TKjywrInfo::FDJXHFlag>("DJXHFlag"),
+      vv::Field<&TKjywrInfo::FOnlineFlag>("OnlineFlag"), vv::Field<&TKjywrInfo::FDJXHFlag>("DJXHFlag"),
       vv::Field<&TKjywrInfo::FBTFDWList>("BTFDWList"), vv::Field<&TKjywrInfo::FDownloadFlag>("DownloadFlag"),
       vv::Field<&TKjywrInfo::FRegionCode>("RegionCode"), vv::Field<&TKjywrInfo::FNSRZT_MC>("NSRZT_MC"),
       vv::Field<&TKjywrInfo::FHDXXTime>("HDXXTime", vv::kDateTimeType));

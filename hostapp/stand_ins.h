@@ -22,6 +22,7 @@
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/host/ui_manager_intf.h"
+#include "hostapp/error_info.h"
 
 namespace vvhost {
 
@@ -82,7 +83,7 @@ class CodeDictService final : public StandIn<vv::ICodeDictService> {
   ComPtr<CodeDict> jjlx;
   ComPtr<CodeDict> hy;
   ComPtr<CodeDictOption> option;
-  ComPtr<vv::IErrorInfo> errorInfo;  // none until a test gives one
+  ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   int reloadResult = 0;
 };
 
@@ -114,7 +115,7 @@ class TaxNsrManager final : public StandIn<vv::ITaxNsrManager> {
   int SetSDYF(const std::string& sdyf) override;
 
   ComPtr<vv::IItems> nsrList;
-  ComPtr<vv::IErrorInfo> errorInfo;  // none until a test gives one
+  ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   std::string sdyf;                  // the month of the last SetSDYF or Reload
   int reloadResult = 0;
   int loadResult = 0;
@@ -149,7 +150,7 @@ class SHCAManager final : public StandIn<vv::ISHCAManager> {
   // Records the company's KJYWRBM (empty without one) and answers checkResult.
   int SecurityCheck(vv::IKjywrInfo* company, vv::IProgressView* view) override;
 
-  ComPtr<vv::IErrorInfo> errorInfo;  // none until a test gives one
+  ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   int checkResult = 0;
 };
 

@@ -17,7 +17,9 @@
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/service_frame.h"
+#include "hostapp/database.h"
 #include "tests/common/frame_fixture.h"
+#include "tests/host/temp_dir.h"
 
 namespace {
 
@@ -253,8 +255,14 @@ TEST_F(AccessorTest, Getters_AnswerWhatTheGlobalAccessHolds) {
     std::function<vv::IInterface*()> got;
     vv::IInterface* expected;
   };
+  vvtest::TempDir dir;
+  std::string error;
   vvhost::GlobalAccess& g = global();
+  g.db = vvhost::Database::Open(dir.File("host.db"), error);
+  ASSERT_TRUE(g.db) << error;
   const Case cases[] = {
+      {"GetDBMechanism", [] { return vv::GetDBMechanism().get(); }, g.db.get()},
+      {"GetPlatformManager", [] { return vv::GetPlatformManager().get(); }, g.platform.get()},
       {"GetUIManager", [] { return vv::GetUIManager().get(); }, g.ui.get()},
       {"GetBaseFuncs", [] { return vv::GetBaseFuncs().get(); }, g.baseFuncs.get()},
       {"GetBusinFuncs", [] { return vv::GetBusinFuncs().get(); }, g.businFuncs.get()},

@@ -75,6 +75,11 @@ TEST(KjywrInfo, TypedOperationsAndPropertiesShowTheSameState) {
   EXPECT_EQ(info->GetBranchCode(), "B01");
   EXPECT_EQ(info->GetBranchName(), "第一分部");
 
+  info->SetPropTextByName("OnlineFlag", "1");
+  EXPECT_TRUE(info->GetOnlineFlag());
+  info->SetOnlineFlag(false);
+  EXPECT_EQ(info->GetPropTextByName("OnlineFlag"), "0");
+
   info->SetDJXHFlag("Y");
   EXPECT_EQ(info->GetPropTextByName("DJXHFlag"), "Y");
   info->SetHDXXTime(45356.5);  // 2024-03-05 12:00:00
