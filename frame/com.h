@@ -185,6 +185,12 @@ ComPtr<T> Make(A&&... args) {
   return ComPtr<T>(MakeRaw<T>(std::forward<A>(args)...));
 }
 
+// Builds T and answers it as its first interface, the form class references use.
+template <class T, class... A>
+ComPtr<IInterface> MakeUnknown(A&&... args) {
+  return ComPtr<IInterface>(MakeRaw<T>(std::forward<A>(args)...)->Unknown());
+}
+
 namespace com_detail {
 
 // Walks I's parent chain; answers `self` as the matching interface, or nullptr.

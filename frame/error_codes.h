@@ -3,6 +3,14 @@
 
 namespace vv {
 
+// The results of the library's Integer operations.
+inline constexpr int kResultOk = 0;
+inline constexpr int kResultFail = -1;
+
+// The tax bureau's transaction results that count as failure for every transaction
+// (some transactions add their own).
+inline constexpr int kBureauFailureResults[] = {-1, 8001, 9001, 9002, 9999};
+
 inline constexpr int kErrBusiness = 1;            // a business failure with a user message
 inline constexpr int kErrException = 1000001;     // an exception: "[Class.Method]" + its message
 inline constexpr int kErrDatabase = 1000002;      // a failed database operation

@@ -19,6 +19,7 @@ struct FrameState {
   std::vector<ServiceProc> initList;
   std::vector<ServiceProc> finalList;
   uintptr_t savedAppHandle = 0;
+  std::vector<void (*)()> unloadHooks;
 };
 
 // Made at load and destroyed at unload, so that nothing of it outlives an unload
@@ -68,8 +69,11 @@ void FrameLoad(const ServiceUnit* units, size_t count) {
   }
 }
 
+void AtFrameUnload(void (*fn)()) { AppendOnce(State().unloadHooks, fn); }
+
 void FrameUnload() {
   if (!g_state) return;
+  for (auto hook : g_state->unloadHooks) hook();
   g_state->registry.Reset();
   if (g_state->savedAppHandle != 0) g_application.handle = g_state->savedAppHandle;
   delete g_state;

@@ -30,6 +30,11 @@ void FrameLoad(const ServiceUnit* units, size_t count);
 // is not 0, empties both lists and forgets the host's procedures.
 void FrameUnload();
 
+// Registers fn to run once at the next unload, before the frame forgets the host
+// (caches of host procedures and services use it). Repeated registrations of one
+// function run it once.
+void AtFrameUnload(void (*fn)());
+
 // The host's factory, asked for anew at every call; raises vv::Exception when no
 // host record was found at load or the host answers none.
 ComPtr<IServiceFactory> GetServiceFactory();

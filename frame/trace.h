@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "frame/host/error_info_intf.h"
 #include "frame/error_codes.h"
@@ -34,25 +35,39 @@ void LogFmt(const std::string& fmt, const FormatArgs& args, const std::string& t
 // "[" + qualifiedName + "]" + message, logged and stored with kErrException.
 void ReportException(const char* qualifiedName, IErrorInfo* errorInfo, const std::string& message);
 
-// The public-operation convention: TraceEnter(name); the result starts as failure;
-// the body's result is answered when it returns; any exception is logged as
-// "[name]message" and stored with code 1000001 in errorInfo (when there is one), the
-// result staying failure; TraceLeave(name) in every case.
-template <class R, class Body>
-R RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
+// The public-operation convention for a procedure: TraceEnter(name); body runs;
+// any exception is logged as "[name]message" and stored with code 1000001 in
+// errorInfo (when there is one); TraceLeave(name) in every case. Never raises.
+template <class Body>
+void RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
   TraceEnter(qualifiedName);
-  R result = failure;
   try {
-    result = body();
+    body();
   } catch (const std::exception& e) {
-    result = failure;
     ReportException(qualifiedName, errorInfo, e.what());
   } catch (...) {
-    result = failure;
     ReportException(qualifiedName, errorInfo, "unknown exception");
   }
   TraceLeave(qualifiedName);
+}
+
+// The same for a function: the result starts as failure and is the body's result
+// when the body returns; on an exception it stays failure.
+template <class R, class Body>
+R RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
+  R result = failure;
+  RunGuarded(qualifiedName, errorInfo, [&] { result = body(); });
   return result;
+}
+
+// The same two with the object's error record as it holds it.
+template <class Body>
+void RunGuarded(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, Body&& body) {
+  RunGuarded(qualifiedName, errorInfo.get(), std::forward<Body>(body));
+}
+template <class R, class Body>
+R RunGuarded(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, R failure, Body&& body) {
+  return RunGuarded(qualifiedName, errorInfo.get(), failure, std::forward<Body>(body));
 }
 
 }  // namespace vv

@@ -1,5 +1,7 @@
 #include "hostapp/host.h"
 
+#include "frame/items.h"
+#include "hostapp/error_info.h"
 #include "platform/platform.h"
 
 namespace vvhost {
@@ -13,6 +15,9 @@ Host::Host() : factory_(vv::Make<ServiceFactory>()) {
   record_.version = VV_HOST_RECORD_VERSION;
   record_.factory = &Host::FactoryProc;
   record_.final_proc = &Host::FinalProc;
+  factory_->SetProc("NewErrorInfo", reinterpret_cast<void*>(&NewErrorInfoProc));
+  factory_->RegisterHostClass(vv::IItems::kIID.ToString(),
+                              &vv::MakeUnknown<vv::TItems>);
 }
 
 Host::~Host() { Uninstall(); }

@@ -15,6 +15,13 @@ using TDateTime = double;
 // 0100-01-01 00:00:00, the smallest date-time.
 inline constexpr TDateTime kMinDateTime = -657434.0;
 
+// The text forms of dates and times that the library writes: stored in the
+// database, and given as property text.
+inline constexpr const char* kStoredDateTimeFormat = "yyyy-mm-dd hh:nn:ss";
+inline constexpr const char* kPropertyDateTimeFormat = "yyyy-MM-dd hh:mm:ss";
+inline constexpr const char* kPropertyDateFormat = "yyyy-MM-dd";
+inline constexpr const char* kPropertyTimeFormat = "hh:mm:ss";
+
 struct TFormatSettings {
   char dateSeparator = '/';
   char timeSeparator = ':';
@@ -45,9 +52,13 @@ void DecodeTime(TDateTime dt, int& hour, int& minute, int& second, int& msec);
 TDateTime DateOf(TDateTime dt);
 TDateTime TimeOf(TDateTime dt);
 
-// The platform's FormatDateTime: yyyy yy m mm mmm? d dd h hh n nn s ss z zzz,
-// M/D/H as m/d/h, "/" the date separator and ":" the time separator of settings,
-// 'quoted' and "quoted" text literal, other characters as they stand.
+// The platform's FormatDateTime: yyyy yy, m mm (month; minutes right after an
+// hour: "hh:mm"), mmm mmmm (month names), d dd, ddd dddd (day names), ddddd
+// dddddd (the settings' short and long date), h hh, n nn, s ss, z zzz, t tt (the
+// settings' short and long time), c (short date, and the long time when the time
+// is not 0); letters in either case; "/" the date separator and ":" the time
+// separator of settings; 'quoted' and "quoted" text literal; other characters as
+// they stand. An empty fmt is "c".
 std::string FormatDateTime(std::string_view fmt, TDateTime dt, const TFormatSettings& settings);
 // The same with the process's current settings.
 std::string FormatDateTime(std::string_view fmt, TDateTime dt);

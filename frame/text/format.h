@@ -18,6 +18,9 @@ class FormatArg {
   FormatArg(long v) : kind_(Kind::kInteger), integer_(v) {}
   FormatArg(long long v) : kind_(Kind::kInteger), integer_(v) {}
   FormatArg(unsigned v) : kind_(Kind::kInteger), integer_(v) {}
+  // Sizes and counts; values beyond the int64 range wrap.
+  FormatArg(unsigned long v) : kind_(Kind::kInteger), integer_(static_cast<int64_t>(v)) {}
+  FormatArg(unsigned long long v) : kind_(Kind::kInteger), integer_(static_cast<int64_t>(v)) {}
   FormatArg(double v) : kind_(Kind::kFloat), float_(v) {}
   FormatArg(const char* v) : kind_(Kind::kText), text_(v ? v : "") {}
   FormatArg(std::string v) : kind_(Kind::kText), text_(std::move(v)) {}
@@ -38,9 +41,10 @@ class FormatArg {
 using FormatArgs = std::vector<FormatArg>;
 
 // Fills fmt from args in order: %s (text), %d and %u (integers), %x (hexadecimal),
-// %f (fixed, 2 decimals unless a precision is given), with optional "-", width and
-// ".precision"; letters in either case; "%%" is a percent sign. A specifier without
-// an argument or with one of the wrong kind raises EFormatError.
+// %f (fixed, 2 decimals unless a precision is given, halves rounded away from zero),
+// with optional "N:" argument index, "-", width and ".precision" ("*" takes either
+// from the next integer argument); letters in either case; "%%" is a percent sign.
+// A specifier without an argument or with one of the wrong kind raises EFormatError.
 std::string Format(std::string_view fmt, const FormatArgs& args);
 
 // SQL text from fmt: every occurrence of token (letter case ignored) takes the next

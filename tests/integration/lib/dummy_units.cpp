@@ -16,7 +16,7 @@ struct IDummy : vv::IInterface {
 
 class DummyService final : public vv::Implements<vv::RefCountedObject, IDummy> {};
 
-vv::ComPtr<vv::IInterface> CreateDummy() { return vv::Make<DummyService>()->Unknown(); }
+vv::ComPtr<vv::IInterface> CreateDummy() { return vv::MakeUnknown<DummyService>(); }
 
 const vv::ClassRef kFirst{"TDummyFirst", &CreateDummy, nullptr};
 const vv::ClassRef kSecond{"TDummySecond", &CreateDummy, nullptr};

@@ -1,0 +1,20 @@
+// Error records made by the host.
+#pragma once
+
+#include "frame/com.h"
+#include "frame/host/error_info_intf.h"
+
+namespace vv {
+
+// The C-level procedure the host offers as "NewErrorInfo": it stores a new record,
+// with a reference the caller owns, in *errorInfo.
+using NewErrorInfoProc = void (*)(void** errorInfo);
+
+// A new error record from the host's "NewErrorInfo" procedure. The procedure is
+// asked of the factory at the first call and kept until unload; raises
+// vv::Exception when the factory offers none.
+ComPtr<IErrorInfo> NewErrorInfo();
+
+inline constexpr const char* kNoNewErrorInfoMessage = "宿主程序未提供NewErrorInfo过程，无法创建错误信息对象。";
+
+}  // namespace vv

@@ -1,0 +1,29 @@
+// Whole-file and whole-stream transfer of text as bytes: no length prefix, no
+// byte-order mark, no conversion.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace vv {
+
+// Creates fileName, replacing an existing file, holding exactly the bytes of s.
+// The bytes go to a new file beside the target that is then renamed over it, so
+// that the target is either the old file or the whole new one. Raises
+// EFileStreamError when the file cannot be created, written or renamed.
+void SaveStringToFile(const std::string& s, const std::string& fileName);
+
+// The whole content of fileName. Raises EFileStreamError when it cannot be opened
+// or read.
+std::string LoadStringFromFile(const std::string& fileName);
+
+// Writes the bytes of s at the stream's current position. Raises EStreamError when
+// the stream refuses them.
+void WriteStringToStream(const std::string& s, std::ostream& stream);
+
+// The bytes from the stream's current position to its end. Raises EStreamError
+// when the stream fails for another reason than reaching its end.
+std::string ReadStringFromStream(std::istream& stream);
+
+}  // namespace vv

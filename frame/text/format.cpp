@@ -1,0 +1,239 @@
+#include "frame/text/format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/exceptions.h"
+
+namespace vv {
+namespace {
+
+constexpr int kMaxFloatPrecision = 18;
+constexpr int kDefaultFloatPrecision = 2;
+
+[[noreturn]] void RaiseInvalid(std::string_view fmt) {
+  throw EFormatError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+}
+
+[[noreturn]] void RaiseNoArgument(std::string_view fmt) {
+  throw EFormatError("No argument for format '" + std::string(fmt) + "'");
+}
+
+bool StartsWithNoCase(std::string_view s, size_t pos, std::string_view token) {
+  if (token.empty() || s.size() - pos < token.size()) return false;
+  for (size_t i = 0; i < token.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(s[pos + i])) !=
+        std::tolower(static_cast<unsigned char>(token[i])))
+      return false;
+  }
+  return true;
+}
+
+// Number of characters of UTF-8 text: width and precision count characters, not bytes.
+size_t CharCount(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// The first `count` characters of UTF-8 text.
+std::string_view CharPrefix(std::string_view s, size_t count) {
+  size_t i = 0;
+  for (size_t seen = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && seen++ == count) break;
+  }
+  return s.substr(0, i);
+}
+
+// A negative integer shown unsigned keeps the width of a 32-bit integer when it fits
+// one, as callers pass Integer values.
+uint64_t AsUnsigned(int64_t v) {
+  if (v < 0 && v >= INT32_MIN) return static_cast<uint32_t>(static_cast<int32_t>(v));
+  return static_cast<uint64_t>(v);
+}
+
+std::string ZeroPad(std::string digits, int minDigits) {
+  if (minDigits > 0 && digits.size() < static_cast<size_t>(minDigits))
+    digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
+  return digits;
+}
+
+// v in fixed notation with `precision` decimals, rounded half away from zero on its
+// 18 significant decimal digits: 0.125 is "0.13", as amounts are written, where the
+// C library's binary rounding would give "0.12". A value that rounds to zero has
+// no sign.
+std::string FixedHalfAway(double v, int precision) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));  // d.ddddddddddddddddde+XX
+  std::string sig = std::string(1, buf[0]) + std::string(buf + 2, 17);
+  int intDigits = std::atoi(std::strchr(buf, 'e') + 1) + 1;  // v = 0.sig * 10^intDigits
+  int keep = intDigits + precision;                           // digits of round(v * 10^precision)
+  std::string digits;
+  if (keep >= 0) {
+    digits = sig.substr(0, std::min(static_cast<size_t>(keep), sig.size()));
+    digits.resize(static_cast<size_t>(keep), '0');
+    if (static_cast<size_t>(keep) < sig.size() && sig[static_cast<size_t>(keep)] >= '5') {
+      int i = keep - 1;
+      for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i) digits[static_cast<size_t>(i)] = '0';
+      if (i >= 0)
+        ++digits[static_cast<size_t>(i)];
+      else
+        digits.insert(0, "1");
+    }
+  }
+  bool zero = digits.find_first_not_of('0') == std::string::npos;
+  if (digits.size() < static_cast<size_t>(precision) + 1)
+    digits.insert(0, static_cast<size_t>(precision) + 1 - digits.size(), '0');
+  if (precision > 0) digits.insert(digits.size() - static_cast<size_t>(precision), ".");
+  return v < 0 && !zero ? "-" + digits : digits;
+}
+
+// One conversion, the specifier text of `spec` for the error messages.
+std::string Convert(char conv, int precision, const FormatArg& arg, std::string_view spec) {
+  switch (conv) {
+    case 'd': {
+      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+      int64_t v = arg.integer();
+      uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      std::string digits = ZeroPad(std::to_string(magnitude), precision);
+      return v < 0 ? "-" + digits : digits;
+    }
+    case 'u':
+      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+      return ZeroPad(std::to_string(AsUnsigned(arg.integer())), precision);
+    case 'x': {
+      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+      char buf[24];
+      std::snprintf(buf, sizeof buf, "%" PRIX64, AsUnsigned(arg.integer()));
+      return ZeroPad(buf, precision);
+    }
+    case 'f': {
+      if (arg.kind() != FormatArg::Kind::kFloat) RaiseInvalid(spec);
+      double v = arg.floating();
+      if (std::isnan(v)) return "NAN";
+      if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+      return FixedHalfAway(v, precision < 0 ? kDefaultFloatPrecision : std::min(precision, kMaxFloatPrecision));
+    }
+    case 's': {
+      if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(spec);
+      std::string_view text = arg.text();
+      if (precision >= 0) text = CharPrefix(text, static_cast<size_t>(precision));
+      return std::string(text);
+    }
+    default:
+      RaiseInvalid(spec);
+  }
+}
+
+// "'" + text + "'" with every quote inside doubled. SQL text cannot carry a NUL:
+// a value holding one would be cut short by the database.
+std::string QuotedSQL(const FormatArg& arg, std::string_view spec) {
+  if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(spec);
+  if (arg.text().find('\0') != std::string::npos)
+    throw EFormatError("Format '" + std::string(spec) + "': a text value holds a NUL character");
+  std::string out = "'";
+  for (char c : arg.text()) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+  return out;
+}
+
+// The one engine of Format and FormatSQL: a single left-to-right pass over fmt;
+// what it inserts is never looked at again. `token` (empty for Format) takes a text
+// argument as an SQL literal.
+std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string_view token) {
+  std::string out;
+  size_t argIndex = 0;
+  auto nextArg = [&](std::string_view spec) -> const FormatArg& {
+    if (argIndex >= args.size()) RaiseNoArgument(spec);
+    return args[argIndex++];
+  };
+  auto nextInt = [&](std::string_view spec) {
+    const FormatArg& a = nextArg(spec);
+    if (a.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+    return a.integer();
+  };
+
+  size_t i = 0;
+  while (i < fmt.size()) {
+    if (StartsWithNoCase(fmt, i, token)) {
+      out += QuotedSQL(nextArg(fmt.substr(i, token.size())), fmt.substr(i, token.size()));
+      i += token.size();
+      continue;
+    }
+    if (fmt[i] != '%') {
+      out += fmt[i++];
+      continue;
+    }
+    size_t start = i++;
+    if (i < fmt.size() && fmt[i] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    // Specifier: [index ":"] ["-"] [width | "*"] ["." (precision | "*")] type.
+    auto readNumber = [&](int& value) {
+      if (i < fmt.size() && fmt[i] == '*') {
+        ++i;
+        value = static_cast<int>(nextInt(fmt.substr(start, i - start)));
+        return true;
+      }
+      if (i >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[i]))) return false;
+      int64_t v = 0;
+      while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i]))) {
+        v = v * 10 + (fmt[i++] - '0');
+        if (v > 100000) RaiseInvalid(fmt.substr(start));
+      }
+      value = static_cast<int>(v);
+      return true;
+    };
+    bool leftAlign = false;
+    int width = -1;
+    int precision = -1;
+    size_t digitsEnd = i;
+    while (digitsEnd < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[digitsEnd]))) ++digitsEnd;
+    if (digitsEnd > i && digitsEnd < fmt.size() && fmt[digitsEnd] == ':') {
+      int index = 0;
+      readNumber(index);
+      argIndex = static_cast<size_t>(index);
+      ++i;
+    }
+    if (i < fmt.size() && fmt[i] == '-') {
+      leftAlign = true;
+      ++i;
+    }
+    readNumber(width);
+    if (i < fmt.size() && fmt[i] == '.') {
+      ++i;
+      if (!readNumber(precision)) precision = 0;
+    }
+    if (i >= fmt.size()) RaiseInvalid(fmt.substr(start));
+    char conv = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
+    std::string_view spec = fmt.substr(start, i - start);
+    std::string piece = Convert(conv, precision, nextArg(spec), spec);
+    size_t shown = CharCount(piece);
+    if (width > 0 && shown < static_cast<size_t>(width)) {
+      std::string pad(static_cast<size_t>(width) - shown, ' ');
+      piece = leftAlign ? piece + pad : pad + piece;
+    }
+    out += piece;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Format(std::string_view fmt, const FormatArgs& args) { return FormatImpl(fmt, args, {}); }
+
+std::string FormatSQL(std::string_view fmt, const FormatArgs& args, std::string_view token) {
+  return FormatImpl(fmt, args, token);
+}
+
+}  // namespace vv

@@ -1,0 +1,107 @@
+#include "frame/trace.h"
+
+#include "frame/com.h"
+#include "frame/host/debug_intf.h"
+#include "frame/service_frame.h"
+
+namespace vv {
+namespace {
+
+// The host's debugger, fetched anew: none without a factory, none when traces are
+// wanted and the debugger is inactive, and none when the host fails to answer.
+ComPtr<IDebugger> DebuggerFor(bool trace) noexcept {
+  try {
+    if (!ServiceFactoryAssigned()) return nullptr;
+    ComPtr<IDebugger> debugger = GetDebugger();
+    if (!debugger || (trace && !debugger->GetActive())) return nullptr;
+    return debugger;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// Sends one line: text() is made only when a debugger takes it (a format error is
+// the caller's and goes out); whatever the host raises while taking it is dropped.
+template <class Text, class Send>
+void Emit(bool trace, Text&& text, Send&& send) {
+  ComPtr<IDebugger> debugger = DebuggerFor(trace);
+  if (!debugger) return;
+  std::string line = text();
+  try {
+    send(*debugger, line);
+  } catch (...) {
+  }
+}
+
+void SendLog(IDebugger& d, bool wide, const std::string& msg, const std::string& title, int level) {
+  if (wide)
+    d.LogW(msg, title, level);
+  else
+    d.Log(msg, title, level);
+}
+
+bool StartsWithBracket(const std::string& s) { return !s.empty() && s[0] == '['; }
+
+}  // namespace
+
+bool TracesOn() { return DebuggerFor(true) != nullptr; }
+
+void TraceEnter(const std::string& name, const std::string& info) {
+  Emit(true, [&] { return name; }, [&](IDebugger& d, const std::string& n) { d.TraceEnter(n, info); });
+}
+
+void TraceLeave(const std::string& name, const std::string& info) {
+  Emit(true, [&] { return name; }, [&](IDebugger& d, const std::string& n) { d.TraceLeave(n, info); });
+}
+
+void TraceMsg(const std::string& msg, const std::string& title, int level) {
+  Emit(true, [&] { return msg; }, [&](IDebugger& d, const std::string& m) { d.Trace(m, title, level); });
+}
+
+void TraceFmt(const std::string& fmt, const FormatArgs& args, const std::string& title, int level) {
+  Emit(true, [&] { return Format(fmt, args); },
+       [&](IDebugger& d, const std::string& m) { d.Trace(m, title, level); });
+}
+
+void TraceSQL(const std::string& sql, const std::string& title, int level) {
+  auto oneLine = [&] {
+    std::string line = "SQL:";
+    for (size_t i = 0; i < sql.size(); ++i) {
+      if (sql[i] == '\r' || sql[i] == '\n') {
+        if (sql[i] == '\r' && i + 1 < sql.size() && sql[i + 1] == '\n') ++i;
+        line += ' ';
+      } else {
+        line += sql[i];
+      }
+    }
+    return line;
+  };
+  Emit(true, oneLine, [&](IDebugger& d, const std::string& m) { d.Trace(m, title, level); });
+}
+
+void TraceSeparator() {
+  Emit(true, [] { return std::string(); }, [](IDebugger& d, const std::string&) { d.TraceSeparator(); });
+}
+
+void LogMsg(const std::string& msg, const std::string& title, int level) {
+  Emit(false, [&] { return msg; },
+       [&](IDebugger& d, const std::string& m) { SendLog(d, StartsWithBracket(msg), m, title, level); });
+}
+
+void LogFmt(const std::string& fmt, const FormatArgs& args, const std::string& title, int level) {
+  Emit(false, [&] { return Format(fmt, args); },
+       [&](IDebugger& d, const std::string& m) { SendLog(d, StartsWithBracket(fmt), m, title, level); });
+}
+
+void ReportException(const char* qualifiedName, IErrorInfo* errorInfo, const std::string& message) {
+  std::string text = std::string("[") + (qualifiedName ? qualifiedName : "") + "]" + message;
+  LogMsg(text);
+  if (!errorInfo) return;
+  // Called from a handler: the record's own failure must not escape it.
+  try {
+    errorInfo->SetError(kErrException, text);
+  } catch (...) {
+  }
+}
+
+}  // namespace vv

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "frame/exceptions.h"
+#include "frame/text/file_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vv_file_text_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  size_t FileCount() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileTextTest, SavedBytes_LoadBackUnchanged) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } const cases[] = {
+      {"empty", ""},
+      {"text", "KJYWRBM=91;\r\n"},
+      {"gbk bytes and a nul", std::string("\xC4\xEA\0\xFF", 4)},
+      {"large", std::string(200000, 'x')},
+  };
+  for (const Case& c : cases) {
+    std::string file = PathOf("a.txt");
+    vv::SaveStringToFile(c.bytes, file);
+    EXPECT_EQ(fs::file_size(file), c.bytes.size()) << c.name;
+    EXPECT_EQ(vv::LoadStringFromFile(file), c.bytes) << c.name;
+  }
+  EXPECT_EQ(FileCount(), 1u);  // no temporary file left behind
+}
+
+TEST_F(FileTextTest, SaveOverExistingFile_ReplacesItWhole) {
+  std::string file = PathOf("a.txt");
+  vv::SaveStringToFile("a much longer old content", file);
+  vv::SaveStringToFile("new", file);
+  EXPECT_EQ(vv::LoadStringFromFile(file), "new");
+}
+
+TEST_F(FileTextTest, SaveIntoMissingFolder_RaisesAndLeavesNothing) {
+  EXPECT_THROW(vv::SaveStringToFile("x", PathOf("missing/a.txt")), vv::EFileStreamError);
+  EXPECT_EQ(FileCount(), 0u);
+}
+
+TEST_F(FileTextTest, SaveOverFolder_RaisesAndKeepsTheFolder) {
+  fs::create_directories(dir_ / "target");
+  EXPECT_THROW(vv::SaveStringToFile("x", PathOf("target")), vv::EFileStreamError);
+  EXPECT_TRUE(fs::is_directory(dir_ / "target"));
+  EXPECT_EQ(FileCount(), 1u);
+}
+
+TEST_F(FileTextTest, LoadOfMissingFile_RaisesFileStreamError) {
+  EXPECT_THROW(vv::LoadStringFromFile(PathOf("none.txt")), vv::EFileStreamError);
+}
+
+TEST(StreamText, WritesAtAndReadsFromTheCurrentPosition) {
+  std::stringstream stream;
+  stream << "head:";
+  vv::WriteStringToStream(std::string("body\0end", 8), stream);
+  EXPECT_EQ(stream.str(), std::string("head:body\0end", 13));
+
+  stream.seekg(5);
+  EXPECT_EQ(vv::ReadStringFromStream(stream), std::string("body\0end", 8));
+  EXPECT_EQ(vv::ReadStringFromStream(stream), "");  // at the end: nothing more, no failure
+  stream.seekg(0);
+  EXPECT_EQ(vv::ReadStringFromStream(stream).size(), 13u);  // the stream stays usable
+}
+
+TEST(StreamText, BadStream_RaisesStreamError) {
+  std::stringstream stream;
+  stream.setstate(std::ios::badbit);
+  EXPECT_THROW(vv::WriteStringToStream("x", stream), vv::EStreamError);
+  EXPECT_THROW(vv::ReadStringFromStream(stream), vv::EStreamError);
+}
+
+}  // namespace
