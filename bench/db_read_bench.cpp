@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "hostapp/database.h"
@@ -117,18 +118,26 @@ void BM_DirectSqlite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_HostQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DirectSqlite)->Unit(benchmark::kMillisecond);
+// Repeated, so that the ratio stands on medians rather than on one noisy run.
+BENCHMARK(BM_HostQuery)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DirectSqlite)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// The console report, keeping each benchmark's time per iteration for the ratio.
+// The console report, keeping each benchmark's median time for the ratio (or its
+// one run's time when it is not repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Iteration && !medians.count(name))
+        times[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        times[name] = r.GetAdjustedRealTime(), medians.insert(name);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::set<std::string> medians;
 };
 
 }  // namespace
