@@ -402,6 +402,20 @@ TEST_F(DatabaseTest, Transactions_CommitKeepsAndRollbackUndoes) {
   EXPECT_EQ(Scalar("SELECT group_concat(ID) FROM T"), "1");
 }
 
+TEST_F(DatabaseTest, Transactions_TwoStatementTextWhoseSecondFails_RollbackUndoesBoth) {
+  // A company is saved as its main row and its registration row in one text.
+  db_->BeginTrans();
+  auto cmd = db_->NewCommand(nullptr);
+  const bool ok = cmd->ExecSQL("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM) VALUES(1, 'A001');"
+                               "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, NOSUCH) VALUES(1, 'A001', 0);");
+  EXPECT_FALSE(ok);
+  EXPECT_NE(cmd->GetLastError().find("NOSUCH"), std::string::npos) << cmd->GetLastError();
+  EXPECT_FALSE(db_->TransactionFailed()) << "a failed statement alone does not end the transaction";
+  db_->Rollback();
+  EXPECT_EQ(Count("KJYWRXXB"), 0);
+  EXPECT_EQ(Count("KJYWRXXBMFB"), 0);
+}
+
 TEST_F(DatabaseTest, NestedTransactions_InnerRollbackKeepsTheOuterWork) {
   db_->BeginTrans();
   Exec("INSERT INTO T(ID) VALUES(1)");
