@@ -165,9 +165,10 @@ Read ReadScaled(std::string_view text, int scale, int64_t lo, int64_t hi, int64_
   return Read::kOk;
 }
 
-int64_t ReadWhole(std::string_view text, int64_t lo, int64_t hi) {
+// ReadScaled raising ERangeError or EConvertError.
+int64_t ReadScaledOrRaise(std::string_view text, int scale, int64_t lo, int64_t hi) {
   int64_t v = 0;
-  switch (ReadScaled(text, 0, lo, hi, v)) {
+  switch (ReadScaled(text, scale, lo, hi, v)) {
     case Read::kOk: return v;
     case Read::kOutOfRange: RaiseRange();
     case Read::kNotNumber: break;
@@ -175,21 +176,18 @@ int64_t ReadWhole(std::string_view text, int64_t lo, int64_t hi) {
   RaiseNotNumber(text);
 }
 
+int64_t ReadWhole(std::string_view text, int64_t lo, int64_t hi) { return ReadScaledOrRaise(text, 0, lo, hi); }
+
 // An amount: every "," and "￥" dropped, blanks trimmed, "" taken as 0, then a
 // fixed-point number of four decimals.
 double ReadAmount(std::string_view text) {
   std::string s(text);
   for (std::string_view drop : {std::string_view(","), std::string_view("￥")})
     for (size_t at; (at = s.find(drop)) != std::string::npos;) s.erase(at, drop.size());
-  std::string_view t = Trim(s);
+  const std::string_view t = Trim(s);
   if (t.empty()) return 0.0;
-  int64_t scaled = 0;
-  switch (ReadScaled(t, 4, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), scaled)) {
-    case Read::kOk: return static_cast<double>(scaled) / 10000.0;
-    case Read::kOutOfRange: RaiseRange();
-    case Read::kNotNumber: break;
-  }
-  RaiseNotNumber(text);
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  return static_cast<double>(ReadScaledOrRaise(t, 4, kMin, kMax)) / 10000.0;
 }
 
 struct Bounds {
@@ -248,7 +246,7 @@ PropValue FromText(Sort sort, const PropType& t, const std::string& text) {
   throw;
 }
 
-// "#0.00", rounded half away from zero on the number's 15 significant digits.
+// "#0.00" (the process's decimal separator), rounded half away from zero on the number's 15 significant digits.
 std::string FormatAmount(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
@@ -258,7 +256,10 @@ std::string FormatAmount(double v) {
   for (const char* p = buf; *p != 'e'; ++p)
     if (*p != '.') digits = digits * 10 + static_cast<uint64_t>(*p - '0');
   const int shift = std::atoi(std::strchr(buf, 'e') + 1) - 12;  // hundredths = digits × 10^shift
-  if (shift >= 2) return (v < 0 ? "-" : "") + std::to_string(digits) + std::string(static_cast<size_t>(shift - 2), '0') + ".00";
+  if (shift >= 2) {
+    return (v < 0 ? "-" : "") + std::to_string(digits) + std::string(static_cast<size_t>(shift - 2), '0') +
+           DecimalSeparator() + "00";
+  }
   uint64_t hundredths = 0;
   if (shift >= 0) {
     hundredths = shift == 1 ? digits * 10 : digits;
@@ -267,8 +268,9 @@ std::string FormatAmount(double v) {
     for (int k = 0; k < -shift; ++k) unit *= 10;
     hundredths = (digits + unit / 2) / unit;
   }
-  std::snprintf(buf, sizeof buf, "%s%llu.%02llu", v < 0 && hundredths != 0 ? "-" : "",
-                static_cast<unsigned long long>(hundredths / 100), static_cast<unsigned long long>(hundredths % 100));
+  std::snprintf(buf, sizeof buf, "%s%llu%c%02llu", v < 0 && hundredths != 0 ? "-" : "",
+                static_cast<unsigned long long>(hundredths / 100), DecimalSeparator(),
+                static_cast<unsigned long long>(hundredths % 100));
   return buf;
 }
 

@@ -378,6 +378,7 @@ consteval PropInfo Property(const char* name, PropType type = prop_detail::Defau
   if (!prop_detail::Fits<T>(type.kind)) throw "the property's type does not fit its member";
   if ((type.kind == TypeKind::kEnumeration || type.kind == TypeKind::kSet) && type.elements.names.empty())
     throw "an enumeration or set needs its element type";
+  if (std::is_same_v<T, bool> && type.elements.names.size() != 2) throw "a bool holds a two-element type";
   if (type.kind == TypeKind::kSet && type.elements.names.size() > 32)
     throw "a set holds at most 32 elements";
   PropInfo p{name, type, &prop_detail::Get<Get>, nullptr};
