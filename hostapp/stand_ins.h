@@ -45,7 +45,13 @@ template <class I>
 class StandIn : public vv::Implements<vv::RefCountedObject, I>, public CallLog {};
 
 class UIManager final : public StandIn<vv::IUIManager> {};
-class BaseFuncs final : public StandIn<vv::IBaseFuncs> {};
+// Parameter strings as the library's own reader reads them. Calls are recorded
+// with their keys only: values may be secrets.
+class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
+ public:
+  std::string GetParam(const std::string& params, const std::string& key) override;
+  void SetParam(std::string& params, const std::string& key, const std::string& value) override;
+};
 class BusinFuncs final : public StandIn<vv::IBusinFuncs> {};
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {};
 class SysConfig final : public StandIn<vv::ISysConfig> {};

@@ -14,12 +14,10 @@
 #include <string>
 
 #include "frame/com.h"
+#include "frame/host/kjywr_intf.h"
 #include "withholding/revenue_info.h"
 
 namespace vv {
-
-struct IKjywrInfo;
-struct IKjywrInfos;
 
 // The company-selection event: called with the candidate companies when the bureau
 // answers with several, it sets chosen to the one to register (none: no choice).

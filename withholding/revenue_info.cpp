@@ -1,9 +1,17 @@
 #include "withholding/revenue_info.h"
 
+#include <charconv>
 #include <string_view>
 
-#include "frame/exceptions.h"
+#include "frame/error_codes.h"
 #include "frame/error_info.h"
+#include "frame/exceptions.h"
+#include "frame/host/base_funcs_intf.h"
+#include "frame/host/db_intf.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/kjywr_intf.h"
+#include "frame/text/format.h"
+#include "frame/trace.h"
 #include "support/gbk.h"
 
 namespace vv {
@@ -220,6 +228,104 @@ int TRevenueInfos::IndexOfLXID(const std::string& lxid) {
 
 // --- TRevenueInfos: SaveRuleFiles ---------------------------------------------------
 
-int TRevenueInfos::SaveRuleFiles(const std::string&) { return -1; }
+namespace {
+
+constexpr const char* kSaveRuleFilesName = "TRevenueInfos.SaveRuleFiles";
+constexpr const char* kSkippedRuleType = "1000";
+constexpr const char* kSelectRuleFileSQL =
+    "SELECT * FROM PZB WHERE KJYWRID=%s AND LXID=%q AND ((MD5BM=%q) OR (GXSJ=%q))";
+constexpr const char* kInsertRuleFileSQL =
+    "INSERT INTO PZB(LXSM,XMLWJ,MD5BM,SYLX,KJYWRID,LXID,GXSJ) "
+    "VALUES(:LXSM,:XMLWJ,:MD5BM,:SYLX,:KJYWRID,:LXID,:GXSJ)";
+constexpr const char* kUpdateRuleFileSQL =
+    "UPDATE PZB SET LXSM=:LXSM,XMLWJ=:XMLWJ,MD5BM=:MD5BM,SYLX=:SYLX,GXSJ=:GXSJ "
+    "WHERE KJYWRID=:KJYWRID AND LXID=:LXID AND ((MD5BM=:MD5BM) OR (GXSJ=:GXSJ))";
+
+// dt without its milliseconds. The host stores whole seconds, so the offered time
+// must be cut the same way before it is compared or looked for, or a stored row
+// would never match and every run would add another.
+TDateTime WholeSeconds(TDateTime dt) {
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(dt, year, month, day);
+  DecodeTime(dt, hour, minute, second, msec);
+  TDateTime date = EncodeDate(year, month, day);
+  TDateTime time = EncodeTime(hour, minute, second, 0);
+  return date >= 0 ? date + time : date - time;
+}
+
+// The agent id as a whole decimal number: it comes from outside and reaches SQL.
+int32_t ParseAgentId(const std::string& text) {
+  int32_t id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+    throw Exception(Format(kBadAgentIdMessage, {text}));
+  return id;
+}
+
+// The agent whose rule files are written: key "KJYWRID" of params, else the
+// current agent's.
+int32_t RuleFileAgentId(const std::string& params) {
+  ComPtr<IBaseFuncs> funcs = GetBaseFuncs();
+  if (!funcs) throw Exception(kNoBaseFuncsMessage);
+  std::string text = funcs->GetParam(params, "KJYWRID");
+  if (text.empty()) {
+    ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
+    if (!current) throw Exception(kNoCurrentAgentMessage);
+    text = std::to_string(current->GetKJYWRID());
+  }
+  return ParseAgentId(text);
+}
+
+// Writes one rule file as a new row, or over the stored rows of its agent and type
+// that carry its digest or its time. False when a statement fails.
+bool SaveRuleFile(IDBQuery& query, IDBCommand& command, IRevenueInfo& item, int32_t agentId,
+                  TDateTime offered) {
+  const std::string select =
+      FormatSQL(kSelectRuleFileSQL, {std::to_string(agentId), item.GetLXID(), item.GetMD5BM(),
+                                     FormatDateTime(kStoredDateTimeFormat, offered, ModuleFormatSettings())});
+  TraceSQL(select);
+  if (!query.OpenSQL(select)) return false;
+
+  const char* statement = query.Eof() ? kInsertRuleFileSQL : kUpdateRuleFileSQL;
+  TraceSQL(statement);
+  command.SetSQL(statement);
+  ComPtr<IDBParams> params = command.GetParams();
+  params->Clear();
+  params->Add("LXSM", kDBTypeText, item.GetName());
+  params->Add("GXSJ", kDBTypeDateTime, offered);
+  params->AddText("XMLWJ", item.GetXMLWJ());
+  params->Add("MD5BM", kDBTypeText, item.GetMD5BM());
+  params->Add("SYLX", kDBTypeInteger, static_cast<int64_t>(item.GetSYLX()));
+  params->Add("KJYWRID", kDBTypeInteger, static_cast<int64_t>(agentId));
+  params->Add("LXID", kDBTypeText, item.GetLXID());
+  return command.Execute();
+}
+
+}  // namespace
+
+int TRevenueInfos::SaveRuleFiles(const std::string& params) {
+  return RunGuarded(kSaveRuleFilesName, FErrorInfo, kResultFail, [&] {
+    // 1. One query and one command serve every item.
+    ComPtr<IDBMechanism> db = GetDBMechanism();
+    if (!db) throw Exception(kNoDatabaseMessage);
+    ComPtr<IDBQuery> query = db->NewQuery(nullptr);
+    ComPtr<IDBCommand> command = db->NewCommand(nullptr);
+    if (!query || !command) throw Exception(kNoDatabaseMessage);
+    // 2. The agent, checked before any SQL runs.
+    const int32_t agentId = RuleFileAgentId(params);
+    // 3. Every item but type "1000" and those older than the stored file.
+    for (size_t i = 0; i < FItems.size(); ++i) {
+      ComPtr<IRevenueInfo> item = FItems[i];
+      if (!item || item->GetLXID() == kSkippedRuleType) continue;
+      const TDateTime offered = WholeSeconds(item->GetNewGXSJ());
+      if (offered < WholeSeconds(item->GetGXSJ())) continue;
+      if (!SaveRuleFile(*query, *command, *item, agentId, offered)) {
+        FErrorInfo->SetError(kErrDatabase, kErrDatabaseMsg);
+        return kResultFail;
+      }
+    }
+    return kResultOk;
+  });
+}
 
 }  // namespace vv

@@ -26,34 +26,6 @@
 
 namespace vv {
 
-// A business object behind an interface I that derives from IBusinessObject: the
-// operations of I's IBusinessObject are answered by TBusinessObject's.
-template <class I>
-class BusinessObjectImpl : public Implements<TBusinessObject, I> {
-  static_assert(std::is_base_of_v<IBusinessObject, I>, "I derives from IBusinessObject");
-  using B = TBusinessObject;
-
- public:
-  std::string GetTag() override { return B::GetTag(); }
-  int32_t GetRefCount() override { return B::GetRefCount(); }
-  int32_t GetPropDataType(int32_t index) override { return B::GetPropDataType(index); }
-  int32_t GetPropDataTypeByName(const std::string& name) override { return B::GetPropDataTypeByName(name); }
-  int32_t GetPropCount() override { return B::GetPropCount(); }
-  std::string GetPropName(int32_t index) override { return B::GetPropName(index); }
-  std::string GetPropText(int32_t index) override { return B::GetPropText(index); }
-  std::string GetPropTextByName(const std::string& name) override { return B::GetPropTextByName(name); }
-  void SetTag(const std::string& value) override { B::SetTag(value); }
-  void SetPropText(int32_t index, const std::string& text) override { B::SetPropText(index, text); }
-  void SetPropTextByName(const std::string& name, const std::string& text) override {
-    B::SetPropTextByName(name, text);
-  }
-  TBusinessObject* GetObject() override { return B::GetObject(); }
-  void AssignProps(IBusinessObject* source) override { B::AssignProps(source); }
-  void ClearProps() override { B::ClearProps(); }
-  bool HasProp(const std::string& name) override { return B::HasProp(name); }
-  int32_t IndexOfProp(const std::string& name) override { return B::IndexOfProp(name); }
-};
-
 struct IRevenueInfo : IBusinessObject {
   static constexpr Guid kIID = "{8930F07E-D4B9-488F-BAED-CEAF477AF78B}"_guid;
   using Parent = IBusinessObject;
@@ -188,6 +160,13 @@ class TRevenueInfo final : public BusinessObjectImpl<IRevenueInfo> {
       Field<&TRevenueInfo::FMD5BM>("MD5BM"), Field<&TRevenueInfo::FNewGXSJ>("NewGXSJ", kDateTimeType));
   PublishedClass ClassInfo() const noexcept override { return kPublished; }
 };
+
+// The failures of SaveRuleFiles that are not the database's own, each stored with
+// code 1000001 after "[TRevenueInfos.SaveRuleFiles]".
+inline constexpr const char* kBadAgentIdMessage = "扣缴义务人ID[%s]不是有效的整数，无法保存规则文件。";
+inline constexpr const char* kNoCurrentAgentMessage = "没有当前扣缴义务人，无法保存规则文件。";
+inline constexpr const char* kNoDatabaseMessage = "宿主程序未提供数据库，无法保存规则文件。";
+inline constexpr const char* kNoBaseFuncsMessage = "宿主程序未提供基础函数，无法保存规则文件。";
 
 // The name index: upper-cased names to item indexes in 256 buckets.
 class RevenueNameIndex {

@@ -3,6 +3,8 @@
 // (IBusinFuncs).
 #pragma once
 
+#include <string>
+
 #include "frame/com.h"
 
 namespace vv {
@@ -10,6 +12,12 @@ namespace vv {
 struct IBaseFuncs : IInterface {
   static constexpr Guid kIID = "{D8794A99-DD94-4EBD-9AD1-971071DA26DF}"_guid;
   using Parent = IInterface;
+
+  // The value of key in the parameter string params ("key=value;" pairs): what
+  // follows "key=" up to the next ";"; the empty text when the key is absent.
+  virtual std::string GetParam(const std::string& params, const std::string& key) = 0;
+  // Appends the pair key "=" value ";" to params.
+  virtual void SetParam(std::string& params, const std::string& key, const std::string& value) = 0;
 };
 
 struct IBusinFuncs : IInterface {
