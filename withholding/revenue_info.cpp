@@ -316,6 +316,7 @@ int TRevenueInfos::SaveRuleFiles(const std::string& params) {
     // 3. Every item but type "1000" and those older than the stored file.
     for (size_t i = 0; i < FItems.size(); ++i) {
       ComPtr<IRevenueInfo> item = FItems[i];
+      // A slot emptied by PutItem has nothing to write.
       if (!item || item->GetLXID() == kSkippedRuleType) continue;
       const TDateTime offered = WholeSeconds(item->GetNewGXSJ());
       if (offered < WholeSeconds(item->GetGXSJ())) continue;

@@ -219,6 +219,7 @@ class TRevenueInfos final : public Implements<RefCountedObject, IRevenueInfos> {
   int SaveRuleFiles(const std::string& params) override;
 
  private:
+  // Releases the items without telling the handler: whoever set it may be gone.
   ~TRevenueInfos() override = default;
 
   void CheckIndex(int index) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -204,7 +206,12 @@ TEST_F(SaveRuleFilesTest, OtherAgentsAndTypes_AreNeverOverwritten) {
 
 TEST_F(SaveRuleFilesTest, AgentId_FromParamsBeforeTheCurrentAgent) {
   AddItem("规则", "1001", "d1", At(2024, 1, 1));
-  ASSERT_EQ(list->SaveRuleFiles("A=1;KJYWRID=7;"), 0) << ErrorMsg();
+  // Built as the managers build parameter strings.
+  std::string params;
+  host().Global().baseFuncs->SetParam(params, "A", "1");
+  host().Global().baseFuncs->SetParam(params, "KJYWRID", "7");
+  ASSERT_EQ(params, "A=1;KJYWRID=7;");
+  ASSERT_EQ(list->SaveRuleFiles(params), 0) << ErrorMsg();
   ASSERT_EQ(list->SaveRuleFiles("KJYWRID=;"), 0) << ErrorMsg();
   std::vector<Row> rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
