@@ -5,11 +5,17 @@
 //
 // Exit codes: 0 done, 1 the road answered a failure, 2 the library could not be
 // loaded, 64 a wrong command line.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/host/dkdj_mgr_intf.h"
+#include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 
@@ -27,7 +33,9 @@ int Usage() {
                "usage: vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]\n"
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
-               "  class NAME   print the class registered under NAME\n");
+               "  class NAME   print the class registered under NAME\n"
+               "  init         prepare the withholding sub-application on the home (a fresh\n"
+               "               temporary one without --home) and print the result and the trace\n");
   return 64;
 }
 
@@ -49,6 +57,34 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 struct Session {
   vvhost::Host host;
   vvhost::Loader loader{host};
+  std::unique_ptr<vvhost::Home> home;
+  std::string madeHome;  // a temporary home of this run, removed at the end
+
+  ~Session() {
+    std::error_code ec;
+    if (!madeHome.empty()) std::filesystem::remove_all(madeHome, ec);
+  }
+
+  // The host set up on --home, or on a fresh temporary folder.
+  bool OpenHome(const Options& o) {
+    std::string dir = o.home;
+    if (dir.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "vvhost-home-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "vvhost: cannot make a temporary home\n");
+        return false;
+      }
+      dir = madeHome = pattern;
+    }
+    std::string error;
+    home = vvhost::Home::Open(dir, error);
+    if (!home) {
+      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+      return false;
+    }
+    home->AttachStandalone(host.Global());
+    return true;
+  }
 
   bool Start(const Options& o) {
     host.Install();
@@ -95,17 +131,37 @@ int Class(Session& s, const std::string& name) {
   return 1;
 }
 
+// InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
+int Init(Session& s) {
+  const std::string name = vv::IDKDJManager::kIID.ToString();
+  vv::ComPtr<vv::IInterface> obj;
+  if (!s.host.Factory().CreateService(name, vv::IDKDJManager::kIID, obj)) {
+    std::printf("%s NOT CREATED\n", name.c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = obj.As<vv::IDKDJManager>();
+  if (!manager) return 1;
+  s.host.Debug().SetOutput(stdout);
+  const int result = manager->InitSubApp("", nullptr);
+  s.host.Debug().SetOutput(nullptr);
+  std::printf("InitSubApp: %d\n", result);
+  if (result != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  manager->FreeDLLProc();
+  return result == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  if (o.command != "services" && o.command != "class") return Usage();
+  if (o.command != "services" && o.command != "class" && o.command != "init") return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
 
   Session s;
+  if (o.command == "init" && !s.OpenHome(o)) return 1;
   if (!s.Start(o)) return 2;
-  int rc = o.command == "services" ? Services(s) : Class(s, o.args[0]);
+  int rc = o.command == "services" ? Services(s) : o.command == "init" ? Init(s) : Class(s, o.args[0]);
   s.Stop();
   return rc;
 }
