@@ -11,6 +11,7 @@
 #include "frame/text/format.h"
 #include "frame/items.h"
 #include "frame/text/params.h"
+#include "platform/platform.h"
 
 namespace vvhost {
 
@@ -82,6 +83,10 @@ void UserConfig::WriteString(const std::string& section, const std::string& iden
   Note("WriteString", {section, ident, value});
   if (stores) stores->User().WriteString(section, ident, value);
 }
+
+MessageLoopHook::MessageLoopHook() { vvp_set_message_hook(&MessageLoopHook::Run, this); }
+MessageLoopHook::~MessageLoopHook() { vvp_set_message_hook(nullptr, nullptr); }
+void MessageLoopHook::Run(void* context) { ++static_cast<MessageLoopHook*>(context)->runs_; }
 
 std::string CodeDict::GetName(const std::string& code) {
   Note("GetName", {code});

@@ -49,6 +49,23 @@ class CallLog {
 template <class I>
 class StandIn : public vv::Implements<vv::RefCountedObject, I>, public CallLog {};
 
+// The host's message loop as the library runs it between the steps of a long
+// operation: while installed, each run is counted (a client would pump its window
+// messages there). One hook per process; the destructor removes it.
+class MessageLoopHook {
+ public:
+  MessageLoopHook();
+  ~MessageLoopHook();
+  MessageLoopHook(const MessageLoopHook&) = delete;
+  MessageLoopHook& operator=(const MessageLoopHook&) = delete;
+
+  int Runs() const { return runs_; }
+
+ private:
+  static void Run(void* context);
+  int runs_ = 0;
+};
+
 class UIManager final : public StandIn<vv::IUIManager> {};
 class BusinFuncs final : public StandIn<vv::IBusinFuncs> {};
 
