@@ -2,6 +2,8 @@
 // when its service is built.
 #include "frame/service_units.h"
 
+#include "config/czy_xx_mgr_impl.h"
+
 namespace vv {
 
 const ServiceUnit kServiceUnits[] = {
@@ -11,7 +13,7 @@ const ServiceUnit kServiceUnits[] = {
     {"TMenuManager", nullptr, nullptr},
     {"TColumnSetManager", nullptr, nullptr},
     {"TOnlineHelpMgr", nullptr, nullptr},
-    {"TCZYManager", nullptr, nullptr},
+    {"TCZYManager", &RegisterCZYManager, &UnRegisterCZYManager},
     {"TDKDJCompanyManager", nullptr, nullptr},
 };
 
