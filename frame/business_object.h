@@ -144,6 +144,33 @@ class TBusinessObject : public Implements<RefCountedObject, IBusinessObject> {
   std::string FTag;
 };
 
+// A business object behind an interface I that derives from IBusinessObject: the
+// operations of I's IBusinessObject are answered by TBusinessObject's.
+template <class I>
+class BusinessObjectImpl : public Implements<TBusinessObject, I> {
+  using B = TBusinessObject;
+
+ public:
+  std::string GetTag() override { return B::GetTag(); }
+  int32_t GetRefCount() override { return B::GetRefCount(); }
+  int32_t GetPropDataType(int32_t index) override { return B::GetPropDataType(index); }
+  int32_t GetPropDataTypeByName(const std::string& name) override { return B::GetPropDataTypeByName(name); }
+  int32_t GetPropCount() override { return B::GetPropCount(); }
+  std::string GetPropName(int32_t index) override { return B::GetPropName(index); }
+  std::string GetPropText(int32_t index) override { return B::GetPropText(index); }
+  std::string GetPropTextByName(const std::string& name) override { return B::GetPropTextByName(name); }
+  void SetTag(const std::string& value) override { B::SetTag(value); }
+  void SetPropText(int32_t index, const std::string& text) override { B::SetPropText(index, text); }
+  void SetPropTextByName(const std::string& name, const std::string& text) override {
+    B::SetPropTextByName(name, text);
+  }
+  TBusinessObject* GetObject() override { return B::GetObject(); }
+  void AssignProps(IBusinessObject* source) override { B::AssignProps(source); }
+  void ClearProps() override { B::ClearProps(); }
+  bool HasProp(const std::string& name) override { return B::HasProp(name); }
+  int32_t IndexOfProp(const std::string& name) override { return B::IndexOfProp(name); }
+};
+
 // The second virtual constructor: T built as Make<T>() builds it (every step of its
 // construction), then using list (not owned) in place of its own when list is given.
 template <class T>

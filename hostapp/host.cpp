@@ -10,7 +10,8 @@ namespace {
 Host* g_installed = nullptr;
 }
 
-Host::Host() : factory_(vv::Make<ServiceFactory>()) {
+Host::Host() : factory_(vv::Make<ServiceFactory>()), global_(vv::Make<GlobalAccess>()) {
+  global_->RegisterServices(*factory_);
   record_.size = sizeof(VvHostRecord);
   record_.version = VV_HOST_RECORD_VERSION;
   record_.factory = &Host::FactoryProc;

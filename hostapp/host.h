@@ -4,6 +4,7 @@
 
 #include "frame/com.h"
 #include "frame/host/host_record.h"
+#include "hostapp/global_access.h"
 #include "hostapp/service_factory.h"
 
 namespace vvhost {
@@ -24,6 +25,9 @@ class Host {
 
   ServiceFactory& Factory() { return *factory_; }
   Debugger& Debug() { return factory_->Debug(); }
+  // The global-access service and the host services it holds, registered with the
+  // factory under their service names.
+  GlobalAccess& Global() { return *global_; }
   // How many times the library asked the record's procedure for the factory.
   int FactoryRequests() const { return factoryRequests_; }
 
@@ -32,6 +36,7 @@ class Host {
   static void FinalProc();
 
   ComPtr<ServiceFactory> factory_;
+  ComPtr<GlobalAccess> global_;
   VvHostRecord record_{};
   bool installed_ = false;
   int factoryRequests_ = 0;

@@ -1,0 +1,20 @@
+// The host's helper functions: parameter strings, temporary files, dates,
+// decryption and unzipping (IBaseFuncs), request files and the parameter table
+// (IBusinFuncs).
+#pragma once
+
+#include "frame/com.h"
+
+namespace vv {
+
+struct IBaseFuncs : IInterface {
+  static constexpr Guid kIID = "{D8794A99-DD94-4EBD-9AD1-971071DA26DF}"_guid;
+  using Parent = IInterface;
+};
+
+struct IBusinFuncs : IInterface {
+  static constexpr Guid kIID = "{FCA5C80E-2DB8-463B-9B1C-B75363F005B3}"_guid;
+  using Parent = IInterface;
+};
+
+}  // namespace vv

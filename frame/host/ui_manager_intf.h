@@ -1,0 +1,14 @@
+// The host's user interface: messages, confirmations and new progress views. The
+// library shows nothing itself; every dialog goes through here.
+#pragma once
+
+#include "frame/com.h"
+
+namespace vv {
+
+struct IUIManager : IInterface {
+  static constexpr Guid kIID = "{C55821D0-362A-4673-A479-7F47B29A21E6}"_guid;
+  using Parent = IInterface;
+};
+
+}  // namespace vv

@@ -1,0 +1,153 @@
+#include "hostapp/global_access.h"
+
+#include "frame/exceptions.h"
+#include "frame/host/ca_intf.h"
+#include "frame/host/code_dict_intf.h"
+#include "frame/host/db_upgrade_intf.h"
+#include "frame/host/rdcj_intf.h"
+#include "frame/host/report_manage_intf.h"
+#include "frame/host/tax_nsr_intf.h"
+
+namespace vvhost {
+
+GlobalAccess::GlobalAccess()
+    : ui(vv::Make<UIManager>()),
+      baseFuncs(vv::Make<BaseFuncs>()),
+      businFuncs(vv::Make<BusinFuncs>()),
+      subAppInfo(vv::Make<SubAppInfo>()),
+      sysConfig(vv::Make<SysConfig>()),
+      userConfig(vv::Make<UserConfig>()),
+      sbInfo(vv::Make<SBInfo>()),
+      netManager(vv::Make<NetManager>()),
+      taxNetManager(vv::Make<NetManager>()),
+      caManager(vv::Make<CAManager>()),
+      jsonService(vv::Make<JsonService>()),
+      kjywrManager(vv::Make<KjywrInfoManager>()),
+      taxNsrManager(vv::Make<TaxNsrManager>()),
+      codeDict(vv::Make<CodeDictService>()),
+      reports(vv::Make<ReportManageService>()),
+      dbUpgrade(vv::Make<DBUpgradeService>()),
+      rdcj(vv::Make<RDCJManager>()),
+      shca(vv::Make<SHCAManager>()) {}
+
+ComPtr<vv::IErrorInfo> GlobalAccess::GetLastError() {
+  Note("GetLastError");
+  return lastError;
+}
+std::string GlobalAccess::GetRunFlag() {
+  Note("GetRunFlag");
+  return runFlag;
+}
+ComPtr<vv::IDBMechanism> GlobalAccess::GetDBMechanism() {
+  Note("GetDBMechanism");
+  return db;
+}
+ComPtr<vv::IUIManager> GlobalAccess::GetUIManager() {
+  Note("GetUIManager");
+  return ui;
+}
+ComPtr<vv::IBaseFuncs> GlobalAccess::GetBaseFuncs() {
+  Note("GetBaseFuncs");
+  return baseFuncs;
+}
+ComPtr<vv::IBusinFuncs> GlobalAccess::GetBusinFuncs() {
+  Note("GetBusinFuncs");
+  return businFuncs;
+}
+ComPtr<vv::IPlatformManager> GlobalAccess::GetPlatformManager() {
+  Note("GetPlatformManager");
+  return platform;
+}
+ComPtr<vv::IKjywrInfo> GlobalAccess::GetCurrentKjywrInfo() {
+  Note("GetCurrentKjywrInfo");
+  if (currentRaises) throw vv::Exception(kCurrentCompanyUnknownMessage);
+  return current;
+}
+ComPtr<vv::ISubAppInfo> GlobalAccess::GetSubAppInfo() {
+  Note("GetSubAppInfo");
+  return subAppInfo;
+}
+ComPtr<vv::ISysConfig> GlobalAccess::GetSysConfig() {
+  Note("GetSysConfig");
+  return sysConfig;
+}
+ComPtr<vv::IUserConfig> GlobalAccess::GetUserConfig() {
+  Note("GetUserConfig");
+  return userConfig;
+}
+ComPtr<vv::ISBInfo> GlobalAccess::GetSBInfo() {
+  Note("GetSBInfo");
+  return sbInfo;
+}
+ComPtr<vv::INetManager> GlobalAccess::GetNetManager() {
+  Note("GetNetManager");
+  return netManager;
+}
+ComPtr<vv::INetManager> GlobalAccess::GetTaxNetManager() {
+  Note("GetTaxNetManager");
+  return taxNetManager;
+}
+ComPtr<vv::ICAManager> GlobalAccess::GetCAManager() {
+  Note("GetCAManager");
+  return caManager;
+}
+void GlobalAccess::SetCurrentKjywrInfo(vv::IKjywrInfo* info) {
+  Note("SetCurrentKjywrInfo", {info ? info->GetKJYWRBM() : "none"});
+  current = info;
+}
+int GlobalAccess::InitEnv(const std::string& params) {
+  Note("InitEnv", {params});
+  return initEnvResult;
+}
+int GlobalAccess::IsRegistered(const std::string& key) {
+  Note("IsRegistered", {key});
+  return isRegisteredResult;
+}
+void GlobalAccess::WriteOperLog(const std::string& text) {
+  Note("WriteOperLog", {text});
+  operLog.push_back(text);
+}
+ComPtr<vv::IKjywrInfo> GlobalAccess::NewKjywrInfo() {
+  Note("NewKjywrInfo");
+  return kjywrManager->NewKjywrInfo();
+}
+std::string GlobalAccess::GetFileKey() {
+  Note("GetFileKey");
+  return fileKey;
+}
+std::string GlobalAccess::GetLoginKind() {
+  Note("GetLoginKind");
+  return loginKind;
+}
+ComPtr<vv::IJsonService> GlobalAccess::GetJsonService() {
+  Note("GetJsonService");
+  return jsonService;
+}
+
+namespace {
+
+// The service held in member at the moment of creation, as the factory hands it out.
+template <class M>
+ServiceFactory::HostClass HeldService(ComPtr<GlobalAccess> self, M GlobalAccess::*member) {
+  return [self, member]() -> ComPtr<vv::IInterface> {
+    const auto& held = (*self).*member;
+    return held ? ComPtr<vv::IInterface>(static_cast<vv::IInterface*>(held.get())) : nullptr;
+  };
+}
+
+}  // namespace
+
+void GlobalAccess::RegisterServices(ServiceFactory& factory) {
+  ComPtr<GlobalAccess> self(this);
+  factory.RegisterHostClass(vv::IGlobalAccess::kIID.ToString(),
+                            [self]() { return ComPtr<vv::IInterface>(self->Unknown()); });
+  factory.RegisterHostClass(vv::IKjywrInfoManager::kIID.ToString(), HeldService(self, &GlobalAccess::kjywrManager));
+  factory.RegisterHostClass(vv::ITaxNsrManager::kIID.ToString(), HeldService(self, &GlobalAccess::taxNsrManager));
+  factory.RegisterHostClass(vv::ICodeDictService::kIID.ToString(), HeldService(self, &GlobalAccess::codeDict));
+  factory.RegisterHostClass(vv::IReportManageService::kIID.ToString(), HeldService(self, &GlobalAccess::reports));
+  factory.RegisterHostClass(vv::IDBUpgradeService::kIID.ToString(), HeldService(self, &GlobalAccess::dbUpgrade));
+  factory.RegisterHostClass(vv::IRDCJManager::kIID.ToString(), HeldService(self, &GlobalAccess::rdcj));
+  factory.RegisterHostClass(vv::ISHCAManager::kIID.ToString(), HeldService(self, &GlobalAccess::shca));
+}
+
+}  // namespace vvhost

@@ -1,0 +1,163 @@
+// The host's company record, its lists and the company-information manager that
+// holds the local companies. The record publishes every stored field of the
+// company tables (KJYWRXXB and KJYWRXXBMFB, by property name; the columns that
+// carry another name are the store's business) and the further state of a company
+// that no column holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/business_object.h"
+#include "frame/com.h"
+#include "frame/host/kjywr_intf.h"
+#include "frame/items.h"
+#include "frame/prop_info.h"
+#include "hostapp/stand_ins.h"
+
+namespace vvhost {
+
+
+class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
+ public:
+  int GetKJYWRID() override { return FKJYWRID; }
+  void SetKJYWRID(int id) override { FKJYWRID = id; }
+  std::string GetKJYWRBM() override { return FKJYWRBM; }
+  void SetKJYWRBM(const std::string& code) override { FKJYWRBM = code; }
+  std::string GetKJYWRMC() override { return FKJYWRMC; }
+  void SetKJYWRMC(const std::string& name) override { FKJYWRMC = name; }
+  std::string GetSWDJZH() override { return FSWDJZH; }
+  void SetSWDJZH(const std::string& number) override { FSWDJZH = number; }
+  std::string GetDJXH() override { return FDJXH; }
+  void SetDJXH(const std::string& serial) override { FDJXH = serial; }
+
+  bool IsValid() override { return FYXBZ == 1; }
+  void SetValid(bool valid) override { FYXBZ = valid ? 1 : 0; }
+  bool GetOnlineFlag() override { return FOnlineFlag; }
+  void SetOnlineFlag(bool online) override { FOnlineFlag = online; }
+  std::string GetDJXHFlag() override { return FDJXHFlag; }
+  void SetDJXHFlag(const std::string& flag) override { FDJXHFlag = flag; }
+  std::string GetBTFDWList() override { return FBTFDWList; }
+  void SetBTFDWList(const std::string& list) override { FBTFDWList = list; }
+  int GetDownloadFlag() override { return FDownloadFlag; }
+  void SetDownloadFlag(int flag) override { FDownloadFlag = flag; }
+  std::string GetRegionCode() override { return FRegionCode; }
+  void SetRegionCode(const std::string& code) override { FRegionCode = code; }
+  std::string GetNSRZT_MC() override { return FNSRZT_MC; }
+  void SetNSRZT_MC(const std::string& name) override { FNSRZT_MC = name; }
+  vv::TDateTime GetHDXXTime() override { return FHDXXTime; }
+  void SetHDXXTime(vv::TDateTime time) override { FHDXXTime = time; }
+  bool IsBranch() override { return !FBMBH.empty(); }
+  std::string GetBranchName() override { return FBMMC; }
+  std::string GetBranchCode() override { return FBMBH; }
+
+ private:
+  // The stored fields, in the order of the company tables' field table; then the
+  // further state.
+  int32_t FKJYWRID = -1;
+  std::string FKJYWRBM;
+  int32_t FSBMS = 0;
+  int32_t FYXBZ = 0;
+  std::string FKJYWRMC, FDZBSZH, FSWDJZH, FZGSWJG, FZGSWJGMC, FDJXH, FXJHZBZ, FLXDZ, FLXDH, FYZBM,
+      FDZXX, FCWFZR, FFRDB, FHYDM, FHYMC, FJJLX, FJJLXMC;
+  double FGSGBZE = 0;
+  std::string FBSRXM, FSFTDHY, FXSJGDM, FDWLSGX_DM, FZGSWSKFJ_DM, FSSGLY_DM;
+  int32_t FNJBABZ = 0, FNJLQBABZ = 0, FGXBZ = 0;
+  std::string FLXR, FQQHM, FDLFWDQSJ;
+  int32_t FSFZDGS = 0, FDJXHGHBZ = 0, FFBMSBBABZ = 0;
+  std::string FKJYWRBM_OLD, FSWGLM;
+  int32_t FSFTFDW = 0;
+  std::string FZGSWSKFJ_MC, FKZZTDJLX_DM, FKZZTDJLX_MC, FDJRQ, FJDXZDM, FYHM, FZCLY, FGXSJ;
+  int32_t FSFSS = 0;
+  std::string FREGISTETIME;
+  int32_t FFBMSBSFQY = 0;
+  std::string FBMBH, FBMMC, FBZ;
+
+  bool FOnlineFlag = false;
+  std::string FDJXHFlag, FBTFDWList;
+  int32_t FDownloadFlag = 0;
+  std::string FRegionCode, FNSRZT_MC;
+  double FHDXXTime = 0;
+
+ public:
+  static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(
+      "TKjywrInfo",
+      vv::Field<&TKjywrInfo::FKJYWRID>("KJYWRID"), vv::Field<&TKjywrInfo::FKJYWRBM>("KJYWRBM"),
+      vv::Field<&TKjywrInfo::FSBMS>("SBMS"), vv::Field<&TKjywrInfo::FYXBZ>("YXBZ"),
+      vv::Field<&TKjywrInfo::FKJYWRMC>("KJYWRMC"), vv::Field<&TKjywrInfo::FDZBSZH>("DZBSZH"),
+      vv::Field<&TKjywrInfo::FSWDJZH>("SWDJZH"), vv::Field<&TKjywrInfo::FZGSWJG>("ZGSWJG"),
+      vv::Field<&TKjywrInfo::FZGSWJGMC>("ZGSWJGMC"), vv::Field<&TKjywrInfo::FDJXH>("DJXH"),
+      vv::Field<&TKjywrInfo::FXJHZBZ>("XJHZBZ"), vv::Field<&TKjywrInfo::FLXDZ>("LXDZ"),
+      vv::Field<&TKjywrInfo::FLXDH>("LXDH"), vv::Field<&TKjywrInfo::FYZBM>("YZBM"),
+      vv::Field<&TKjywrInfo::FDZXX>("DZXX"), vv::Field<&TKjywrInfo::FCWFZR>("CWFZR"),
+      vv::Field<&TKjywrInfo::FFRDB>("FRDB"), vv::Field<&TKjywrInfo::FHYDM>("HYDM"),
+      vv::Field<&TKjywrInfo::FHYMC>("HYMC"), vv::Field<&TKjywrInfo::FJJLX>("JJLX"),
+      vv::Field<&TKjywrInfo::FJJLXMC>("JJLXMC"),
+      vv::Field<&TKjywrInfo::FGSGBZE>("GSGBZE", vv::kCurrencyType),
+      vv::Field<&TKjywrInfo::FBSRXM>("BSRXM"), vv::Field<&TKjywrInfo::FSFTDHY>("SFTDHY"),
+      vv::Field<&TKjywrInfo::FXSJGDM>("XSJGDM"), vv::Field<&TKjywrInfo::FDWLSGX_DM>("DWLSGX_DM"),
+      vv::Field<&TKjywrInfo::FZGSWSKFJ_DM>("ZGSWSKFJ_DM"), vv::Field<&TKjywrInfo::FSSGLY_DM>("SSGLY_DM"),
+      vv::Field<&TKjywrInfo::FNJBABZ>("NJBABZ"), vv::Field<&TKjywrInfo::FNJLQBABZ>("NJLQBABZ"),
+      vv::Field<&TKjywrInfo::FGXBZ>("GXBZ"), vv::Field<&TKjywrInfo::FLXR>("LXR"),
+      vv::Field<&TKjywrInfo::FQQHM>("QQHM"), vv::Field<&TKjywrInfo::FDLFWDQSJ>("DLFWDQSJ"),
+      vv::Field<&TKjywrInfo::FSFZDGS>("SFZDGS"), vv::Field<&TKjywrInfo::FDJXHGHBZ>("DJXHGHBZ"),
+      vv::Field<&TKjywrInfo::FFBMSBBABZ>("FBMSBBABZ"), vv::Field<&TKjywrInfo::FKJYWRBM_OLD>("KJYWRBM_OLD"),
+      vv::Field<&TKjywrInfo::FSWGLM>("SWGLM"), vv::Field<&TKjywrInfo::FSFTFDW>("SFTFDW"),
+      vv::Field<&TKjywrInfo::FZGSWSKFJ_MC>("ZGSWSKFJ_MC"), vv::Field<&TKjywrInfo::FKZZTDJLX_DM>("KZZTDJLX_DM"),
+      vv::Field<&TKjywrInfo::FKZZTDJLX_MC>("KZZTDJLX_MC"), vv::Field<&TKjywrInfo::FDJRQ>("DJRQ"),
+      vv::Field<&TKjywrInfo::FJDXZDM>("JDXZDM"), vv::Field<&TKjywrInfo::FYHM>("YHM"),
+      vv::Field<&TKjywrInfo::FZCLY>("ZCLY"), vv::Field<&TKjywrInfo::FGXSJ>("GXSJ"),
+      vv::Field<&TKjywrInfo::FSFSS>("SFSS"), vv::Field<&TKjywrInfo::FREGISTETIME>("REGISTETIME"),
+      vv::Field<&TKjywrInfo::FFBMSBSFQY>("FBMSBSFQY"), vv::Field<&TKjywrInfo::FBMBH>("BMBH"),
+      vv::Field<&TKjywrInfo::FBMMC>("BMMC"), vv::Field<&TKjywrInfo::FBZ>("BZ"),
+      vv::Field<&TKjywrInfo::FOnlineFlag>("OnlineFlag"), vv::Field<&TKjywrInfo::FDJXHFlag>("DJXHFlag"),
+      vv::Field<&TKjywrInfo::FBTFDWList>("BTFDWList"), vv::Field<&TKjywrInfo::FDownloadFlag>("DownloadFlag"),
+      vv::Field<&TKjywrInfo::FRegionCode>("RegionCode"), vv::Field<&TKjywrInfo::FNSRZT_MC>("NSRZT_MC"),
+      vv::Field<&TKjywrInfo::FHDXXTime>("HDXXTime", vv::kDateTimeType));
+  vv::PublishedClass ClassInfo() const noexcept override { return kPublished; }
+};
+
+class TKjywrInfos final : public vv::TItemsImpl<vv::IKjywrInfos> {
+ public:
+  ComPtr<vv::IKjywrInfo> Get(int index) override { return ItemAs<vv::IKjywrInfo>(index); }
+  int IndexOfID(int id) override;
+  int IndexOfCode(const std::string& code) override;
+  int IndexOf(vv::IKjywrInfo* info) override;
+  // Matches KJYWRBM first, then SWDJZH.
+  ComPtr<vv::IKjywrInfo> GetByKey(const std::string& taxNo) override;
+
+ private:
+  template <class Pred>
+  int FindIndex(Pred pred);
+};
+
+// The company-information manager: the local companies live in memory, in the
+// list a test fills (AddCompany). Reload and SaveAll keep the list and answer what
+// the test set; every call is recorded.
+class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
+ public:
+  KjywrInfoManager();
+
+  ComPtr<vv::IKjywrInfos> GetAll() override;
+  int Reload() override;
+  ComPtr<vv::IKjywrInfo> NewKjywrInfo() override;
+  ComPtr<vv::IKjywrInfos> NewKjywrInfos() override;
+  int SaveAll() override;
+  // Answers findResult without touching list when it is not 0.
+  int FindByTaxNo(ComPtr<vv::IKjywrInfos>& list, const std::string& taxNo, int flag) override;
+  int GetMaxKJYWRID() override;
+  int CheckEnterCompany(std::string& reason) override;
+
+  // A valid local company with that id, code (also its taxpayer number) and name,
+  // appended to the local companies.
+  ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name);
+
+  ComPtr<TKjywrInfos> all;
+  int reloadResult = 0;
+  int saveAllResult = 0;
+  int findResult = 0;
+  int checkEnterResult = 0;
+  std::string checkEnterReason;
+};
+
+}  // namespace vvhost
