@@ -31,7 +31,7 @@ inline constexpr const char* kPasswordRuleMsg = "密码8-20位，由字母、数
 inline constexpr const char* kWrongPasswordMsg = "密码错误！";
 inline constexpr const char* kNoEncodedPasswordMsg = "宿主程序未能生成密码的加密形式，密码未保存。";
 
-class TCZYManager final : public Implements<TBusinessObject, ICZYManager> {
+class TCZYManager final : public BusinessObjectImpl<ICZYManager> {
   // The record's fields (the published table below names them).
   std::string FXM;
   std::string FSJ;

@@ -45,7 +45,12 @@ template <class I>
 class StandIn : public vv::Implements<vv::RefCountedObject, I>, public CallLog {};
 
 class UIManager final : public StandIn<vv::IUIManager> {};
-class BaseFuncs final : public StandIn<vv::IBaseFuncs> {};
+// The helper functions the library calls, as the client's own helpers answer them.
+class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
+ public:
+  std::string BoolToText(bool value) override { return value ? "1" : "0"; }
+  bool TextToBool(const std::string& text) override { return text == "1"; }
+};
 class BusinFuncs final : public StandIn<vv::IBusinFuncs> {};
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {};
 class SysConfig final : public StandIn<vv::ISysConfig> {};

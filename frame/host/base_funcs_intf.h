@@ -3,6 +3,8 @@
 // (IBusinFuncs).
 #pragma once
 
+#include <string>
+
 #include "frame/com.h"
 
 namespace vv {
@@ -10,6 +12,11 @@ namespace vv {
 struct IBaseFuncs : IInterface {
   static constexpr Guid kIID = "{D8794A99-DD94-4EBD-9AD1-971071DA26DF}"_guid;
   using Parent = IInterface;
+
+  // "1" for True, "0" for False.
+  virtual std::string BoolToText(bool value) = 0;
+  // True exactly for "1"; the library reads the texts BoolToText writes.
+  virtual bool TextToBool(const std::string& text) = 0;
 };
 
 struct IBusinFuncs : IInterface {

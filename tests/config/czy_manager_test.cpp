@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/clock.h"
+#include "frame/error_codes.h"
 #include "frame/host/global_access_intf.h"
 #include "hostapp/database.h"
 #include "hostapp/password_encoder.h"
@@ -512,7 +513,9 @@ TEST_F(CZYManagerTest, VerifyBothSets_NameAndMobileLengthsInGbkBytes) {
       const int result = ((*m).*verify)(field);
       EXPECT_EQ(result, c.field[0] ? -1 : 0) << c.name;
       EXPECT_EQ(field, c.field[0] ? c.field : "none") << c.name;
-      if (c.field[0]) EXPECT_EQ(Msg(*m), c.message) << c.name;
+      if (c.field[0]) {
+        EXPECT_EQ(Msg(*m), c.message) << c.name;
+      }
     }
   }
 }
@@ -540,7 +543,9 @@ TEST_F(CZYManagerTest, VerifyUserInfoNew_QQAndPostDutyMustBeGiven) {
     std::string field = "none";
     EXPECT_EQ(m->VerifyUserInfoNew(field), c.field[0] ? -1 : 0) << c.name;
     EXPECT_EQ(field, c.field[0] ? c.field : "none") << c.name;
-    if (c.field[0]) EXPECT_EQ(Msg(*m), c.message) << c.name;
+    if (c.field[0]) {
+      EXPECT_EQ(Msg(*m), c.message) << c.name;
+    }
   }
 }
 
