@@ -31,8 +31,6 @@ constexpr Post kPosts[] = {
     {"人事", "01", true},     {"办税员", "02", false}, {"财务主管", "03", true}, {"会计", "04", true},
     {"企业主", "05", true},   {"出纳", "06", true},    {"其他", "99", true},
 };
-constexpr const char* kClerkName = "办税员";
-constexpr const char* kClerkCode = "02";
 
 constexpr const char* kNameTooLongMsg = "姓名长度大于20位";
 constexpr const char* kWrongMobileMsg = "请填写正确的手机号码";
@@ -184,7 +182,8 @@ void TCZYManager::SetSFQY(bool value) {
 }
 
 std::string TCZYManager::GWNameToCode(const std::string& name) {
-  if (name == kClerkName) return kClerkCode;
+  for (const Post& post : kPosts)
+    if (!post.listed && name == post.name) return post.code;
   for (size_t i = 0; i < FGWNameList.size(); ++i)
     if (FGWNameList[i] == name) return FGWCodeList[i];
   return "";
@@ -193,7 +192,9 @@ std::string TCZYManager::GWNameToCode(const std::string& name) {
 std::string TCZYManager::GWCodeToName(const std::string& code) const {
   for (size_t i = 0; i < FGWCodeList.size(); ++i)
     if (FGWCodeList[i] == code) return FGWNameList[i];
-  return code == kClerkCode ? kClerkName : "";
+  for (const Post& post : kPosts)
+    if (!post.listed && code == post.code) return post.name;
+  return "";
 }
 
 std::string TCZYManager::JoinLines(const std::vector<std::string>& list) {
@@ -335,23 +336,27 @@ std::string CheckFixedTelephone(const std::string& text) {
 }
 
 int TCZYManager::VerifyUserInfo(std::string& fieldName) {
-  const FieldCheck checks[] = {
-      NameCheck(FXM),
-      MobileCheck(FSJ),
-      {"GDDH", CheckFixedTelephone(FGDDH)},
-      {"GW", GWCodeToName(FGW).empty() ? kNoPostMsg : ""},
-  };
-  return RefuseFirst(FErrorInfo.get(), fieldName, checks);
+  return RunUntraced("TCZYManager.VerifyUserInfo", FErrorInfo.get(), [&] {
+    const FieldCheck checks[] = {
+        NameCheck(FXM),
+        MobileCheck(FSJ),
+        {"GDDH", CheckFixedTelephone(FGDDH)},
+        {"GW", GWCodeToName(FGW).empty() ? kNoPostMsg : ""},
+    };
+    return RefuseFirst(FErrorInfo.get(), fieldName, checks);
+  });
 }
 
 int TCZYManager::VerifyUserInfoNew(std::string& fieldName) {
-  const FieldCheck checks[] = {
-      NameCheck(FXM),
-      MobileCheck(FSJ),
-      {"QQ", FQQ.empty() ? kNoQQMsg : ""},
-      {"GWZZ", FGWZZ.empty() ? kNoPostDutyMsg : ""},
-  };
-  return RefuseFirst(FErrorInfo.get(), fieldName, checks);
+  return RunUntraced("TCZYManager.VerifyUserInfoNew", FErrorInfo.get(), [&] {
+    const FieldCheck checks[] = {
+        NameCheck(FXM),
+        MobileCheck(FSJ),
+        {"QQ", FQQ.empty() ? kNoQQMsg : ""},
+        {"GWZZ", FGWZZ.empty() ? kNoPostDutyMsg : ""},
+    };
+    return RefuseFirst(FErrorInfo.get(), fieldName, checks);
+  });
 }
 
 }  // namespace vv
