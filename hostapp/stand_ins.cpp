@@ -4,6 +4,7 @@
 
 #include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
+#include "frame/text/params.h"
 
 namespace vvhost {
 
@@ -18,6 +19,16 @@ int CallLog::Count(const std::string& name) const {
   return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const std::string& c) {
     return c.compare(0, prefix.size(), prefix) == 0;
   }));
+}
+
+std::string BaseFuncs::GetParam(const std::string& params, const std::string& key) {
+  Note("GetParam", {key});
+  return vv::GetParamValue(params, key);
+}
+
+void BaseFuncs::SetParam(std::string& params, const std::string& key, const std::string& value) {
+  Note("SetParam", {key});
+  params += key + "=" + value + ";";
 }
 
 std::string CodeDict::GetName(const std::string& code) {

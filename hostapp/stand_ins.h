@@ -45,9 +45,13 @@ template <class I>
 class StandIn : public vv::Implements<vv::RefCountedObject, I>, public CallLog {};
 
 class UIManager final : public StandIn<vv::IUIManager> {};
-// The helper functions the library calls, as the client's own helpers answer them.
+// The helper functions the library calls, as the client's own helpers answer
+// them. Parameter strings are read as the library's own reader reads them; calls
+// are recorded with their keys only: values may be secrets.
 class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
  public:
+  std::string GetParam(const std::string& params, const std::string& key) override;
+  void SetParam(std::string& params, const std::string& key, const std::string& value) override;
   std::string BoolToText(bool value) override { return value ? "1" : "0"; }
   bool TextToBool(const std::string& text) override { return text == "1"; }
 };
