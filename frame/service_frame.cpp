@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/host/host_record.h"
+#include "frame/text/format.h"
 #include "platform/platform.h"
 
 namespace vv {
@@ -171,9 +172,7 @@ const ClassRef* FindServiceClass(const std::string& name, std::string& errMsg) {
     }
     int index = registry->IndexOf(name);
     if (index >= 0) return registry->GetClass(index);
-    std::string text = kServiceNotRegisteredFmt;
-    text.replace(text.find("%s"), 2, name);
-    errMsg = text;
+    errMsg = Format(kServiceNotRegisteredFmt, {name});
   } catch (const std::exception& e) {
     errMsg = e.what();
   }

@@ -2,6 +2,7 @@
 // when its service is built.
 #include "frame/service_units.h"
 
+#include "config/czy_xx_mgr_impl.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace vv {
@@ -13,7 +14,7 @@ const ServiceUnit kServiceUnits[] = {
     {"TMenuManager", nullptr, nullptr},
     {"TColumnSetManager", nullptr, nullptr},
     {"TOnlineHelpMgr", nullptr, nullptr},
-    {"TCZYManager", nullptr, nullptr},
+    {"TCZYManager", &RegisterCZYManager, &UnRegisterCZYManager},
     {"TDKDJCompanyManager", nullptr, nullptr},
 };
 

@@ -39,6 +39,8 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   // file too short to hold an IV and a block, and a wrong key (bad padding).
   bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) override;
   bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) override;
+  std::string BoolToText(bool value) override { return value ? "1" : "0"; }
+  bool TextToBool(const std::string& text) override { return text == "1"; }
 
   // The folder GetTempDir answers (with or without a trailing separator).
   std::string tempDir;

@@ -1,8 +1,6 @@
 #include "hostapp/platform_manager.h"
 
-#include <openssl/evp.h>
-
-#include <cstdio>
+#include "hostapp/password_encoder.h"
 
 namespace vvhost {
 
@@ -42,6 +40,8 @@ std::string PlatformCall::Text() const {
   for (size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + args[i];
   return s + ")";
 }
+
+PlatformManager::PlatformManager() : passwordKey_(NewPasswordKey()) {}
 
 // --- the script's side -------------------------------------------------------------------
 
@@ -360,16 +360,7 @@ int PlatformManager::GetTaxBureau() {
 std::string PlatformManager::EncodePassword(const std::string& password) {
   // A password is never recorded in clear, not even in the call list.
   Record("EncodePassword", {"***"});
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(password.data(), password.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string out;
-  char hex[3];
-  for (unsigned int i = 0; i < size; ++i) {
-    std::snprintf(hex, sizeof hex, "%02X", digest[i]);
-    out += hex;
-  }
-  return out;
+  return EncodePasswordBytes(passwordKey_, password);
 }
 
 bool PlatformManager::ShowOnlineHelps(const std::string& target, int arg) {

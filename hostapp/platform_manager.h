@@ -59,6 +59,10 @@ struct WrittenRecord {
 
 class PlatformManager final : public vv::Implements<vv::RefCountedObject, vv::IPlatformManager> {
  public:
+  // The password key starts as a fresh random one; a host with settings puts the
+  // installation's key (LoadPasswordKey) in its place.
+  PlatformManager();
+
   std::string GetPortalDir() override;
   std::string GetProductDir(const std::string& productCode) override;
   void SetFrameCaption(int index, const std::string& caption) override;
@@ -131,6 +135,9 @@ class PlatformManager final : public vv::Implements<vv::RefCountedObject, vv::IP
   void SetFuncAnswer(const std::string& group, const std::string& funcCode, std::string params);
   void SetStartParam(const std::string& key, std::string value) { startParams_[key] = std::move(value); }
   void SetUpgradeError(int code, std::string text) { upgradeErrorCode_ = code, upgradeErrorText_ = std::move(text); }
+  // The key EncodePassword digests under; an empty key makes EncodePassword
+  // answer "" (a platform that cannot encode).
+  void SetPasswordKey(std::string key) { passwordKey_ = std::move(key); }
   // The company list cannot be read from now on (False) or again (True).
   void SetCompanyListReadable(bool readable) { companyListReadable_ = readable; }
   // Forces the result of the named operation (SwitchCompanyContext, AddBsyUser,
@@ -157,6 +164,7 @@ class PlatformManager final : public vv::Implements<vv::RefCountedObject, vv::IP
   PortalCompany* FindByTaxNo(const std::string& taxNo);
   bool Write(const char* operation, const std::string& companyKey, vv::IPlatformRecord* record);
 
+  std::string passwordKey_;
   std::vector<PortalCompany> companies_;
   int current_ = -1;
   int nextCompanyId_ = 1001;

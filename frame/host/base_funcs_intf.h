@@ -39,6 +39,10 @@ struct IBaseFuncs : IInterface {
   // per line. An entry whose name would leave destDir is refused (False). Never
   // raises.
   virtual bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) = 0;
+  // "1" for True, "0" for False.
+  virtual std::string BoolToText(bool value) = 0;
+  // True exactly for "1"; the library reads the texts BoolToText writes.
+  virtual bool TextToBool(const std::string& text) = 0;
 };
 
 struct IBusinFuncs : IInterface {
