@@ -7,6 +7,7 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
