@@ -11,6 +11,8 @@
 #include "frame/com.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "hostapp/busin_funcs.h"
+#include "hostapp/db_upgrade_service.h"
 #include "hostapp/error_info.h"
 #include "hostapp/kjywr_info.h"
 #include "hostapp/platform_manager.h"

@@ -14,7 +14,6 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/ca_intf.h"
 #include "frame/host/code_dict_intf.h"
-#include "frame/host/db_upgrade_intf.h"
 #include "frame/host/net_intf.h"
 #include "frame/host/rdcj_intf.h"
 #include "frame/host/report_manage_intf.h"
@@ -46,7 +45,6 @@ class StandIn : public vv::Implements<vv::RefCountedObject, I>, public CallLog {
 
 class UIManager final : public StandIn<vv::IUIManager> {};
 class BaseFuncs final : public StandIn<vv::IBaseFuncs> {};
-class BusinFuncs final : public StandIn<vv::IBusinFuncs> {};
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {};
 class SysConfig final : public StandIn<vv::ISysConfig> {};
 class UserConfig final : public StandIn<vv::IUserConfig> {};
@@ -85,14 +83,6 @@ class CodeDictService final : public StandIn<vv::ICodeDictService> {
   ComPtr<CodeDictOption> option;
   ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   int reloadResult = 0;
-};
-
-class DBUpgradeService final : public StandIn<vv::IDBUpgradeService> {
- public:
-  // Records the script's name and answers upgradeResult.
-  int Upgrade(const std::string& scriptFile, vv::IDBMechanism* db, int flag) override;
-
-  int upgradeResult = 0;
 };
 
 // Usage statistics: every record kept as key and value.
