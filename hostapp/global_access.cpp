@@ -10,13 +10,23 @@
 
 namespace vvhost {
 
+namespace {
+
+std::shared_ptr<SettingsStores> InMemorySettings() {
+  std::string error;
+  return std::shared_ptr<SettingsStores>(SettingsStores::Open(":memory:", error));
+}
+
+}  // namespace
+
 GlobalAccess::GlobalAccess()
-    : ui(vv::Make<UIManager>()),
+    : settings(InMemorySettings()),
+      ui(vv::Make<UIManager>()),
       baseFuncs(vv::Make<BaseFuncs>()),
       businFuncs(vv::Make<BusinFuncs>()),
       subAppInfo(vv::Make<SubAppInfo>()),
-      sysConfig(vv::Make<SysConfig>()),
-      userConfig(vv::Make<UserConfig>()),
+      sysConfig(vv::Make<SysConfig>(settings)),
+      userConfig(vv::Make<UserConfig>(settings)),
       sbInfo(vv::Make<SBInfo>()),
       netManager(vv::Make<NetManager>()),
       taxNetManager(vv::Make<NetManager>()),
@@ -98,10 +108,11 @@ void GlobalAccess::SetCurrentKjywrInfo(vv::IKjywrInfo* info) {
 }
 int GlobalAccess::InitEnv(const std::string& params) {
   Note("InitEnv", {params});
+  if (initEnvResult == -1 || initEnvResult == 3) lastError->SetError(initEnvError.code, initEnvError.msg);
   return initEnvResult;
 }
-int GlobalAccess::IsRegistered(const std::string& key) {
-  Note("IsRegistered", {key});
+int GlobalAccess::IsRegistered(int key) {
+  Note("IsRegistered", {std::to_string(key)});
   return isRegisteredResult;
 }
 void GlobalAccess::WriteOperLog(const std::string& text) {
@@ -137,6 +148,12 @@ ServiceFactory::HostClass HeldService(ComPtr<GlobalAccess> self, M GlobalAccess:
 }
 
 }  // namespace
+
+void GlobalAccess::UseSettings(std::shared_ptr<SettingsStores> stores) {
+  settings = std::move(stores);
+  sysConfig->stores = settings;
+  userConfig->stores = settings;
+}
 
 void GlobalAccess::RegisterServices(ServiceFactory& factory) {
   ComPtr<GlobalAccess> self(this);

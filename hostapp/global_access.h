@@ -11,6 +11,7 @@
 #include "frame/com.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "hostapp/base_funcs.h"
 #include "hostapp/busin_funcs.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/error_info.h"
@@ -42,12 +43,14 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   ComPtr<vv::INetManager> GetTaxNetManager() override;
   ComPtr<vv::ICAManager> GetCAManager() override;
   void SetCurrentKjywrInfo(vv::IKjywrInfo* info) override;
+  // Answers initEnvResult; on -1 and 3 the last error takes initEnvError's code
+  // and message first.
   int InitEnv(const std::string& params) override;
-  int IsRegistered(const std::string& key) override;
+  int IsRegistered(int key) override;
   void WriteOperLog(const std::string& text) override;
   // A new record from the company-information manager.
   ComPtr<vv::IKjywrInfo> NewKjywrInfo() override;
-  // Recorded without the key.
+  // Recorded without the key, which is never written anywhere by the host.
   std::string GetFileKey() override;
   std::string GetLoginKind() override;
   ComPtr<vv::IJsonService> GetJsonService() override;
@@ -57,8 +60,12 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   // name, so that the factory's CreateService (and, once added, GetService) finds
   // them. Each creation answers the object held at that moment.
   void RegisterServices(ServiceFactory& factory);
+  // Makes the switches and the user store live in stores (a settings file).
+  void UseSettings(std::shared_ptr<SettingsStores> stores);
 
-  // What the context answers. The database is none until one is opened and put here.
+  // What the context answers. The database is none until one is opened and put
+  // here; the settings live in memory until UseSettings names a file.
+  std::shared_ptr<SettingsStores> settings;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
   std::string runFlag = "0";
   ComPtr<vv::IDBMechanism> db;
@@ -77,6 +84,10 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   ComPtr<vv::IKjywrInfo> current;
   bool currentRaises = false;
   int initEnvResult = 0;
+  struct {
+    int code = 1;
+    std::string msg = "宿主程序环境初始化失败。";
+  } initEnvError;
   int isRegisteredResult = 0;
   std::vector<std::string> operLog;
   std::string fileKey;

@@ -1,6 +1,9 @@
 #include "hostapp/stand_ins.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
@@ -18,6 +21,62 @@ int CallLog::Count(const std::string& name) const {
   return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const std::string& c) {
     return c.compare(0, prefix.size(), prefix) == 0;
   }));
+}
+
+SubAppInfo::SubAppInfo() {
+  SetHome((std::filesystem::temp_directory_path() / ("vvhost-" + std::to_string(getpid()))).string());
+}
+
+void SubAppInfo::SetHome(const std::string& home) {
+  std::string h = home;
+  if (!h.empty() && h.back() != '/') h += '/';
+  appDir = h + "App/";
+  workDir = h + "Work/";
+  upgradeDir = h + "Upgrade/";
+}
+
+std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
+  Note(call);
+  std::string d = dir;
+  if (!d.empty() && d.back() != '/') d += '/';
+  std::error_code ec;
+  if (!d.empty()) std::filesystem::create_directories(d, ec);
+  return d;
+}
+
+std::string SubAppInfo::GetAppDir() { return Folder("GetAppDir", appDir); }
+std::string SubAppInfo::GetWorkDir() { return Folder("GetWorkDir", workDir); }
+std::string SubAppInfo::GetUpgradeDir() { return Folder("GetUpgradeDir", upgradeDir); }
+std::string SubAppInfo::GetVersion() {
+  Note("GetVersion");
+  return version;
+}
+std::string SubAppInfo::GetCode() {
+  Note("GetCode");
+  return code;
+}
+std::string SubAppInfo::GetName() {
+  Note("GetName");
+  return name;
+}
+
+bool SysConfig::Switch(const char* call, const char* switchName) {
+  Note(call);
+  return stores && stores->Switches().ReadBool("Switches", switchName, false);
+}
+
+void SysConfig::Set(const std::string& switchName, bool on) {
+  if (stores) stores->Switches().WriteBool("Switches", switchName, on);
+}
+
+std::string UserConfig::ReadString(const std::string& section, const std::string& ident, const std::string& def) {
+  Note("ReadString", {section, ident, def});
+  return stores ? stores->User().ReadString(section, ident, def) : def;
+}
+
+void UserConfig::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
+  Note("WriteString", {section, ident, value});
+  if (stores) stores->User().WriteString(section, ident, value);
 }
 
 std::string CodeDict::GetName(const std::string& code) {

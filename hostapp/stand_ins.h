@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/host/ui_manager_intf.h"
 #include "hostapp/error_info.h"
+#include "hostapp/settings_store.h"
 
 namespace vvhost {
 
@@ -44,10 +46,59 @@ template <class I>
 class StandIn : public vv::Implements<vv::RefCountedObject, I>, public CallLog {};
 
 class UIManager final : public StandIn<vv::IUIManager> {};
-class BaseFuncs final : public StandIn<vv::IBaseFuncs> {};
-class SubAppInfo final : public StandIn<vv::ISubAppInfo> {};
-class SysConfig final : public StandIn<vv::ISysConfig> {};
-class UserConfig final : public StandIn<vv::IUserConfig> {};
+// The sub-application's identity and folders. A folder is made when it is asked
+// for; SetHome puts all of them under one home folder.
+class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
+ public:
+  SubAppInfo();
+
+  std::string GetAppDir() override;
+  std::string GetWorkDir() override;
+  std::string GetUpgradeDir() override;
+  std::string GetVersion() override;
+  std::string GetCode() override;
+  std::string GetName() override;
+
+  // home/App/, home/Work/ and home/Upgrade/.
+  void SetHome(const std::string& home);
+
+  std::string appDir, workDir, upgradeDir;
+  std::string version = "1.0.0";
+  std::string code = "ZIZUR";
+  std::string name = "代扣代缴";
+
+ private:
+  std::string Folder(const char* call, const std::string& dir);
+};
+
+// The read-only switches, kept in the switches store under section "Switches",
+// ident the switch's name. The library never writes them; tests and the host do
+// with Set.
+class SysConfig final : public StandIn<vv::ISysConfig> {
+ public:
+  explicit SysConfig(std::shared_ptr<SettingsStores> stores) : stores(std::move(stores)) {}
+
+  bool IsKORT() override { return Switch("IsKORT", "KORT"); }
+
+  void Set(const std::string& name, bool on);
+
+  std::shared_ptr<SettingsStores> stores;
+
+ private:
+  bool Switch(const char* call, const char* name);
+};
+
+// The user settings store over the settings file's user table.
+class UserConfig final : public StandIn<vv::IUserConfig> {
+ public:
+  explicit UserConfig(std::shared_ptr<SettingsStores> stores) : stores(std::move(stores)) {}
+
+  std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) override;
+  void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
+
+  std::shared_ptr<SettingsStores> stores;
+};
+
 class SBInfo final : public StandIn<vv::ISBInfo> {};
 class NetManager final : public StandIn<vv::INetManager> {};
 class JsonService final : public StandIn<vv::IJsonService> {};

@@ -6,12 +6,39 @@
 #include <string>
 
 #include "frame/com.h"
+#include "frame/text/dates.h"
 
 namespace vv {
 
 struct IBaseFuncs : IInterface {
   static constexpr Guid kIID = "{D8794A99-DD94-4EBD-9AD1-971071DA26DF}"_guid;
   using Parent = IInterface;
+
+  // The value of key in the parameter string params ("key=value;" pairs): what
+  // follows "key=" up to the next ";"; the empty text when the key is absent.
+  virtual std::string GetParam(const std::string& params, const std::string& key) = 0;
+  // Sets key to value in params: the first pair of key takes the new value, else
+  // the pair key "=" value ";" is appended.
+  virtual void SetParam(std::string& params, const std::string& key, const std::string& value) = 0;
+  // date written in the platform's date-time format fmt ("yyyy年MM月"), with the
+  // host's fixed settings, never the process locale.
+  virtual std::string FormatDate(const std::string& fmt, TDateTime date) = 0;
+  // The host's folder for temporary files, existing, ending in a path separator.
+  virtual std::string GetTempDir() = 0;
+  // A new path in GetTempDir ending in ext (".zip", or "" for none) that names
+  // nothing yet; never the same path twice. The caller creates (a file or a
+  // folder) and removes what it puts there.
+  virtual std::string GetTempFileName(const std::string& ext) = 0;
+  // Deciphers the file src into dst with the key text key (the library passes
+  // GetFileKey and 0 as flags). True when dst holds the plain content; on False
+  // dst does not exist. Never raises.
+  virtual bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key,
+                           int flags) = 0;
+  // Unpacks the zip archive zip into destDir (made when missing). True when every
+  // entry was written; list then names each unpacked file with its full path, one
+  // per line. An entry whose name would leave destDir is refused (False). Never
+  // raises.
+  virtual bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) = 0;
 };
 
 struct IBusinFuncs : IInterface {

@@ -52,7 +52,7 @@ struct IGlobalAccess : IInterface {
   // (both with the reason in GetLastError), any other value success.
   virtual int InitEnv(const std::string& params) = 0;
   // The host's registration answer for key, which the library hands on unchanged.
-  virtual int IsRegistered(const std::string& key) = 0;
+  virtual int IsRegistered(int key) = 0;
   // Appends one line to the operation log.
   virtual void WriteOperLog(const std::string& text) = 0;
   // A new, empty company record.

@@ -3,23 +3,50 @@
 // store (IUserConfig).
 #pragma once
 
+#include <string>
+
 #include "frame/com.h"
 
 namespace vv {
 
+// Folders answered here exist and end in a path separator.
 struct ISubAppInfo : IInterface {
   static constexpr Guid kIID = "{0AD1D266-D159-4A54-8F8B-16B1E7AE7805}"_guid;
   using Parent = IInterface;
+
+  // The application's folder: what the sub-application ships (AppComs/...).
+  virtual std::string GetAppDir() = 0;
+  // The sub-application's working folder: files it writes for the tax bureau.
+  virtual std::string GetWorkDir() = 0;
+  // The folder of the enciphered database-upgrade scripts.
+  virtual std::string GetUpgradeDir() = 0;
+  // The sub-application's version, code and name texts.
+  virtual std::string GetVersion() = 0;
+  virtual std::string GetCode() = 0;
+  virtual std::string GetName() = 0;
 };
 
+// The host's read-only switches, one operation each.
 struct ISysConfig : IInterface {
   static constexpr Guid kIID = "{B7520267-4E79-41D2-963C-46C2D995A875}"_guid;
   using Parent = IInterface;
+
+  // True in the KORT edition: a month's declarations are handled as one (all
+  // three forms cancelled and deleted together), and agents are not refreshed one
+  // by one.
+  virtual bool IsKORT() = 0;
 };
 
+// The user settings store, addressed by section and ident (letter case ignored).
 struct IUserConfig : IInterface {
   static constexpr Guid kIID = "{BC61CFF3-50B0-4918-8250-D0321D813215}"_guid;
   using Parent = IInterface;
+
+  // The stored text, or def when there is none or the store cannot be read.
+  virtual std::string ReadString(const std::string& section, const std::string& ident,
+                                 const std::string& def) = 0;
+  // Stores value, replacing what was there; a failure to write is the host's to report.
+  virtual void WriteString(const std::string& section, const std::string& ident, const std::string& value) = 0;
 };
 
 }  // namespace vv

@@ -313,6 +313,8 @@ TEST_F(DatabaseTest, Params_DateTimes_RoundTripInWholeSeconds) {
       {"four tenths of a second round down", 45351.0 + 0.4 / 86400, "2024-02-29 00:00:00", 45351.0},
       {"last instant rounds into the next day", 45351.0 + 86399.7 / 86400, "2024-03-01 00:00:00", 45352.0},
       {"before the epoch", -1.25, "1899-12-29 06:00:00", -1.25},
+      {"before the epoch, last instant rounds into the next day", -1.0 - 86399.7 / 86400,
+       "1899-12-30 00:00:00", 0.0},
       {"smallest date-time", -657434.0, "0100-01-01 00:00:00", -657434.0},
       {"year one", -693593.0, "0001-01-01 00:00:00", -693593.0},
       {"year 9999", 2958465.0 + 86399.0 / 86400, "9999-12-31 23:59:59", 2958465.0 + 86399.0 / 86400},

@@ -1,0 +1,275 @@
+#include "hostapp/base_funcs.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <unistd.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "frame/text/params.h"
+
+namespace vvhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kIvSize = 16;
+constexpr size_t kBlockSize = 16;
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return !in.bad();
+}
+
+// Written beside path and renamed into place, so that path is either whole or absent.
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  const std::string part = path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      fs::remove(part, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(part, path, ec);
+  if (ec) fs::remove(part, ec);
+  return !ec;
+}
+
+// The cipher key: the SHA-256 digest of the key text, wiped when it goes.
+class CipherKey {
+ public:
+  explicit CipherKey(const std::string& text) {
+    unsigned int n = 0;
+    ok_ = EVP_Digest(text.data(), text.size(), key_, &n, EVP_sha256(), nullptr) == 1 && n == sizeof key_;
+  }
+  ~CipherKey() { OPENSSL_cleanse(key_, sizeof key_); }
+  CipherKey(const CipherKey&) = delete;
+  CipherKey& operator=(const CipherKey&) = delete;
+  bool ok() const { return ok_; }
+  const unsigned char* bytes() const { return key_; }
+
+ private:
+  unsigned char key_[32] = {};
+  bool ok_ = false;
+};
+
+struct CtxFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+// in through AES-256-CBC into out; encrypt chooses the direction.
+bool RunCipher(bool encrypt, const CipherKey& key, const unsigned char* iv, const std::string& in, std::string& out) {
+  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) return false;
+  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), iv, encrypt ? 1 : 0) != 1) return false;
+  out.resize(in.size() + kBlockSize);
+  int n1 = 0, n2 = 0;
+  auto* o = reinterpret_cast<unsigned char*>(out.data());
+  if (EVP_CipherUpdate(ctx.get(), o, &n1, reinterpret_cast<const unsigned char*>(in.data()),
+                       static_cast<int>(in.size())) != 1)
+    return false;
+  if (EVP_CipherFinal_ex(ctx.get(), o + n1, &n2) != 1) return false;
+  out.resize(static_cast<size_t>(n1 + n2));
+  return true;
+}
+
+std::string WithSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// True when the archive's entry name stays inside the target folder.
+bool SafeEntryName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  fs::path p(name);
+  for (const fs::path& part : p)
+    if (part == ".." || part.string().find('\\') != std::string::npos) return false;
+  return true;
+}
+
+struct UnzClose {
+  void operator()(void* z) const { unzClose(z); }
+};
+
+}  // namespace
+
+bool EncryptFile(const std::string& src, const std::string& dst, const std::string& key, std::string& error) {
+  if (key.empty()) {
+    error = "no key";
+    return false;
+  }
+  std::string plain;
+  if (!ReadWholeFile(src, plain)) {
+    error = "cannot read " + src;
+    return false;
+  }
+  unsigned char iv[kIvSize];
+  if (RAND_bytes(iv, sizeof iv) != 1) {
+    error = "no random IV";
+    return false;
+  }
+  CipherKey k(key);
+  std::string cipher;
+  if (!k.ok() || !RunCipher(true, k, iv, plain, cipher)) {
+    error = "cipher failed";
+    return false;
+  }
+  if (!WriteWholeFile(dst, std::string(reinterpret_cast<const char*>(iv), sizeof iv) + cipher)) {
+    error = "cannot write " + dst;
+    return false;
+  }
+  return true;
+}
+
+bool ZipEntries(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& entries,
+                std::string& error) {
+  zipFile z = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
+  if (!z) {
+    error = "cannot create " + zip;
+    return false;
+  }
+  bool ok = true;
+  for (const auto& [name, content] : entries) {
+    zip_fileinfo info{};
+    ok = zipOpenNewFileInZip64(z, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                               Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+         zipWriteInFileInZip(z, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK &&
+         zipCloseFileInZip(z) == ZIP_OK;
+    if (!ok) {
+      error = "cannot write entry " + name;
+      break;
+    }
+  }
+  if (zipClose(z, nullptr) != ZIP_OK && ok) {
+    error = "cannot close " + zip;
+    ok = false;
+  }
+  return ok;
+}
+
+std::string BaseFuncs::GetParam(const std::string& params, const std::string& key) {
+  Note("GetParam", {key});
+  return vv::GetParamValue(params, key);
+}
+
+void BaseFuncs::SetParam(std::string& params, const std::string& key, const std::string& value) {
+  Note("SetParam", {key});
+  const std::string head = key + "=";
+  for (size_t start = 0; !key.empty() && start < params.size();) {
+    size_t end = params.find(';', start);
+    if (end == std::string::npos) end = params.size();
+    if (params.compare(start, head.size(), head) == 0 && start + head.size() <= end) {
+      params.replace(start + head.size(), end - start - head.size(), value);
+      return;
+    }
+    start = end + 1;
+  }
+  if (!params.empty() && params.back() != ';') params += ';';
+  params += head + value + ";";
+}
+
+std::string BaseFuncs::FormatDate(const std::string& fmt, vv::TDateTime date) {
+  Note("FormatDate", {fmt});
+  return vv::FormatDateTime(fmt, date, vv::ModuleFormatSettings());
+}
+
+std::string BaseFuncs::GetTempDir() {
+  Note("GetTempDir");
+  if (tempDir.empty())
+    tempDir = (fs::temp_directory_path() / ("vvhost-" + std::to_string(getpid()))).string();
+  std::error_code ec;
+  fs::create_directories(tempDir, ec);
+  return WithSeparator(tempDir);
+}
+
+std::string BaseFuncs::GetTempFileName(const std::string& ext) {
+  Note("GetTempFileName", {ext});
+  const std::string dir = GetTempDir();
+  for (;;) {
+    unsigned char r[4];
+    if (RAND_bytes(r, sizeof r) != 1) r[0] = r[1] = r[2] = r[3] = 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "vv%d_%d_%02x%02x%02x%02x", static_cast<int>(getpid()), ++tempCounter_, r[0],
+                  r[1], r[2], r[3]);
+    std::string path = dir + name + ext;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return path;
+  }
+}
+
+bool BaseFuncs::DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) {
+  Note("DecryptFile", {src, dst, std::to_string(flags)});
+  lastError.clear();
+  std::error_code ec;
+  fs::remove(dst, ec);
+  if (decryptFails) return (lastError = "decryption refused"), false;
+  if (key.empty()) return (lastError = "no key"), false;
+  std::string data;
+  if (!ReadWholeFile(src, data)) return (lastError = "cannot read " + src), false;
+  if (data.size() < kIvSize + kBlockSize) return (lastError = "not an enciphered file"), false;
+  CipherKey k(key);
+  std::string plain;
+  if (!k.ok() ||
+      !RunCipher(false, k, reinterpret_cast<const unsigned char*>(data.data()), data.substr(kIvSize), plain))
+    return (lastError = "wrong key or damaged file"), false;
+  if (!WriteWholeFile(dst, plain)) return (lastError = "cannot write " + dst), false;
+  return true;
+}
+
+bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) {
+  Note("UnzipFile", {zip, destDir});
+  lastError.clear();
+  list.clear();
+  if (unzipFails) return (lastError = "unzipping refused"), false;
+  std::unique_ptr<void, UnzClose> z(unzOpen64(zip.c_str()));
+  if (!z) return (lastError = "not a zip archive: " + zip), false;
+  const std::string dir = WithSeparator(destDir);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return (lastError = "cannot make " + dir), false;
+  if (listDotEntries) list = dir + ".\n" + dir + "..\n";
+
+  for (int rc = unzGoToFirstFile(z.get()); rc == UNZ_OK; rc = unzGoToNextFile(z.get())) {
+    unz_file_info64 info{};
+    char name[1024];
+    if (unzGetCurrentFileInfo64(z.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return (lastError = "damaged archive"), false;
+    const std::string entry = name;
+    if (!SafeEntryName(entry)) return (lastError = "entry leaves the folder: " + entry), false;
+    const std::string target = dir + entry;
+    if (entry.back() == '/') {
+      fs::create_directories(target, ec);
+      continue;
+    }
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    if (unzOpenCurrentFile(z.get()) != UNZ_OK) return (lastError = "cannot read entry " + entry), false;
+    std::string bytes;
+    char buf[16384];
+    int n = 0;
+    while ((n = unzReadCurrentFile(z.get(), buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    const bool crcOk = unzCloseCurrentFile(z.get()) == UNZ_OK;
+    if (n < 0 || !crcOk) return (lastError = "damaged entry " + entry), false;
+    if (!WriteWholeFile(target, bytes)) return (lastError = "cannot write " + target), false;
+    list += target + "\n";
+  }
+  return true;
+}
+
+}  // namespace vvhost

@@ -1,0 +1,58 @@
+// The host's base functions: parameter strings, dates, temporary files, and the
+// host's own file cipher and unzipping.
+//
+// The cipher: AES-256-CBC with PKCS#7 padding, the key the SHA-256 digest of the
+// key text, a random 16-byte IV written before the cipher text. EncryptFile is the
+// host's tool side (fixtures, upgrade scripts); the library only ever decrypts.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/host/base_funcs_intf.h"
+#include "hostapp/stand_ins.h"
+
+namespace vvhost {
+
+// Enciphers src into dst with key as DecryptFile reads it. False with the reason
+// in error; dst then does not exist. An empty key is refused.
+bool EncryptFile(const std::string& src, const std::string& dst, const std::string& key, std::string& error);
+
+// Writes a zip archive holding entries (name, content) in order, for fixtures and
+// the host's tools. False with the reason in error.
+bool ZipEntries(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& entries,
+                std::string& error);
+
+// Calls are recorded with their names and keys only: parameter values, cipher
+// keys and file contents may be secrets.
+class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
+ public:
+  std::string GetParam(const std::string& params, const std::string& key) override;
+  void SetParam(std::string& params, const std::string& key, const std::string& value) override;
+  std::string FormatDate(const std::string& fmt, vv::TDateTime date) override;
+  // tempDir, made when missing; without one a folder of this process under the
+  // system's temporary folder.
+  std::string GetTempDir() override;
+  std::string GetTempFileName(const std::string& ext) override;
+  // Recorded as "DecryptFile(src, dst, flags)"; False also for an empty key, a
+  // file too short to hold an IV and a block, and a wrong key (bad padding).
+  bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) override;
+  bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) override;
+
+  // The folder GetTempDir answers (with or without a trailing separator).
+  std::string tempDir;
+  // The reason of the last failed DecryptFile or UnzipFile.
+  std::string lastError;
+  // Scripted failures, for tests of the callers' failure paths.
+  bool decryptFails = false;
+  bool unzipFails = false;
+  // When set, UnzipFile's list begins with destDir's own "." and ".." entries, as
+  // some hosts list them.
+  bool listDotEntries = false;
+
+ private:
+  int tempCounter_ = 0;
+};
+
+}  // namespace vvhost

@@ -1,0 +1,46 @@
+// The host's home folder: the business database, the settings file and the
+// sub-application's folders, as vvhost and the tests set a host up on it.
+//
+//   <home>/vvhost.db      the local database (made with the schema when new)
+//   <home>/settings.db    the settings stores
+//   <home>/App/ Work/ Upgrade/ Temp/
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frame/com.h"
+#include "hostapp/database.h"
+#include "hostapp/global_access.h"
+#include "hostapp/settings_store.h"
+
+namespace vvhost {
+
+class Home {
+ public:
+  // Opens the home at dir, making the folder, the database and the settings file
+  // when missing. None with the reason in error when any of them cannot be opened.
+  static std::unique_ptr<Home> Open(const std::string& dir, std::string& error);
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+
+  // Makes global answer this home: its database, settings, folders, temporary
+  // folder and file key. The file key is a setting of the home (made at random on
+  // first use, never written elsewhere).
+  void Attach(GlobalAccess& global);
+
+  const std::string& Dir() const { return dir_; }
+  const ComPtr<Database>& Db() const { return db_; }
+  const std::shared_ptr<SettingsStores>& Settings() const { return settings_; }
+
+ private:
+  Home(std::string dir, ComPtr<Database> db, std::shared_ptr<SettingsStores> settings)
+      : dir_(std::move(dir)), db_(std::move(db)), settings_(std::move(settings)) {}
+  std::string FileKey();
+
+  std::string dir_;  // ends in '/'
+  ComPtr<Database> db_;
+  std::shared_ptr<SettingsStores> settings_;
+};
+
+}  // namespace vvhost

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "frame/text/dates.h"
+#include "hostapp/base_funcs.h"
+#include "tests/host/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class BaseFuncsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { funcs->tempDir = dir.File("tmp"); }
+  vvtest::TempDir dir;
+  vv::ComPtr<vvhost::BaseFuncs> funcs = vv::Make<vvhost::BaseFuncs>();
+};
+
+TEST_F(BaseFuncsTest, SetParam_ReplacesTheKeysValueOrAppendsAPair) {
+  struct Case {
+    const char* name;
+    std::string params, key, value, expected;
+  };
+  const Case cases[] = {
+      {"empty", "", "DELSDYF", "202405", "DELSDYF=202405;"},
+      {"appended", "SAVETYPE=CANCELFFYF;", "DELSDYF", "202405", "SAVETYPE=CANCELFFYF;DELSDYF=202405;"},
+      {"replaced", "A=1;DELSDYF=old;B=2;", "DELSDYF", "new", "A=1;DELSDYF=new;B=2;"},
+      {"prefix is another key", "DELSDYFX=1;", "DELSDYF", "2", "DELSDYFX=1;DELSDYF=2;"},
+      {"unterminated tail", "A=1", "B", "2", "A=1;B=2;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string params = c.params;
+    funcs->SetParam(params, c.key, c.value);
+    EXPECT_EQ(params, c.expected);
+    EXPECT_EQ(funcs->GetParam(params, c.key), c.value);
+  }
+}
+
+TEST_F(BaseFuncsTest, FormatDate_UsesTheFixedFormat) {
+  EXPECT_EQ(funcs->FormatDate("yyyy年MM月", vv::EncodeDate(2024, 5, 1)), "2024年05月");
+}
+
+TEST_F(BaseFuncsTest, TempFileNames_AreNewPathsInTheTempFolderWithTheExtension) {
+  const std::string folder = funcs->GetTempDir();
+  EXPECT_EQ(folder, dir.File("tmp") + "/");
+  EXPECT_TRUE(fs::is_directory(folder));
+  std::set<std::string> seen;
+  for (int i = 0; i < 20; ++i) {
+    std::string path = funcs->GetTempFileName(i % 2 ? ".zip" : "");
+    EXPECT_EQ(path.rfind(folder, 0), 0u);
+    if (i % 2) {
+      EXPECT_EQ(path.substr(path.size() - 4), ".zip");
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(seen.insert(path).second) << path;
+  }
+}
+
+TEST_F(BaseFuncsTest, EncryptedFile_DecryptsWithItsKeyOnly) {
+  const std::string plain = dir.File("plain.txt"), enc = dir.File("enc.dat"), out = dir.File("out.txt");
+  Spit(plain, "PRAGMA cache_size=4000;\nPRAGMA temp_store=MEMORY;\n");
+  std::string error;
+  ASSERT_TRUE(vvhost::EncryptFile(plain, enc, "host key", error)) << error;
+  EXPECT_NE(Slurp(enc).find("PRAGMA"), 0u);
+
+  ASSERT_TRUE(funcs->DecryptFile(enc, out, "host key", 0)) << funcs->lastError;
+  EXPECT_EQ(Slurp(out), Slurp(plain));
+
+  struct Case {
+    const char* name;
+    std::string src, key;
+  };
+  Spit(dir.File("short.dat"), "0123456789");
+  const Case refused[] = {
+      {"wrong key", enc, "other key"},
+      {"empty key", enc, ""},
+      {"missing file", dir.File("none.dat"), "host key"},
+      {"too short", dir.File("short.dat"), "host key"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(funcs->DecryptFile(c.src, out, c.key, 0));
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_FALSE(vvhost::EncryptFile(plain, dir.File("x.dat"), "", error));
+}
+
+TEST_F(BaseFuncsTest, Unzip_WritesEveryEntryAndListsTheFullPaths) {
+  const std::string zip = dir.File("a.zip");
+  std::string error;
+  ASSERT_TRUE(vvhost::ZipEntries(zip, {{"qyxgxx.xml", "<a/>"}, {"sub/tfdw.xml", "<b/>"}}, error)) << error;
+  const std::string target = dir.File("out");
+  std::string list;
+  ASSERT_TRUE(funcs->UnzipFile(zip, target, list)) << funcs->lastError;
+  EXPECT_EQ(list, target + "/qyxgxx.xml\n" + target + "/sub/tfdw.xml\n");
+  EXPECT_EQ(Slurp(target + "/sub/tfdw.xml"), "<b/>");
+
+  funcs->listDotEntries = true;
+  ASSERT_TRUE(funcs->UnzipFile(zip, target, list));
+  EXPECT_EQ(list.rfind(target + "/.\n" + target + "/..\n", 0), 0u);
+}
+
+TEST_F(BaseFuncsTest, Unzip_RefusesEntriesThatLeaveTheFolderAndNonArchives) {
+  const std::string zip = dir.File("evil.zip");
+  std::string error, list;
+  ASSERT_TRUE(vvhost::ZipEntries(zip, {{"../escaped.txt", "x"}}, error)) << error;
+  EXPECT_FALSE(funcs->UnzipFile(zip, dir.File("out"), list));
+  EXPECT_FALSE(fs::exists(dir.File("escaped.txt")));
+
+  Spit(dir.File("plain.zip"), "not a zip");
+  EXPECT_FALSE(funcs->UnzipFile(dir.File("plain.zip"), dir.File("out"), list));
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Registration information and two small holders the host creates through the
+// withholding-agent manager.
+//
+// IDKDJRegInfo carries the parameters the host fills before it asks the manager to
+// register a withholding agent: the mode, the entered taxpayer number and company
+// name, the declaration password, the company-selection event, and one owned
+// revenue list, which keeps the media file and the extra text for it.
+// ISecurityInfo and ISwitchInfo hold values that the library stores and hands back
+// without reading them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "frame/com.h"
+#include "frame/host/kjywr_intf.h"
+#include "withholding/revenue_info.h"
+
+namespace vv {
+
+// The company-selection event: called with the candidate companies when the bureau
+// answers with several, it sets chosen to the one to register (none: no choice).
+using TSelectCompanyEvent = std::function<void(ComPtr<IKjywrInfos> candidates, ComPtr<IKjywrInfo>& chosen)>;
+
+struct IDKDJRegInfo : IInterface {
+  static constexpr Guid kIID = "{0B034A75-814B-404A-A573-C72EE026C9F1}"_guid;
+  using Parent = IInterface;
+
+  // The registration mode as last set (0 network, 1 media file, or any other value).
+  virtual int GetRegMode() = 0;
+  // The owned list's ExtText and RegFile.
+  virtual std::string GetExtText() = 0;
+  virtual std::string GetRegFile() = 0;
+  // The owned revenue list: the same object for the information's whole life.
+  virtual ComPtr<IRevenueInfos> GetRevenueInfoList() = 0;
+  virtual std::string GetText1() = 0;
+  // Stores value; 0 and 1 also become the owned list's RegMode, others stay here only.
+  virtual void SetRegMode(int value) = 0;
+  virtual void SetExtText(const std::string& value) = 0;
+  virtual void SetRegFile(const std::string& value) = 0;
+  virtual void SetText1(const std::string& value) = 0;
+  // RegMode 0, the owned list cleared, Text1 empty; Flag, Text2 to Text5 and Data stay.
+  virtual void Clear() = 0;
+  virtual bool GetFlag() = 0;
+  // The taxpayer identification number entered for the registration.
+  virtual std::string GetText2() = 0;
+  // The company name entered for the registration.
+  virtual std::string GetText3() = 0;
+  virtual std::string GetText4() = 0;
+  // The company-selection event the registration hands on; empty when not set.
+  virtual TSelectCompanyEvent GetData() = 0;
+  virtual void SetFlag(bool value) = 0;
+  virtual void SetText2(const std::string& value) = 0;
+  virtual void SetText3(const std::string& value) = 0;
+  virtual void SetText4(const std::string& value) = 0;
+  virtual void SetData(TSelectCompanyEvent value) = 0;
+  // The declaration password in clear text: a secret, never traced or logged.
+  virtual std::string GetText5() = 0;
+  virtual void SetText5(const std::string& value) = 0;
+
+ protected:
+  ~IDKDJRegInfo() = default;
+};
+
+// Nothing asks for ISecurityInfo or ISwitchInfo by QueryInterface; their
+// identifiers only let them be implemented like every other interface.
+struct ISecurityInfo : IInterface {
+  static constexpr Guid kIID = "{0D1E17B3-567B-4EF1-90A6-A26A01E2FB54}"_guid;
+  using Parent = IInterface;
+
+  virtual std::string GetText2() = 0;
+  virtual std::string GetText3() = 0;
+  virtual std::string GetText1() = 0;
+  // Two 8-byte values, opaque to the library.
+  virtual uint64_t GetData1() = 0;
+  virtual uint64_t GetData2() = 0;
+  virtual void SetText1(const std::string& value) = 0;
+  virtual void SetData1(uint64_t value) = 0;
+  virtual void SetData2(uint64_t value) = 0;
+  virtual void SetText2(const std::string& value) = 0;
+  virtual void SetText3(const std::string& value) = 0;
+
+ protected:
+  ~ISecurityInfo() = default;
+};
+
+struct ISwitchInfo : IInterface {
+  static constexpr Guid kIID = "{55DAC446-925D-43E0-A7E4-B503450F533F}"_guid;
+  using Parent = IInterface;
+
+  virtual std::string GetText1() = 0;
+  virtual std::string GetText2() = 0;
+  virtual std::string GetText3() = 0;
+  virtual std::string GetText4() = 0;
+  virtual void SetText1(const std::string& value) = 0;
+  virtual void SetText2(const std::string& value) = 0;
+  virtual void SetText3(const std::string& value) = 0;
+  virtual void SetText4(const std::string& value) = 0;
+
+ protected:
+  ~ISwitchInfo() = default;
+};
+
+class TDKDJRegInfo final : public Implements<RefCountedObject, IDKDJRegInfo> {
+ public:
+  // Makes the owned revenue list (which asks the host for its error record).
+  TDKDJRegInfo();
+
+  int GetRegMode() override { return FRegMode; }
+  std::string GetExtText() override { return FRevenueInfos->GetExtText(); }
+  std::string GetRegFile() override { return FRevenueInfos->GetRegFile(); }
+  ComPtr<IRevenueInfos> GetRevenueInfoList() override { return FRevenueInfos; }
+  std::string GetText1() override { return FText1; }
+  void SetRegMode(int value) override;
+  void SetExtText(const std::string& value) override { FRevenueInfos->SetExtText(value); }
+  void SetRegFile(const std::string& value) override { FRevenueInfos->SetRegFile(value); }
+  void SetText1(const std::string& value) override { FText1 = value; }
+  void Clear() override;
+  bool GetFlag() override { return FFlag; }
+  std::string GetText2() override { return FText2; }
+  std::string GetText3() override { return FText3; }
+  std::string GetText4() override { return FText4; }
+  TSelectCompanyEvent GetData() override { return FData; }
+  void SetFlag(bool value) override { FFlag = value; }
+  void SetText2(const std::string& value) override { FText2 = value; }
+  void SetText3(const std::string& value) override { FText3 = value; }
+  void SetText4(const std::string& value) override { FText4 = value; }
+  void SetData(TSelectCompanyEvent value) override { FData = std::move(value); }
+  std::string GetText5() override { return FText5; }
+  void SetText5(const std::string& value) override { FText5 = value; }
+
+ private:
+  int FRegMode = 0;
+  ComPtr<IRevenueInfos> FRevenueInfos;
+  std::string FText1;
+  bool FFlag = false;
+  std::string FText2;
+  std::string FText3;
+  std::string FText4;
+  TSelectCompanyEvent FData;
+  std::string FText5;
+};
+
+class TSecurityInfo final : public Implements<RefCountedObject, ISecurityInfo> {
+ public:
+  std::string GetText2() override { return FText2; }
+  std::string GetText3() override { return FText3; }
+  std::string GetText1() override { return FText1; }
+  uint64_t GetData1() override { return FData1; }
+  uint64_t GetData2() override { return FData2; }
+  void SetText1(const std::string& value) override { FText1 = value; }
+  void SetData1(uint64_t value) override { FData1 = value; }
+  void SetData2(uint64_t value) override { FData2 = value; }
+  void SetText2(const std::string& value) override { FText2 = value; }
+  void SetText3(const std::string& value) override { FText3 = value; }
+
+ private:
+  std::string FText1;
+  uint64_t FData1 = 0;
+  uint64_t FData2 = 0;
+  std::string FText2;
+  std::string FText3;
+};
+
+class TSwitchInfo final : public Implements<RefCountedObject, ISwitchInfo> {
+ public:
+  std::string GetText1() override { return FText1; }
+  std::string GetText2() override { return FText2; }
+  std::string GetText3() override { return FText3; }
+  std::string GetText4() override { return FText4; }
+  void SetText1(const std::string& value) override { FText1 = value; }
+  void SetText2(const std::string& value) override { FText2 = value; }
+  void SetText3(const std::string& value) override { FText3 = value; }
+  void SetText4(const std::string& value) override { FText4 = value; }
+
+ private:
+  std::string FText1;
+  std::string FText2;
+  std::string FText3;
+  std::string FText4;
+};
+
+}  // namespace vv
