@@ -6,9 +6,12 @@
 
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "frame/db_transaction.h"
+#include "hostapp/base_funcs.h"
 
 namespace vvhost {
 
@@ -80,6 +83,34 @@ bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statem
       return false;
     }
     statements.push_back(std::move(sql));
+  }
+  return true;
+}
+
+std::string SampleUpgradeDir() { return VV_UPGRADE_SCRIPTS_DIR "/"; }
+
+bool InstallSampleUpgradeScripts(const std::string& upgradeDir, const std::string& key,
+                                 const std::string& tempDir, std::string& error) {
+  namespace fs = std::filesystem;
+  const std::string source = SampleUpgradeDir();
+  std::string buildKey;
+  std::getline(std::ifstream(source + "upgrade.key"), buildKey);
+  if (buildKey.empty()) {
+    error = "no key for the sample upgrade scripts in " + source;
+    return false;
+  }
+  ComPtr<BaseFuncs> funcs = vv::Make<BaseFuncs>();
+  funcs->tempDir = tempDir;
+  for (const char* name : kSampleUpgradeScripts) {
+    const std::string target = upgradeDir + name;
+    std::error_code ec;
+    if (fs::exists(target, ec)) continue;
+    const std::string plain = funcs->GetTempFileName(".xml");
+    bool done = funcs->DecryptFile(source + name, plain, buildKey, 0);
+    if (!done) error = "cannot decipher " + source + name + ": " + funcs->lastError;
+    if (done) done = EncryptFile(plain, target, key, error);
+    fs::remove(plain, ec);
+    if (!done) return false;
   }
   return true;
 }

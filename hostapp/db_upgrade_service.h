@@ -28,6 +28,18 @@ namespace vvhost {
 bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statements,
                        std::string& error);
 
+// The sample host's scripts, as the build enciphers them from hostapp/upgrade/*.xml
+// into SampleUpgradeDir() under the key in its file "upgrade.key".
+inline constexpr const char* kSampleUpgradeScripts[] = {"DKDJUpgrade_LowVersion.dat", "DKDJUpgrade.dat"};
+std::string SampleUpgradeDir();
+
+// Puts each sample script that upgradeDir lacks there, enciphered anew under key
+// (a home's file key). The plain form passes through a temporary file in tempDir
+// that is removed at once. True when upgradeDir holds every sample script
+// afterwards; false with the reason in error.
+bool InstallSampleUpgradeScripts(const std::string& upgradeDir, const std::string& key,
+                                 const std::string& tempDir, std::string& error);
+
 class DBUpgradeService final : public StandIn<vv::IDBUpgradeService> {
  public:
   // Records "Upgrade(scriptFile, db|none, flag)" and runs the script on db. The
