@@ -2,10 +2,12 @@
 // when its service is built.
 #include "frame/service_units.h"
 
+#include "withholding/dkdj_mgr_impl.h"
+
 namespace vv {
 
 const ServiceUnit kServiceUnits[] = {
-    {"TDKDJManager", nullptr, nullptr},
+    {"TDKDJManager", &RegisterDKDJManager, &UnRegisterDKDJManager},
     {"TReportFillModeManager", nullptr, nullptr},
     {"TDLBManager", nullptr, nullptr},
     {"TMenuManager", nullptr, nullptr},

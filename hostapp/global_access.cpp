@@ -27,7 +27,7 @@ GlobalAccess::GlobalAccess()
       subAppInfo(vv::Make<SubAppInfo>()),
       sysConfig(vv::Make<SysConfig>(settings)),
       userConfig(vv::Make<UserConfig>(settings)),
-      sbInfo(vv::Make<SBInfo>()),
+      sbInfo(vv::Make<SBInfo>(Context())),
       netManager(vv::Make<NetManager>()),
       taxNetManager(vv::Make<NetManager>()),
       caManager(vv::Make<CAManager>()),
@@ -153,6 +153,26 @@ void GlobalAccess::UseSettings(std::shared_ptr<SettingsStores> stores) {
   settings = std::move(stores);
   sysConfig->stores = settings;
   userConfig->stores = settings;
+}
+
+DeclareContext GlobalAccess::Context() {
+  return DeclareContext{[this] { return db; }, [this] { return current ? current->GetKJYWRID() : 0; }};
+}
+
+ComPtr<TaxItemManager> GlobalAccess::NewTaxItemManager(const std::string& formCode, const std::string& itemCode) {
+  auto m = vv::Make<TaxItemManager>(Context(), formCode, itemCode);
+  m->journal = taxItemJournal;
+  return m;
+}
+
+void GlobalAccess::InstallTaxItemManagers() {
+  auto list = vv::Make<TaxItemManagers>();
+  for (const char* item : {"0101", "0102"})
+    list->Add(static_cast<vv::ITaxItemManager*>(NewTaxItemManager("SB0603", item).get()));
+  reports->sb0603List = list;
+  reports->sb0603 = NewTaxItemManager("SB0603", "0400");
+  reports->sb0611 = NewTaxItemManager("SB0611", "1100");
+  reports->sb0636 = NewTaxItemManager("SB0636", "0800");
 }
 
 void GlobalAccess::RegisterServices(ServiceFactory& factory) {

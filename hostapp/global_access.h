@@ -62,6 +62,14 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   void RegisterServices(ServiceFactory& factory);
   // Makes the switches and the user store live in stores (a settings file).
   void UseSettings(std::shared_ptr<SettingsStores> stores);
+  // The database and current company as the declaration stand-ins read them.
+  DeclareContext Context();
+  // A tax-item manager of formCode and itemCode on this host's context, writing to taxItemJournal.
+  ComPtr<TaxItemManager> NewTaxItemManager(const std::string& formCode, const std::string& itemCode);
+  // Fills the report services with the declaration forms' tax-item managers:
+  // SB0603 items "0101" and "0102" in the list, "0400" the further one, SB0611
+  // "1100" and SB0636 "0800".
+  void InstallTaxItemManagers();
 
   // What the context answers. The database is none until one is opened and put
   // here; the settings live in memory until UseSettings names a file.
@@ -92,6 +100,9 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   std::vector<std::string> operLog;
   std::string fileKey;
   std::string loginKind = "0";
+
+  // Every Save and Refresh of the tax-item managers made by NewTaxItemManager.
+  std::shared_ptr<std::vector<std::string>> taxItemJournal = std::make_shared<std::vector<std::string>>();
 
   // The services the library reaches through the factory.
   ComPtr<KjywrInfoManager> kjywrManager;

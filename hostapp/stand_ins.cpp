@@ -6,7 +6,11 @@
 #include <filesystem>
 
 #include "frame/host/kjywr_intf.h"
+#include "frame/clock.h"
+#include "frame/error_codes.h"
+#include "frame/text/format.h"
 #include "frame/items.h"
+#include "frame/text/params.h"
 
 namespace vvhost {
 
@@ -113,18 +117,37 @@ void RDCJManager::Record(const std::string& key, const std::string& value) {
 
 TaxNsrManager::TaxNsrManager() : nsrList(vv::Make<vv::TItems>()) {}
 
+void TaxNsrManager::FillNsrList(int count) {
+  nsrList->Clear();
+  for (int i = 0; i < count; ++i) nsrList->Add(vv::Make<vv::TItems>().get());
+}
+
+namespace {
+int TaxpayersOf(const std::map<std::string, int>& byMonth, const std::string& month) {
+  auto it = byMonth.find(month);
+  return it == byMonth.end() ? 0 : it->second;
+}
+}  // namespace
+
 int TaxNsrManager::Reload(const std::string& month) {
   Note("Reload", {month});
   sdyf = month;
-  return reloadResult;
+  if (reloadResult != 0) return reloadResult;
+  FillNsrList(TaxpayersOf(taxpayersByMonth, sdyf));
+  return 0;
 }
 
 int TaxNsrManager::Load(std::string& params, vv::IProgressView* progress) {
   Note("Load", {params, progress ? "view" : "none"});
-  return loadResult;
+  if (loadResult != 0) return loadResult;
+  FillNsrList(TaxpayersOf(taxpayersByMonth, sdyf));
+  return 0;
 }
 
-void TaxNsrManager::Init() { Note("Init"); }
+void TaxNsrManager::Init() {
+  Note("Init");
+  nsrList->Clear();
+}
 
 int TaxNsrManager::SetSDYF(const std::string& month) {
   Note("SetSDYF", {month});
@@ -174,6 +197,218 @@ ComPtr<vv::ITaxItemManager> ReportManageService::GetTaxItemManager(const vv::Gui
 int SHCAManager::SecurityCheck(vv::IKjywrInfo* company, vv::IProgressView* view) {
   Note("SecurityCheck", {company ? company->GetKJYWRBM() : "", view ? "view" : "none"});
   return checkResult;
+}
+
+// --- declarations -----------------------------------------------------------------
+
+void DeclareInfo::Reset() {
+  Note("Reset");
+  sbbz = 0;
+  sbcs = 1;
+}
+
+int DeclareInfos::Find(const std::string& month, const std::string& formCode) {
+  Note("Find", {month, formCode});
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i]->sdyf == month && records[i]->bblb == formCode) return static_cast<int>(i);
+  return -1;
+}
+
+ComPtr<vv::IDeclareInfo> DeclareInfos::Get(int index) {
+  Note("Get", {std::to_string(index)});
+  if (index < 0 || index >= Count()) return nullptr;
+  return records[static_cast<size_t>(index)];
+}
+
+ComPtr<vv::IDeclareInfo> DeclareInfos::Lookup(const std::string& month, const std::string& formCode) {
+  Note("Lookup", {month, formCode});
+  for (const auto& r : records)
+    if (r->sdyf == month && r->bblb == formCode) return r;
+  return nullptr;
+}
+
+ComPtr<vv::IDeclareInfo> DeclareInfos::CreateDeclare(const std::string& formCode, int status, int count,
+                                                     const std::string& month, int flag1, int flag2) {
+  Note("CreateDeclare", {formCode, std::to_string(status), std::to_string(count), month, std::to_string(flag1),
+                         std::to_string(flag2)});
+  const std::string m = month.empty() || month == "0" ? currentMonth_() : month;
+  for (const auto& r : records)
+    if (r->sdyf == m && r->bblb == formCode) return r;
+  auto r = vv::Make<DeclareInfo>();
+  r->kjywrid = kjywrid;
+  r->sdyf = m;
+  r->bblb = formCode;
+  r->sbbz = status;
+  r->sbcs = count > 0 ? count : 1;
+  records.push_back(r);
+  return r;
+}
+
+int DeclareInfos::IndexOf(vv::IDeclareInfo* record) const {
+  for (size_t i = 0; i < records.size(); ++i)
+    if (static_cast<vv::IDeclareInfo*>(records[i].get()) == record) return static_cast<int>(i);
+  return -1;
+}
+
+SBInfo::SBInfo(DeclareContext context) : context_(std::move(context)) {
+  infos = vv::Make<DeclareInfos>([this] { return sdyf; });
+}
+
+void SBInfo::Init() {
+  Note("Init");
+  if (sdyf.empty()) sdyf = vv::FormatDateTime("yyyymm", vv::Date());
+  const int id = context_.companyId ? context_.companyId() : 0;
+  infos->records.clear();
+  infos->kjywrid = id;
+  current = nullptr;
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!db) return;
+  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
+  if (!q->OpenSQL(vv::FormatSQL("SELECT SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE KJYWRID=%d ORDER BY SDYF, BBLB",
+                                {id})))
+    return;
+  for (; !q->Eof(); q->Next()) {
+    auto r = vv::Make<DeclareInfo>();
+    r->kjywrid = id;
+    r->sdyf = q->GetFields()->FieldByName("SDYF")->AsString();
+    r->bblb = q->GetFields()->FieldByName("BBLB")->AsString();
+    r->sbcs = q->GetFields()->FieldByName("SBCS")->AsInteger();
+    r->sbbz = q->GetFields()->FieldByName("SBBZ")->AsInteger();
+    infos->records.push_back(r);
+  }
+}
+
+std::string SBInfo::GetSDYF() {
+  Note("GetSDYF");
+  return sdyf;
+}
+void SBInfo::SetSDYF(const std::string& month) {
+  Note("SetSDYF", {month});
+  sdyf = month;
+}
+ComPtr<vv::IDeclareInfo> SBInfo::GetCurrentDeclare() {
+  Note("GetCurrentDeclare");
+  return current;
+}
+void SBInfo::SetCurrentDeclare(vv::IDeclareInfo* record) {
+  Note("SetCurrentDeclare", {record ? record->GetSDYF() + "/" + record->GetFormCode() : "none"});
+  current = record;
+}
+ComPtr<vv::IDeclareInfos> SBInfo::GetDeclareInfos() {
+  Note("GetDeclareInfos");
+  return infos;
+}
+
+DeclareInfo* SBInfo::Own(vv::IDeclareInfo* record) {
+  const int i = record ? infos->IndexOf(record) : -1;
+  return i < 0 ? nullptr : infos->records[static_cast<size_t>(i)].get();
+}
+
+bool SBInfo::Run(const std::string& sql, const DeclareInfo& r) {
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!db) {
+    errorInfo->SetError(vv::kErrDatabase, "宿主程序没有数据库。");
+    return false;
+  }
+  ComPtr<vv::IDBCommand> cmd = db->NewCommand(nullptr);
+  ComPtr<vv::IDBParams> p = cmd->GetParams();
+  p->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(r.kjywrid));
+  p->Add("SDYF", vv::kDBTypeText, r.sdyf);
+  p->Add("BBLB", vv::kDBTypeText, r.bblb);
+  p->Add("SBCS", vv::kDBTypeInteger, static_cast<int64_t>(r.sbcs));
+  p->Add("SBBZ", vv::kDBTypeInteger, static_cast<int64_t>(r.sbbz));
+  if (cmd->ExecSQL(sql)) return true;
+  errorInfo->SetError(vv::kErrDatabase, cmd->GetLastError());
+  return false;
+}
+
+int SBInfo::SaveDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) {
+  Note("SaveDeclare", {record ? record->GetSDYF() + "/" + record->GetFormCode() : "none", flag ? "True" : "False",
+                       progress ? "view" : "none"});
+  errorInfo->Clear();
+  if (saveResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, scriptedError);
+    return saveResult;
+  }
+  DeclareInfo* r = Own(record);
+  if (!r) {
+    errorInfo->SetError(vv::kErrBusiness, "申报记录不属于当前企业。");
+    return -1;
+  }
+  return Run("INSERT OR REPLACE INTO SBZB (KJYWRID, SDYF, BBLB, SBCS, SBBZ) VALUES (:ID, :SDYF, :BBLB, :SBCS, :SBBZ)",
+             *r)
+             ? 0
+             : -1;
+}
+
+int SBInfo::DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) {
+  Note("DeleteDeclare", {record ? record->GetSDYF() + "/" + record->GetFormCode() : "none", flag ? "True" : "False",
+                         progress ? "view" : "none"});
+  errorInfo->Clear();
+  if (deleteResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, scriptedError);
+    return deleteResult;
+  }
+  DeclareInfo* r = Own(record);
+  if (!r) {
+    errorInfo->SetError(vv::kErrBusiness, "申报记录不属于当前企业。");
+    return -1;
+  }
+  if (!Run("DELETE FROM SBCB WHERE KJYWRID=:ID AND SDYF=:SDYF AND BBLB=:BBLB; "
+           "DELETE FROM SBZB WHERE KJYWRID=:ID AND SDYF=:SDYF AND BBLB=:BBLB",
+           *r))
+    return -1;
+  if (current.get() == record) current = nullptr;
+  infos->records.erase(infos->records.begin() + infos->IndexOf(record));
+  return 0;
+}
+
+ComPtr<DeclareInfo> SBInfo::AddStored(const std::string& month, const std::string& formCode,
+                                      const std::vector<std::string>& itemCodes) {
+  infos->kjywrid = context_.companyId ? context_.companyId() : 0;
+  auto r = vv::Make<DeclareInfo>();
+  r->kjywrid = infos->kjywrid;
+  r->sdyf = month;
+  r->bblb = formCode;
+  infos->records.push_back(r);
+  Run("INSERT OR REPLACE INTO SBZB (KJYWRID, SDYF, BBLB, SBCS, SBBZ) VALUES (:ID, :SDYF, :BBLB, :SBCS, :SBBZ)", *r);
+  for (const std::string& item : itemCodes) {
+    ComPtr<vv::IDBCommand> cmd = context_.db()->NewCommand(nullptr);
+    cmd->GetParams()->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(r->kjywrid));
+    cmd->GetParams()->Add("SDYF", vv::kDBTypeText, month);
+    cmd->GetParams()->Add("BBLB", vv::kDBTypeText, formCode);
+    cmd->GetParams()->Add("SDXM", vv::kDBTypeText, item);
+    cmd->ExecSQL("INSERT OR REPLACE INTO SBCB (KJYWRID, SDYF, BBLB, SDXM, RS) VALUES (:ID, :SDYF, :BBLB, :SDXM, 1)");
+  }
+  return r;
+}
+
+void TaxItemManager::Refresh() {
+  Note("Refresh");
+  if (journal) journal->push_back(formCode + "/" + itemCode + " Refresh");
+}
+
+int TaxItemManager::Save(int kind, const std::string& params, vv::IProgressView* progress) {
+  (void)progress;
+  Note("Save", {std::to_string(kind), params});
+  if (journal) journal->push_back(formCode + "/" + itemCode + " Save");
+  errorInfo->Clear();
+  if (saveResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, saveError);
+    return saveResult;
+  }
+  if (vv::GetParamValue(params, "SAVETYPE") != "CANCELFFYF") return 0;
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!db) return 0;
+  ComPtr<vv::IDBCommand> cmd = db->NewCommand(nullptr);
+  ComPtr<vv::IDBParams> p = cmd->GetParams();
+  p->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(context_.companyId ? context_.companyId() : 0));
+  p->Add("SDYF", vv::kDBTypeText, vv::GetParamValue(params, "DELSDYF"));
+  p->Add("BBLB", vv::kDBTypeText, formCode);
+  p->Add("SDXM", vv::kDBTypeText, itemCode);
+  if (cmd->ExecSQL("DELETE FROM SBCB WHERE KJYWRID=:ID AND SDYF=:SDYF AND BBLB=:BBLB AND SDXM=:SDXM")) return 0;
+  errorInfo->SetError(vv::kErrDatabase, cmd->GetLastError());
+  return -1;
 }
 
 }  // namespace vvhost

@@ -5,6 +5,7 @@
 // they grow as the library comes to call them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,7 +15,9 @@
 #include "frame/com.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/ca_intf.h"
+#include "frame/business_object.h"
 #include "frame/host/code_dict_intf.h"
+#include "frame/host/db_intf.h"
 #include "frame/host/net_intf.h"
 #include "frame/host/rdcj_intf.h"
 #include "frame/host/report_manage_intf.h"
@@ -99,7 +102,86 @@ class UserConfig final : public StandIn<vv::IUserConfig> {
   std::shared_ptr<SettingsStores> stores;
 };
 
-class SBInfo final : public StandIn<vv::ISBInfo> {};
+// What the declaration stand-ins read of the host's context at each call: the
+// database (none while the host has none) and the current company's KJYWRID.
+struct DeclareContext {
+  std::function<ComPtr<vv::IDBMechanism>()> db;
+  std::function<int()> companyId;
+};
+
+// One declaration record, a row of SBZB.
+class DeclareInfo final : public StandIn<vv::IDeclareInfo> {
+ public:
+  std::string GetSDYF() override { return sdyf; }
+  std::string GetFormCode() override { return bblb; }
+  void Reset() override;
+
+  int kjywrid = 0;
+  std::string sdyf, bblb;
+  int sbcs = 1;   // declaration count
+  int sbbz = 0;   // declaration status
+};
+
+class DeclareInfos final : public StandIn<vv::IDeclareInfos> {
+ public:
+  explicit DeclareInfos(std::function<std::string()> currentMonth) : currentMonth_(std::move(currentMonth)) {}
+
+  int Count() override { return static_cast<int>(records.size()); }
+  int Find(const std::string& sdyf, const std::string& formCode) override;
+  ComPtr<vv::IDeclareInfo> Get(int index) override;
+  ComPtr<vv::IDeclareInfo> Lookup(const std::string& sdyf, const std::string& formCode) override;
+  ComPtr<vv::IDeclareInfo> CreateDeclare(const std::string& formCode, int status, int count,
+                                         const std::string& sdyf, int flag1, int flag2) override;
+
+  // The index of that very record, -1 when it is not in the list.
+  int IndexOf(vv::IDeclareInfo* record) const;
+
+  int kjywrid = 0;
+  std::vector<ComPtr<DeclareInfo>> records;
+
+ private:
+  std::function<std::string()> currentMonth_;
+};
+
+// The declaration service over SBZB and SBCB of the host's database.
+class SBInfo final : public StandIn<vv::ISBInfo> {
+ public:
+  explicit SBInfo(DeclareContext context);
+
+  ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo; }
+  // Reads the current company's records from SBZB; without an income month it
+  // takes the month of the clock's date.
+  void Init() override;
+  std::string GetSDYF() override;
+  void SetSDYF(const std::string& month) override;
+  ComPtr<vv::IDeclareInfo> GetCurrentDeclare() override;
+  void SetCurrentDeclare(vv::IDeclareInfo* record) override;
+  ComPtr<vv::IDeclareInfos> GetDeclareInfos() override;
+  int SaveDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
+  int DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
+
+  // Stores a record of the current company, month and form at once (a fixture's
+  // declaration), with one SBCB row per item code; answers it.
+  ComPtr<DeclareInfo> AddStored(const std::string& month, const std::string& formCode,
+                                const std::vector<std::string>& itemCodes = {});
+
+  std::string sdyf;
+  ComPtr<vv::IDeclareInfo> current;
+  ComPtr<DeclareInfos> infos;
+  ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
+  // Non-zero: SaveDeclare or DeleteDeclare answers it with scriptedError, touching nothing.
+  int saveResult = 0;
+  int deleteResult = 0;
+  std::string scriptedError = "申报信息保存失败。";
+
+ private:
+  // Runs sql with the record's key bound (:ID, :SDYF, :BBLB, :SBCS, :SBBZ); False
+  // with the reason in the error record.
+  bool Run(const std::string& sql, const DeclareInfo& record);
+  DeclareInfo* Own(vv::IDeclareInfo* record);
+
+  DeclareContext context_;
+};
 class NetManager final : public StandIn<vv::INetManager> {};
 class JsonService final : public StandIn<vv::IJsonService> {};
 class CAManager final : public StandIn<vv::ICAManager> {};
@@ -144,6 +226,31 @@ class RDCJManager final : public StandIn<vv::IRDCJManager> {
   std::vector<std::pair<std::string, std::string>> records;
 };
 
+// The manager of one form's tax items of one item code (SDXM). Saving with
+// "SAVETYPE=CANCELFFYF;" removes the item's SBCB row of the month "DELSDYF" in the
+// host's database, so that a cancelled month can be seen and rolled back.
+class TaxItemManager final : public vv::BusinessObjectImpl<vv::ITaxItemManager>, public CallLog {
+ public:
+  TaxItemManager(DeclareContext context, std::string formCode, std::string itemCode)
+      : formCode(std::move(formCode)), itemCode(std::move(itemCode)), context_(std::move(context)) {}
+
+  ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo; }
+  void Refresh() override;
+  // Recorded as "Save(kind, params)".
+  int Save(int kind, const std::string& params, vv::IProgressView* progress) override;
+
+  std::string formCode, itemCode;
+  ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
+  // Non-zero: Save answers it with saveError in the error record, touching nothing.
+  int saveResult = 0;
+  std::string saveError = "税目保存失败。";
+  // Every Save and Refresh of every tax-item manager of one host, in order.
+  std::shared_ptr<std::vector<std::string>> journal;
+
+ private:
+  DeclareContext context_;
+};
+
 class TaxNsrManager final : public StandIn<vv::ITaxNsrManager> {
  public:
   TaxNsrManager();
@@ -155,13 +262,21 @@ class TaxNsrManager final : public StandIn<vv::ITaxNsrManager> {
   void Init() override;
   int SetSDYF(const std::string& sdyf) override;
 
+  // Fills the list with count taxpayers.
+  void FillNsrList(int count);
+
   ComPtr<vv::IItems> nsrList;
   ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   std::string sdyf;                  // the month of the last SetSDYF or Reload
+  // How many taxpayers a successful Load or Reload finds for a month (none: 0).
+  std::map<std::string, int> taxpayersByMonth;
   int reloadResult = 0;
   int loadResult = 0;
   int setSDYFResult = 0;
 };
+
+// A list of tax-item managers.
+class TaxItemManagers final : public vv::TItemsImpl<vv::ITaxItemManagers> {};
 
 // Report services: each getter answers what the test put in its slot (none at first).
 class ReportManageService final : public StandIn<vv::IReportManageService> {

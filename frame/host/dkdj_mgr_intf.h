@@ -1,16 +1,72 @@
-// The withholding-agent manager, the library's own service, as the rest of the
-// library reaches it through the host's factory. Its operations are declared with
-// the manager.
+// The withholding-agent manager, the library's own service, as the host and the
+// rest of the library reach it through the host's factory.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "frame/app_manager_intf.h"
 #include "frame/com.h"
+#include "frame/host/kjywr_intf.h"
+#include "frame/host/progress_view_intf.h"
+#include "frame/host/sb_info_intf.h"
 
 namespace vv {
 
+struct IDKDJRegInfo;
+struct IRevenueInfos;
+struct ISecurityInfo;
+struct ISwitchInfo;
+
+// The host's view that lets the user correct a company record whose agent code
+// changed; its answer is the view's result.
+using TShowFrmEditWSBS = std::function<int(IKjywrInfo* record)>;
+
+// Every operation that answers an Integer answers 0 on success and -1 on failure,
+// with the reason in GetErrorInfo, unless it says otherwise; none raises. A missing
+// progress view stands for one that shows nothing.
 struct IDKDJManager : IAppManager {
   static constexpr Guid kIID = "{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}"_guid;
   using Parent = IAppManager;
+
+  // (From IAppManager: InitSubApp prepares the sub-application once until
+  // FreeDLLProc; it answers 3 when the host's environment set-up says stop, and
+  // the preparation starts again at the next call.)
+
+  // Makes sdyf the income month being edited, with its declaration record of form
+  // formCode current. Without such a record answers 2002043 and leaves the month
+  // and the record that were current.
+  virtual int SetSDYF(const std::string& sdyf, const std::string& formCode, const std::string& unused,
+                      IProgressView* progress) = 0;
+  // Cancels the tax items of record's month and deletes the record (in the KORT
+  // edition all three forms of the month), in one transaction of its own unless
+  // the caller has one open; the income month being edited is put back.
+  virtual int DelDeclareDatas(IDeclareInfo* record, const std::string& unused, IProgressView* progress) = 0;
+  // The host's registration answer for key, unchanged.
+  virtual int DKDJRegistered(int key) = 0;
+  // A new, empty registration information (mode 0); params is not read.
+  virtual ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) = 0;
+  // A new, empty rule-file list (mode 0); params is not read.
+  virtual ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) = 0;
+  // Sets up the companion product: the sub-application code, the database
+  // connection, and the current agent as the portal's current company; kjywrid
+  // receives the agent's id when the portal's company is a local one. Failures
+  // are only logged.
+  virtual int InitQVMTAdpter(int& kjywrid) = 0;
+  // The first half of InitSubApp (date settings and the host's environment): 0, -1
+  // or 3 as InitSubApp. Failures are only logged.
+  virtual int InitDKDJBaseInfo(std::string& params, IProgressView* progress) = 0;
+  // The second half of InitSubApp: declarations, taxpayers, code dictionary, the
+  // income month's SB0603 record (made when missing) and the tax items.
+  virtual int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) = 0;
+  // Applies the host's database tuning file when the store asks for it or the
+  // company has many taxpayers; reports to the log only.
+  virtual void ReSetDatabaseParams() = 0;
+  // Keeps fn (none allowed) for the enterprise-information step.
+  virtual void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) = 0;
+  // New holders of values that the host fills and reads back.
+  virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
+  virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;
 };
 
 // The withholding-agent manager; none after one log line when the factory cannot make it.

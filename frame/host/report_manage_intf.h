@@ -2,8 +2,12 @@
 // forms, which the fill modes and the login refresh.
 #pragma once
 
+#include <string>
+
 #include "frame/business_object.h"
 #include "frame/com.h"
+#include "frame/host/error_info_intf.h"
+#include "frame/host/progress_view_intf.h"
 #include "frame/items.h"
 
 namespace vv {
@@ -12,6 +16,15 @@ namespace vv {
 struct ITaxItemManager : IBusinessObject {
   static constexpr Guid kIID = "{5139314F-F82C-40A9-B9B2-07001AD3D3E6}"_guid;
   using Parent = IBusinessObject;
+
+  // The reason of the last failed Save.
+  virtual ComPtr<IErrorInfo> GetErrorInfo() = 0;
+  // Reads the tax items of the current company and income month again.
+  virtual void Refresh() = 0;
+  // Saves the tax items as params asks ("SAVETYPE=CANCELFFYF;DELSDYF=<month>;"
+  // cancels the month's items); the library passes 0 as kind, progress may be
+  // none. 0 on success, else the reason is in GetErrorInfo.
+  virtual int Save(int kind, const std::string& params, IProgressView* progress) = 0;
 };
 
 // A list of tax-item managers (ITaxItemManager entries).

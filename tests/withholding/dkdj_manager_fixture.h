@@ -1,0 +1,68 @@
+// A fresh host on a temporary home (real SQLite database, settings file and
+// folders) with the frame loaded over it, a current company, the declaration
+// forms' tax-item managers, and the withholding-agent manager made through the
+// class registry as the host makes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/host/dkdj_mgr_intf.h"
+#include "hostapp/home.h"
+#include "tests/common/frame_fixture.h"
+#include "tests/host/temp_dir.h"
+#include "withholding/dkdj_mgr_impl.h"
+
+namespace vvtest {
+
+class DKDJManagerTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    std::string error;
+    home_ = vvhost::Home::Open(dir_.Path().string(), error);
+    ASSERT_TRUE(home_) << error;
+    home_->Attach(global());
+    global().InstallTaxItemManagers();
+    company = global().kjywrManager->AddCompany(7, "91310000A001", "甲公司");
+    company->SetSWDJZH("310000A001");
+    global().SetCurrentKjywrInfo(company.get());
+    global().sbInfo->sdyf = "202405";
+
+    vv::RegisterDKDJManager();
+    vv::ComPtr<vv::IInterface> obj;
+    ASSERT_TRUE(host().Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, obj));
+    manager = obj.As<vv::IDKDJManager>();
+    ASSERT_TRUE(manager);
+  }
+  void TearDown() override {
+    manager = nullptr;
+    vv::UnRegisterDKDJManager();
+    FrameTest::TearDown();
+  }
+
+  vvhost::GlobalAccess& global() { return host().Global(); }
+  vvhost::Database& db() { return *home_->Db(); }
+
+  // The number of rows the query answers.
+  int Rows(const std::string& sql) {
+    vv::ComPtr<vv::IDBQuery> q = db().NewQuery(nullptr);
+    EXPECT_TRUE(q->OpenSQL(sql)) << q->GetLastError();
+    return q->RecordCount();
+  }
+  std::vector<std::string> Logs() { return debugger().Texts(vvhost::Debugger::Kind::kLog); }
+  std::vector<std::string> LogWs() { return debugger().Texts(vvhost::Debugger::Kind::kLogW); }
+  std::vector<std::string> Traces() { return debugger().Texts(vvhost::Debugger::Kind::kTrace); }
+  int ErrorCode() { return manager->GetErrorInfo()->GetErrorCode(); }
+  std::string ErrorMsg() { return manager->GetErrorInfo()->GetErrorMsg(); }
+
+  TempDir dir_;
+  std::unique_ptr<vvhost::Home> home_;
+  vv::ComPtr<vv::IKjywrInfo> company;
+  vv::ComPtr<vv::IDKDJManager> manager;
+};
+
+}  // namespace vvtest

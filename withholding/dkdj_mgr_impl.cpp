@@ -1,0 +1,586 @@
+#include "withholding/dkdj_mgr_impl.h"
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "frame/business_object.h"
+#include "frame/exceptions.h"
+#include "frame/host/code_dict_intf.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/kjywr_intf.h"
+#include "frame/host/report_manage_intf.h"
+#include "frame/host/tax_nsr_intf.h"
+#include "frame/progress_view.h"
+#include "frame/service_frame.h"
+#include "frame/text/dates.h"
+#include "frame/text/file_text.h"
+#include "frame/trace.h"
+#include "withholding/revenue_info.h"
+
+namespace vv {
+
+namespace {
+
+constexpr ClassRef kDKDJManagerClass = MakeClassRef<TDKDJManager>();
+
+constexpr int kErrNoDeclaration = 2002043;
+constexpr const char* kNoDeclarationFmt =
+    "未找到当前正在编辑的所得月份[%s]的扣缴所得税报告表申报信息，请检查。";
+constexpr int kErrUnsupportedForm = 2001017;
+constexpr const char* kUnsupportedFormFmt = "不支持的报表类别[%s]！";
+constexpr const char* kSaveDeclareFailedMsg = "保存申报信息错误";
+constexpr const char* kMonthCaptionFormat = "yyyy年MM月";
+constexpr const char* kCancelParams = "SAVETYPE=CANCELFFYF;";
+
+// The forms whose tax items are cancelled together in the KORT edition, in order.
+constexpr const char* kKORTForms[] = {"SB0603", "SB0636", "SB0611"};
+
+// Above this many taxpayers the database tuning file is applied even when the
+// store does not ask for it.
+constexpr int kManyTaxpayers = 20000;
+
+constexpr const char* kDBParameterSection = "DBParameter";
+constexpr const char* kSynchronousOFFIdent = "SynchronousOFF";
+constexpr const char* kParametersFile = "AppComs/DB/Parameters.dat";
+
+// A host service the operation cannot go on without; none takes the operation's
+// exception path.
+template <class T>
+ComPtr<T> Need(ComPtr<T> service, const char* what) {
+  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
+  return service;
+}
+
+// The Boolean property text as the trace writes it.
+const char* BoolWord(const std::string& text) {
+  return text == "1" || text == "True" || text == "TRUE" || text == "true" ? "True" : "False";
+}
+
+// The income month as "yyyy年MM月" through the host's formatter; a month text
+// the library cannot read as a month is shown as it is.
+std::string MonthCaption(const std::string& sdyf) {
+  int year = 0, month = 0;
+  bool digits = sdyf.size() >= 6;
+  for (size_t i = 0; digits && i < 6; ++i) digits = sdyf[i] >= '0' && sdyf[i] <= '9';
+  TDateTime date = 0;
+  if (digits) {
+    year = std::stoi(sdyf.substr(0, 4));
+    month = std::stoi(sdyf.substr(4, 2));
+  }
+  if (!digits || !TryEncodeDate(year, month, 1, date)) return sdyf;
+  return Need(GetBaseFuncs(), "基础函数接口")->FormatDate(kMonthCaptionFormat, date);
+}
+
+ComPtr<ISBInfo> SBInfoService() { return Need(GetSBInfo(), "申报信息接口"); }
+
+ComPtr<ITaxNsrManager> TaxNsr() { return Need(TaxNsrManager(), "纳税人管理接口"); }
+
+// The tax-item managers whose Save cancels a month of form, in order; empty for a
+// form without tax items.
+std::vector<ComPtr<ITaxItemManager>> TaxItemManagersOf(std::string_view form) {
+  std::vector<ComPtr<ITaxItemManager>> managers;
+  if (form == "SB0603") {
+    ComPtr<ITaxItemManagers> list = Need(GetSB0603TaxItemList(), "SB0603税目管理列表");
+    for (int i = 0; i < list->GetCount(); ++i) {
+      ComPtr<IInterface> item = list->GetItem(i);
+      ComPtr<ITaxItemManager> manager;
+      if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
+      managers.push_back(Need(manager, "SB0603税目管理接口"));
+    }
+    managers.push_back(Need(GetSB0603TaxItemManager(), "SB0603税目管理接口"));
+  } else if (form == "SB0636") {
+    managers.push_back(Need(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
+  } else if (form == "SB0611") {
+    managers.push_back(Need(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
+  }
+  return managers;
+}
+
+// A transaction that this operation opened: rolled back unless committed, so
+// that an exception leaves nothing half-written. Without one of its own (the
+// caller's is open) it does nothing.
+class OwnTransaction {
+ public:
+  explicit OwnTransaction(ComPtr<IDBMechanism> db) : db_(std::move(db)), own_(!db_->InTransaction()) {
+    if (own_) db_->BeginTrans();
+  }
+  ~OwnTransaction() {
+    if (own_ && !ended_) db_->Rollback();
+  }
+  OwnTransaction(const OwnTransaction&) = delete;
+  OwnTransaction& operator=(const OwnTransaction&) = delete;
+
+  // Commit on success, roll back otherwise; the caller's transaction is the caller's.
+  void End(bool success) {
+    if (!own_) return;
+    ended_ = true;
+    if (success) {
+      db_->Commit();
+    } else {
+      db_->Rollback();
+    }
+  }
+
+ private:
+  ComPtr<IDBMechanism> db_;
+  bool own_;
+  bool ended_ = false;
+};
+
+// Finishes the progress view whatever way the work ends.
+class FinishOnExit {
+ public:
+  explicit FinishOnExit(IProgressView* view) : view_(view) {}
+  ~FinishOnExit() { view_->Finish(); }
+  FinishOnExit(const FinishOnExit&) = delete;
+  FinishOnExit& operator=(const FinishOnExit&) = delete;
+
+ private:
+  IProgressView* view_;
+};
+
+// A file that lives as long as the work on it: removed when the scope ends.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The lines of text that hold something: line breaks of any kind, blank lines dropped.
+std::vector<std::string> NonBlankLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+const ClassRef& DKDJManagerClass() { return kDKDJManagerClass; }
+
+void RegisterDKDJManager() { RegisterServiceClassByGUID(IDKDJManager::kIID, &kDKDJManagerClass); }
+
+void UnRegisterDKDJManager() { UnRegisterServiceClassByGUID(IDKDJManager::kIID); }
+
+// --- date settings and the declaration service -------------------------------------
+
+int TDKDJManager::Init_DateFmt() {
+  return RunGuarded("TDKDJManager.Init_DateFmt", FErrorInfo, -1, [] {
+    TFormatSettings& settings = ProcessFormatSettings();
+    settings.dateSeparator = '-';
+    settings.timeSeparator = ':';
+    settings.timeAMString.clear();
+    settings.timePMString.clear();
+    settings.longDateFormat = "yyyy-MM-dd";
+    settings.shortTimeFormat = "hh:nn:ss";
+    return 0;
+  });
+}
+
+int TDKDJManager::Init_SBInfo(const std::string&) {
+  return RunGuarded("TDKDJManager.Init_SBInfo", FErrorInfo, -1, [] {
+    SBInfoService()->Init();
+    return 0;
+  });
+}
+
+// --- preparing the sub-application ----------------------------------------------------
+
+int TDKDJManager::DoInitBaseInfo(const std::string& params) {
+  TraceFmt("当前企业：%s", {Need(GetPlatformManager(), "平台管理接口")->GetCompanyName()});
+  if (Init_DateFmt() != 0) return -1;
+
+  ComPtr<IGlobalAccess> access = GlobalAccess();
+  const int env = access->InitEnv(params);
+  if (env == -1 || env == 3) {
+    // The host's reason, as it gave it: -1 failed, 3 asks the preparation to stop.
+    FErrorInfo->Assign(Need(access->GetLastError(), "错误信息").get());
+    return env;
+  }
+  return 0;
+}
+
+void TDKDJManager::TraceCompanyInfo() {
+  ComPtr<IKjywrInfo> agent = Need(GetCurrentKjywrInfo(), "当前扣缴义务人");
+  const std::string month = SBInfoService()->GetSDYF();
+  TraceSeparator();
+  TraceMsg("当前企业信息:");
+  TraceFmt("扣缴义务人名称：%s", {agent->GetKJYWRMC()});
+  TraceFmt("扣缴义务人编码：%s", {agent->GetKJYWRBM()});
+  TraceFmt("税务登记证号：%s", {agent->GetSWDJZH()});
+  TraceFmt("企业ID：%d", {agent->GetKJYWRID()});
+  TraceFmt("是否上市：%s", {BoolWord(agent->GetPropTextByName("SFSS"))});
+  TraceFmt("是否特定行业：%s", {BoolWord(agent->GetPropTextByName("SFTDHY"))});
+  TraceFmt("所得月份：%s", {MonthCaption(month)});
+  TraceSeparator();
+}
+
+void TDKDJManager::RefreshTaxItems() {
+  std::vector<ComPtr<ITaxItemManager>> managers = TaxItemManagersOf("SB0603");
+  managers.pop_back();  // the further SB0603 manager is not refreshed here
+  managers.push_back(Need(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
+  managers.push_back(Need(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
+  for (const ComPtr<ITaxItemManager>& manager : managers) manager->Refresh();
+}
+
+int TDKDJManager::InitSubApp(const std::string& params, IProgressView*) {
+  return RunGuarded("TDKDJManager.InitSubApp", FErrorInfo, -1, [&] {
+    if (initialised_) return 0;  // prepared once until FreeDLLProc
+
+    const int base = DoInitBaseInfo(params);
+    if (base != 0) return base;  // 3 leaves the sub-application unprepared
+    if (Init_SBInfo(params) != 0) return -1;
+    if (GlobalAccess()->GetRunFlag() == "0") TraceCompanyInfo();
+    RefreshTaxItems();
+
+    initialised_ = true;
+    return 0;
+  });
+}
+
+int TDKDJManager::InitDKDJBaseInfo(std::string& params, IProgressView*) {
+  // Failures are the log's only: the error record holds what InitEnv reported.
+  return RunGuarded("TDKDJManager.InitDKDJBaseInfo", static_cast<IErrorInfo*>(nullptr), -1,
+                    [&] { return DoInitBaseInfo(params); });
+}
+
+int TDKDJManager::InitDKDJBusinessInfo(std::string& params, IProgressView* progress) {
+  return RunGuarded("TDKDJManager.InitDKDJBusinessInfo", FErrorInfo, -1, [&] {
+    if (Init_SBInfo(params) != 0) return -1;
+    ComPtr<ISBInfo> sb = SBInfoService();
+    ComPtr<IProgressView> view = ProgressOrDefault(progress);
+
+    // 2. The taxpayers of the income month, in normal runs only.
+    if (GlobalAccess()->GetRunFlag() == "0") {
+      TraceCompanyInfo();
+      ComPtr<ITaxNsrManager> nsr = TaxNsr();
+      auto load = [&] {
+        nsr->Init();
+        if (nsr->Load(params, view.get()) == 0) return true;
+        FErrorInfo->Assign(nsr->GetErrorInfo().get());
+        return false;
+      };
+      if (!load()) return -1;
+      if (Need(nsr->GetNsrList(), "纳税人列表")->GetCount() == 0) {
+        nsr->SetSDYF(sb->GetSDYF());
+        if (!load()) return -1;
+      }
+    }
+
+    // 3. The dictionary's answer does not matter here.
+    Need(CodeDictService(), "编码字典接口")->Reload(0);
+
+    // 4-5. The income month's SB0603 record, made when missing, becomes current.
+    ComPtr<IDeclareInfos> infos = Need(sb->GetDeclareInfos(), "申报信息列表");
+    ComPtr<IDeclareInfo> record = infos->Lookup(sb->GetSDYF(), "SB0603");
+    if (!record) {
+      record = Need(infos->CreateDeclare("SB0603", 0, 1, "0", 0, 0), "申报记录");
+      if (sb->SaveDeclare(record.get(), false, nullptr) != 0) {
+        FErrorInfo->SetError(kErrBusiness, kSaveDeclareFailedMsg);
+        return -1;
+      }
+    }
+    sb->SetCurrentDeclare(record.get());
+
+    RefreshTaxItems();
+    return 0;
+  });
+}
+
+int TDKDJManager::FreeDLLProc() {
+  return RunGuarded("TDKDJManager.FreeDLLProc", FErrorInfo, -1, [&] {
+    initialised_ = false;
+    return 0;
+  });
+}
+
+int TDKDJManager::ShowFrmView(int, IInterface*) {
+  return RunGuarded("TDKDJManager.ShowFrmView", FErrorInfo, -1, [] { return 0; });
+}
+
+// --- the income month ------------------------------------------------------------------
+
+int TDKDJManager::SetSDYF(const std::string& sdyf, const std::string& formCode, const std::string&,
+                          IProgressView*) {
+  return RunGuarded("TDKDJManager.SetSDYF", FErrorInfo, -1, [&] {
+    ComPtr<ISBInfo> sb = SBInfoService();
+    // 1. What was current comes back unless the new month's record is found.
+    const std::string keptMonth = sb->GetSDYF();
+    ComPtr<IDeclareInfo> keptRecord = sb->GetCurrentDeclare();
+    bool restore = true;
+    struct Restore {
+      ISBInfo* sb;
+      const std::string& month;
+      IDeclareInfo* record;
+      bool& on;
+      ~Restore() {
+        if (!on) return;
+        sb->SetSDYF(month);
+        sb->SetCurrentDeclare(record);
+      }
+    } restoreGuard{sb.get(), keptMonth, keptRecord.get(), restore};
+
+    // 2-3.
+    sb->SetSDYF(sdyf);
+    sb->SetCurrentDeclare(nullptr);
+    ComPtr<IDeclareInfos> infos = Need(sb->GetDeclareInfos(), "申报信息列表");
+    const int index = infos->Find(sdyf, formCode);
+    if (index == -1) {
+      FErrorInfo->SetErrorFmt(kErrNoDeclaration, kNoDeclarationFmt, {MonthCaption(sdyf)});
+      return -1;
+    }
+
+    // 5. The month's record becomes current.
+    sb->SetCurrentDeclare(Need(infos->Get(index), "申报记录").get());
+    restore = false;
+
+    // 6-7. Dictionary (its answer does not matter) and, for a new month, the taxpayers.
+    Need(CodeDictService(), "编码字典接口")->Reload(0);
+    if (sdyf != keptMonth) {
+      ComPtr<ITaxNsrManager> nsr = TaxNsr();
+      if (nsr->Reload(sdyf) != 0) {
+        FErrorInfo->Assign(nsr->GetErrorInfo().get());
+        return -1;
+      }
+    }
+    return 0;
+  });
+}
+
+// --- deleting a month's declarations -------------------------------------------------
+
+int TDKDJManager::DelDeclareDatas(IDeclareInfo* record, const std::string&, IProgressView* progress) {
+  return RunGuarded("TDKDJManager.DelDeclareDatas", FErrorInfo, -1, [&] {
+    FErrorInfo->Clear();
+    Need(ComPtr<IDeclareInfo>(record), "申报记录");
+    OwnTransaction transaction(Need(GetDBMechanism(), "数据库接口"));
+    ComPtr<IProgressView> view = ProgressOrDefault(progress);
+    view->ShowAgain();
+
+    int result;
+    {
+      FinishOnExit finish(view.get());
+      const bool kort = Need(GetSysConfig(), "系统配置接口")->IsKORT();
+      result = (kort ? DoDelKORTDeclareDatas(record, view.get()) : DoDelDeclareDatas(record, view.get())) == 0 ? 0
+                                                                                                            : -1;
+    }
+    transaction.End(result == 0);
+    return result;
+  });
+}
+
+int TDKDJManager::SwitchBack(const std::string& month, const std::string& formCode, IProgressView* progress,
+                             bool failed) {
+  if (!failed) return SetSDYF(month, formCode, "", progress);
+  ComPtr<IErrorInfo> reason = NewErrorInfo();
+  reason->Assign(FErrorInfo.get());
+  SetSDYF(month, formCode, "", progress);
+  FErrorInfo->Assign(reason.get());
+  return -1;
+}
+
+int TDKDJManager::DoDelDeclareDatas(IDeclareInfo* record, IProgressView* progress) {
+  return RunGuarded("TDKDJManager.DoDelDeclareDatas", FErrorInfo, -1, [&] {
+    ComPtr<ISBInfo> sb = SBInfoService();
+    // 1. What is being edited now, to come back to.
+    const std::string keptMonth = sb->GetSDYF();
+    ComPtr<IDeclareInfo> current = sb->GetCurrentDeclare();
+    const std::string keptForm = current ? current->GetFormCode() : "SB0603";
+
+    // 2. The record's month and form become current while their items are cancelled.
+    const std::string month = record->GetSDYF();
+    const std::string form = record->GetFormCode();
+    const bool switched = month != keptMonth || form != keptForm;
+    if (switched && SetSDYF(month, form, "", progress) != 0) return -1;
+
+    int result = 0;
+    try {
+      // 3. Cancel the form's tax items of the month.
+      std::string params = kCancelParams;
+      Need(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
+      std::vector<ComPtr<ITaxItemManager>> managers = TaxItemManagersOf(form);
+      if (managers.empty()) {
+        FErrorInfo->SetErrorFmt(kErrUnsupportedForm, kUnsupportedFormFmt, {form});
+        result = -1;
+      }
+      for (const ComPtr<ITaxItemManager>& manager : managers) {
+        if (manager->Save(0, params, progress) == 0) continue;
+        FErrorInfo->Assign(manager->GetErrorInfo().get());
+        result = -1;
+        break;
+      }
+      // 4. Then the record itself.
+      if (result == 0 && sb->DeleteDeclare(record, true, progress) != 0) {
+        FErrorInfo->Assign(sb->GetErrorInfo().get());
+        result = -1;
+      }
+    } catch (...) {
+      if (switched) SwitchBack(keptMonth, keptForm, progress, true);
+      throw;
+    }
+
+    // 5. Back to what was being edited.
+    if (!switched) return result;
+    return SwitchBack(keptMonth, keptForm, progress, result != 0);
+  });
+}
+
+int TDKDJManager::DoDelKORTDeclareDatas(IDeclareInfo* record, IProgressView* progress) {
+  return RunGuarded("TDKDJManager.DoDelKORTDeclareDatas", FErrorInfo, -1, [&] {
+    ComPtr<ISBInfo> sb = SBInfoService();
+    // 1. Only the month matters here: all forms of it go.
+    const std::string keptMonth = sb->GetSDYF();
+    const std::string month = record->GetSDYF();
+    const std::string form = record->GetFormCode();
+    const bool switched = month != keptMonth;
+    if (switched && SetSDYF(month, form, "", progress) != 0) return -1;
+
+    auto failWith = [&](IErrorInfo* reason) {
+      if (reason) FErrorInfo->Assign(reason);
+      return -1;
+    };
+    auto work = [&]() -> int {
+      // 2. Cancel the tax items of every form of the month.
+      std::string params = kCancelParams;
+      Need(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
+      for (const char* kortForm : kKORTForms)
+        for (const ComPtr<ITaxItemManager>& manager : TaxItemManagersOf(kortForm))
+          if (manager->Save(0, params, progress) != 0) return failWith(manager->GetErrorInfo().get());
+
+      // 3-4. The month's records: SB0603 reset, saved and deleted; the others deleted.
+      ComPtr<IDeclareInfos> infos = Need(sb->GetDeclareInfos(), "申报信息列表");
+      for (const char* kortForm : kKORTForms) {
+        ComPtr<IDeclareInfo> monthRecord = infos->Lookup(month, kortForm);
+        if (!monthRecord) continue;
+        if (std::string_view(kortForm) == "SB0603") {
+          monthRecord->Reset();
+          if (sb->SaveDeclare(monthRecord.get(), true, progress) != 0) return failWith(sb->GetErrorInfo().get());
+        }
+        if (sb->DeleteDeclare(monthRecord.get(), true, progress) != 0) return failWith(sb->GetErrorInfo().get());
+      }
+      return 0;
+    };
+
+    int result;
+    try {
+      result = work();
+    } catch (...) {
+      if (switched) SwitchBack(keptMonth, form, progress, true);
+      throw;
+    }
+    // 5. Back to the kept month, with the record's form.
+    if (!switched) return result;
+    return SwitchBack(keptMonth, form, progress, result != 0);
+  });
+}
+
+// --- the companion product and the database tuning -------------------------------------
+
+int TDKDJManager::InitQVMTAdpter(int& kjywrid) {
+  // Failures are the log's only; the error record is left as it is.
+  return RunGuarded("TDKDJManager.InitQVMTAdpter", static_cast<IErrorInfo*>(nullptr), -1, [&] {
+    GetServiceFactory()->SetSubAppCode(kDKDJSubAppCode);
+
+    // The connection's switch is set and put back at once, as the companion expects.
+    ComPtr<IDBMechanism> db = Need(GetDBMechanism(), "数据库接口");
+    Need(db->GetConnection(), "数据库连接")->SetConnectionFlag(true);
+    Need(db->GetConnection(), "数据库连接")->SetConnectionFlag(false);
+
+    ComPtr<IKjywrInfo> agent = Need(GetCurrentKjywrInfo(), "当前扣缴义务人");
+    agent->SetSWDJZH(Need(GetPlatformManager(), "平台管理接口")->GetCurrentSWDJZH());
+
+    // The local company registered under the portal's number gives the agent its id.
+    ComPtr<IKjywrInfos> all = Need(Need(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
+    const int index = all->IndexOfCode(agent->GetSWDJZH());
+    if (index >= 0) {
+      agent->SetKJYWRID(Need(all->Get(index), "企业信息")->GetKJYWRID());
+      kjywrid = agent->GetKJYWRID();
+    }
+    return 0;
+  });
+}
+
+void TDKDJManager::ReSetDatabaseParams() {
+  RunGuarded("TDKDJManager.ReSetDatabaseParams", FErrorInfo, [&] {
+    // 1-2. Only when the store asks for it, or the company has many taxpayers.
+    ComPtr<IUserConfig> store = Need(GetUserConfig(), "用户配置接口");
+    if (store->ReadString(kDBParameterSection, kSynchronousOFFIdent, "0") != "1") {
+      ComPtr<IItems> taxpayers = Need(TaxNsr()->GetNsrList(), "纳税人列表");
+      if (taxpayers->GetCount() <= kManyTaxpayers) return;
+    }
+
+    // 3. The host's tuning file, when it ships one.
+    const std::string file = Need(GetSubAppInfo(), "子系统信息接口")->GetAppDir() + kParametersFile;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    LogMsg("[存在数据库参数自定义文件，开始数据库参数修改。]");
+
+    // 5. The plain copy lives only while it is read.
+    ComPtr<IBaseFuncs> funcs = Need(GetBaseFuncs(), "基础函数接口");
+    TemporaryFile plain(funcs->GetTempFileName(""));
+    if (!funcs->DecryptFile(file, plain.Path(), GlobalAccess()->GetFileKey(), 0)) {
+      LogMsg("系统异常，解密数据库参数自定义文件失败！");
+      return;
+    }
+
+    // 6. One statement a line, in order; the first failing line stops the rest.
+    const std::vector<std::string> lines = NonBlankLines(LoadStringFromFile(plain.Path()));
+    ComPtr<IDBCommand> command = Need(Need(GetDBMechanism(), "数据库接口")->NewCommand(nullptr), "数据库命令");
+    for (const std::string& line : lines) {
+      if (command->ExecSQL(line)) continue;
+      LogMsg("数据库性能参数失败：" + line);
+      return;
+    }
+
+    // 7. From now on every start applies the file.
+    LogMsg("[数据库性能参数修改成功。]");
+    store->WriteString(kDBParameterSection, kSynchronousOFFIdent, "1");
+  });
+}
+
+// --- small operations of the registration road ----------------------------------------
+
+int TDKDJManager::DKDJRegistered(int key) {
+  return RunGuarded("TDKDJManager.DKDJRegistered", FErrorInfo, -1,
+                    [&] { return GlobalAccess()->IsRegistered(key); });
+}
+
+ComPtr<IDKDJRegInfo> TDKDJManager::CreateRegInfo(const std::string&) {
+  return RunGuarded("TDKDJManager.CreateRegInfo", FErrorInfo, ComPtr<IDKDJRegInfo>(),
+                    [] { return ComPtr<IDKDJRegInfo>(Make<TDKDJRegInfo>()); });
+}
+
+ComPtr<IRevenueInfos> TDKDJManager::CreateRevenueInfos(const std::string&) {
+  return RunGuarded("TDKDJManager.CreateRevenueInfos", FErrorInfo, ComPtr<IRevenueInfos>(),
+                    [] { return ComPtr<IRevenueInfos>(Make<TRevenueInfos>()); });
+}
+
+void TDKDJManager::SetShowFrmEditWSBS(TShowFrmEditWSBS fn) { FShowFrmEditWSBS = std::move(fn); }
+
+ComPtr<ISecurityInfo> TDKDJManager::CreateSecurityInfo() {
+  return RunGuarded("TDKDJManager.CreateSecurityInfo", FErrorInfo, ComPtr<ISecurityInfo>(),
+                    [] { return ComPtr<ISecurityInfo>(Make<TSecurityInfo>()); });
+}
+
+ComPtr<ISwitchInfo> TDKDJManager::CreateSwitchInfo() {
+  return RunGuarded("TDKDJManager.CreateSwitchInfo", FErrorInfo, ComPtr<ISwitchInfo>(),
+                    [] { return ComPtr<ISwitchInfo>(Make<TSwitchInfo>()); });
+}
+
+}  // namespace vv

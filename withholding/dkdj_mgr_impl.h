@@ -1,0 +1,92 @@
+// The withholding-agent manager: the business manager of the withholding-tax
+// sub-application, registered under IDKDJManager's identifier. The host creates
+// the one instance through the class registry; the library reaches it only
+// through DKDJManager().
+//
+// The income month and the declaration record being edited live in the host's
+// declaration service; the manager keeps only whether the sub-application is
+// prepared, and the host's callbacks for the registration road.
+#pragma once
+
+#include <string>
+
+#include "frame/app_manager.h"
+#include "frame/class_ref.h"
+#include "frame/host/dkdj_mgr_intf.h"
+#include "withholding/dkdj_reg_info.h"
+
+namespace vv {
+
+// The codes of the sub-applications that belong to this product; they are left
+// out when the installed sub-applications are counted.
+inline constexpr const char* kDKDJSubAppCodes[] = {"07400100010000", "03350100030000", "01015800010000",
+                                                   "07620100010000", "22190100010000"};
+
+// The sub-application code handed to the host's factory.
+inline constexpr const char* kDKDJSubAppCode = "ZIZUR";
+
+class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
+ public:
+  static constexpr PropTable<0> kPublished{"TDKDJManager", {}};
+  PublishedClass ClassInfo() const noexcept override { return kPublished; }
+
+  TDKDJManager() = default;
+
+  int InitSubApp(const std::string& params, IProgressView* progress) override;
+  // Shows nothing; 0.
+  int ShowFrmView(int index, IInterface* arg) override;
+  // Marks the sub-application unprepared; 0.
+  int FreeDLLProc() override;
+
+  int SetSDYF(const std::string& sdyf, const std::string& formCode, const std::string& unused,
+              IProgressView* progress) override;
+  int DelDeclareDatas(IDeclareInfo* record, const std::string& unused, IProgressView* progress) override;
+  int DKDJRegistered(int key) override;
+  ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) override;
+  ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) override;
+  int InitQVMTAdpter(int& kjywrid) override;
+  int InitDKDJBaseInfo(std::string& params, IProgressView* progress) override;
+  int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) override;
+  void ReSetDatabaseParams() override;
+  void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) override;
+  ComPtr<ISecurityInfo> CreateSecurityInfo() override;
+  ComPtr<ISwitchInfo> CreateSwitchInfo() override;
+
+  // The process-wide date and time settings of the sub-application: "-", ":",
+  // no morning and afternoon markers, "yyyy-MM-dd" and "hh:nn:ss". 0.
+  int Init_DateFmt();
+  // Has the declaration service read its records; 0, or -1 on an exception.
+  int Init_SBInfo(const std::string& params);
+
+  bool Initialized() const { return initialised_; }
+
+ private:
+  ~TDKDJManager() override = default;
+
+  // Steps shared by InitSubApp and InitDKDJBaseInfo: the trace line, the date
+  // settings and the host's environment. 0, -1 or 3.
+  int DoInitBaseInfo(const std::string& params);
+  // The current agent and the income month, written to the trace.
+  void TraceCompanyInfo();
+  // Refresh on the SB0603 list's managers, then SB0611's and SB0636's.
+  void RefreshTaxItems();
+  int DoDelDeclareDatas(IDeclareInfo* record, IProgressView* progress);
+  int DoDelKORTDeclareDatas(IDeclareInfo* record, IProgressView* progress);
+  // Switches back to month and form after a deletion. On the failure path the
+  // first failure's reason stays in the error record.
+  int SwitchBack(const std::string& month, const std::string& formCode, IProgressView* progress, bool failed);
+
+  TSelectCompanyEvent FOnSelectCompany;
+  TShowFrmEditWSBS FShowFrmEditWSBS;
+  bool initialised_ = false;
+  ComPtr<IDKDJRegInfo> FCurrentRegInfo;
+};
+
+// The class reference the registry holds for TDKDJManager.
+const ClassRef& DKDJManagerClass();
+// The service unit's procedures: enter TDKDJManager under IDKDJManager's
+// identifier, and remove it.
+void RegisterDKDJManager();
+void UnRegisterDKDJManager();
+
+}  // namespace vv
