@@ -14,9 +14,11 @@
 #include "frame/host/db_intf.h"
 #include "frame/text/dates.h"
 #include "hostapp/base_funcs.h"
+#include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
 #include "tests/common/frame_fixture.h"
 #include "tests/host/temp_dir.h"
+#include "tests/withholding/dkdj_manager_fixture.h"
 
 namespace {
 
@@ -432,5 +434,50 @@ TEST_F(DBUpgradeTest, ExecuteDBUpgrade_LastAnalyze_RunsItOnlyWhenMoreThan30DaysA
     EXPECT_EQ(LastFXTime(), c.runs ? vv::FormatDateTime("yyyy-mm-dd", c.now) : std::string(c.stored)) << c.name;
   }
 }
+
+// --- through the manager, with the scripts the sample host ships ---------------------------
+
+namespace sample {
+
+class ManagerUpgradeTest : public vvtest::DKDJManagerTest {
+ protected:
+  void SetUp() override {
+    DKDJManagerTest::SetUp();
+    global().subAppInfo->version = "2.2.0";
+    std::string error;
+    ASSERT_TRUE(vvhost::InstallSampleUpgradeScripts(global().subAppInfo->GetUpgradeDir(), global().fileKey,
+                                                    global().baseFuncs->GetTempDir(), error))
+        << error;
+  }
+  bool IndexExists(const std::string& name) {
+    return Rows("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" + name + "'") == 1;
+  }
+};
+
+TEST_F(ManagerUpgradeTest, ExecuteDBUpgrade_FreshHome_RunsTheShippedScriptsAndRepairs) {
+  ASSERT_TRUE(manager->ExecuteDBUpgrade()) << ErrorMsg();
+  for (const char* index : {"SBZB_SDYF", "SCJY_WSJK_KJYWRID", "FGZXJB_NSRID", "nsrjcxxbdb_nsrid"})
+    EXPECT_TRUE(IndexExists(index)) << index;
+  EXPECT_EQ(Rows("SELECT 1 FROM CSB WHERE CSLX = 'VERSION' AND CSZ = '2.2.0'"), 1);
+  EXPECT_TRUE(db().TableExists("PZB_NEW"));
+  EXPECT_EQ(ErrorMsg(), vv::kVersionRowsMsg) << "a fresh database has no version yet";
+
+  // Run again: the stored version is current, so only the main script runs.
+  global().baseFuncs->ClearCalls();
+  manager->GetErrorInfo()->Clear();
+  ASSERT_TRUE(manager->ExecuteDBUpgrade()) << ErrorMsg();
+  EXPECT_EQ(global().baseFuncs->Count("DecryptFile"), 1);
+  EXPECT_EQ(ErrorCode(), 0);
+}
+
+TEST_F(ManagerUpgradeTest, ExecuteDBUpgrade_ScriptUnderAnotherKey_FailsWithTheReason) {
+  global().fileKey = "not the home's key";
+  EXPECT_FALSE(manager->ExecuteDBUpgrade());
+  EXPECT_EQ(ErrorCode(), vv::kErrBusiness);
+  EXPECT_EQ(ErrorMsg(), global().subAppInfo->GetUpgradeDir() + vv::kLowVersionScriptName + "解密失败");
+  EXPECT_FALSE(db().TableExists("PZB_NEW"));
+}
+
+}  // namespace sample
 
 }  // namespace
