@@ -7,9 +7,13 @@
 // loaded, 64 a wrong command line.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/host/dkdj_mgr_intf.h"
+#include "hostapp/db_upgrade_service.h"
+#include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 
@@ -27,7 +31,8 @@ int Usage() {
                "usage: vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]\n"
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
-               "  class NAME   print the class registered under NAME\n");
+               "  class NAME   print the class registered under NAME\n"
+               "  upgrade      upgrade the home's database (--home DIR), printing its version before and after\n");
   return 64;
 }
 
@@ -95,17 +100,57 @@ int Class(Session& s, const std::string& name) {
   return 1;
 }
 
+// The CSB version rows of db, "," between them; "(none)" when there is none.
+std::string StoredVersion(vvhost::Database& db) {
+  vv::ComPtr<vv::IDBQuery> q = db.NewQuery(nullptr);
+  if (!q->OpenSQL("SELECT CSZ FROM CSB WHERE CSLX = 'VERSION'")) return "(unreadable: " + q->GetLastError() + ")";
+  std::string versions;
+  for (; !q->Eof(); q->Next()) versions += (versions.empty() ? "" : ",") + q->GetFields()->Get(0)->AsString();
+  return versions.empty() ? "(none)" : versions;
+}
+
+// ExecuteDBUpgrade of the library's manager on the home's database, with the
+// sample scripts put into the home's upgrade folder when it lacks them.
+int Upgrade(Session& s, const Options& o) {
+  std::string error;
+  std::unique_ptr<vvhost::Home> home = vvhost::Home::Open(o.home, error);
+  if (!home) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return 1;
+  }
+  vvhost::GlobalAccess& global = s.host.Global();
+  home->Attach(global);
+  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
+                                           global.baseFuncs->GetTempDir(), error)) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("version before: %s\n", StoredVersion(*home->Db()).c_str());
+  vv::ComPtr<vv::IInterface> made;
+  if (!s.host.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, made) ||
+      !made.As<vv::IDKDJManager>()) {
+    std::fprintf(stderr, "vvhost: the library has no withholding-agent manager\n");
+    return 1;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = made.As<vv::IDKDJManager>();
+  bool upgraded = manager->ExecuteDBUpgrade();
+  std::printf("version after: %s\n", StoredVersion(*home->Db()).c_str());
+  if (!upgraded) std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  return upgraded ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  if (o.command != "services" && o.command != "class") return Usage();
+  if (o.command != "services" && o.command != "class" && o.command != "upgrade") return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
+  if (o.command == "upgrade" && (o.home.empty() || !o.args.empty())) return Usage();
 
   Session s;
   if (!s.Start(o)) return 2;
-  int rc = o.command == "services" ? Services(s) : Class(s, o.args[0]);
+  int rc = o.command == "services" ? Services(s) : o.command == "upgrade" ? Upgrade(s, o) : Class(s, o.args[0]);
   s.Stop();
   return rc;
 }
