@@ -45,6 +45,7 @@ bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statem
   statements.clear();
   // No XML_PARSE_NOENT and no DTD loading: entities stay unexpanded and nothing
   // outside the file is fetched.
+  xmlResetLastError();
   std::unique_ptr<xmlDoc, DocFree> doc(
       xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) {
