@@ -57,4 +57,16 @@ void Home::Attach(GlobalAccess& global) {
   global.fileKey = FileKey();
 }
 
+void Home::AttachStandalone(GlobalAccess& global) {
+  Attach(global);
+  global.InstallTaxItemManagers();
+  if (!global.current) {
+    ComPtr<vv::IKjywrInfo> sample = global.kjywrManager->AddCompany(1, "91310000000000001X", "示例扣缴单位");
+    sample->SetSWDJZH("91310000000000001X");
+    global.current = sample;
+    global.platform->AddPortalCompany({"1001", "91310000000000001X", "", "示例扣缴单位", "", ""});
+    global.platform->SetCurrent("91310000000000001X");
+  }
+}
+
 }  // namespace vvhost

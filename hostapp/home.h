@@ -28,6 +28,10 @@ class Home {
   // folder and file key. The file key is a setting of the home (made at random on
   // first use, never written elsewhere).
   void Attach(GlobalAccess& global);
+  // Attach, then what a host that runs the client on its own needs besides: the
+  // declaration forms' tax-item managers, and a sample company as the current one
+  // when the host knows no company yet.
+  void AttachStandalone(GlobalAccess& global);
 
   const std::string& Dir() const { return dir_; }
   const ComPtr<Database>& Db() const { return db_; }

@@ -5,8 +5,11 @@
 //
 // Exit codes: 0 done, 1 the road answered a failure, 2 the library could not be
 // loaded, 64 a wrong command line.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +35,10 @@ int Usage() {
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
                "  class NAME   print the class registered under NAME\n"
-               "  upgrade      upgrade the home's database (--home DIR), printing its version before and after\n");
+               "  init         prepare the withholding sub-application on the home (a fresh\n"
+               "               temporary one without --home) and print the result and the trace\n"
+               "  upgrade      upgrade the database of the home (a fresh temporary one without\n"
+               "               --home), printing its version before and after\n");
   return 64;
 }
 
@@ -54,6 +60,34 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 struct Session {
   vvhost::Host host;
   vvhost::Loader loader{host};
+  std::unique_ptr<vvhost::Home> home;
+  std::string madeHome;  // a temporary home of this run, removed at the end
+
+  ~Session() {
+    std::error_code ec;
+    if (!madeHome.empty()) std::filesystem::remove_all(madeHome, ec);
+  }
+
+  // The host set up on --home, or on a fresh temporary folder.
+  bool OpenHome(const Options& o) {
+    std::string dir = o.home;
+    if (dir.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "vvhost-home-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "vvhost: cannot make a temporary home\n");
+        return false;
+      }
+      dir = madeHome = pattern;
+    }
+    std::string error;
+    home = vvhost::Home::Open(dir, error);
+    if (!home) {
+      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+      return false;
+    }
+    home->AttachStandalone(host.Global());
+    return true;
+  }
 
   bool Start(const Options& o) {
     host.Install();
@@ -100,6 +134,25 @@ int Class(Session& s, const std::string& name) {
   return 1;
 }
 
+// InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
+int Init(Session& s) {
+  const std::string name = vv::IDKDJManager::kIID.ToString();
+  vv::ComPtr<vv::IInterface> obj;
+  if (!s.host.Factory().CreateService(name, vv::IDKDJManager::kIID, obj)) {
+    std::printf("%s NOT CREATED\n", name.c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = obj.As<vv::IDKDJManager>();
+  if (!manager) return 1;
+  s.host.Debug().SetOutput(stdout);
+  const int result = manager->InitSubApp("", nullptr);
+  s.host.Debug().SetOutput(nullptr);
+  std::printf("InitSubApp: %d\n", result);
+  if (result != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  manager->FreeDLLProc();
+  return result == 0 ? 0 : 1;
+}
+
 // The CSB version rows of db, "," between them; "(none)" when there is none.
 std::string StoredVersion(vvhost::Database& db) {
   vv::ComPtr<vv::IDBQuery> q = db.NewQuery(nullptr);
@@ -111,21 +164,16 @@ std::string StoredVersion(vvhost::Database& db) {
 
 // ExecuteDBUpgrade of the library's manager on the home's database, with the
 // sample scripts put into the home's upgrade folder when it lacks them.
-int Upgrade(Session& s, const Options& o) {
+int Upgrade(Session& s) {
   std::string error;
-  std::unique_ptr<vvhost::Home> home = vvhost::Home::Open(o.home, error);
-  if (!home) {
-    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
-    return 1;
-  }
+  vvhost::Home& home = *s.home;
   vvhost::GlobalAccess& global = s.host.Global();
-  home->Attach(global);
   if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
                                            global.baseFuncs->GetTempDir(), error)) {
     std::fprintf(stderr, "vvhost: %s\n", error.c_str());
     return 1;
   }
-  std::printf("version before: %s\n", StoredVersion(*home->Db()).c_str());
+  std::printf("version before: %s\n", StoredVersion(*home.Db()).c_str());
   vv::ComPtr<vv::IInterface> made;
   if (!s.host.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, made) ||
       !made.As<vv::IDKDJManager>()) {
@@ -134,7 +182,7 @@ int Upgrade(Session& s, const Options& o) {
   }
   vv::ComPtr<vv::IDKDJManager> manager = made.As<vv::IDKDJManager>();
   bool upgraded = manager->ExecuteDBUpgrade();
-  std::printf("version after: %s\n", StoredVersion(*home->Db()).c_str());
+  std::printf("version after: %s\n", StoredVersion(*home.Db()).c_str());
   if (!upgraded) std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
   return upgraded ? 0 : 1;
 }
@@ -144,13 +192,17 @@ int Upgrade(Session& s, const Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  if (o.command != "services" && o.command != "class" && o.command != "upgrade") return Usage();
+  if (o.command != "services" && o.command != "class" && o.command != "init" && o.command != "upgrade")
+    return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
-  if (o.command == "upgrade" && (o.home.empty() || !o.args.empty())) return Usage();
 
   Session s;
+  if ((o.command == "init" || o.command == "upgrade") && !s.OpenHome(o)) return 1;
   if (!s.Start(o)) return 2;
-  int rc = o.command == "services" ? Services(s) : o.command == "upgrade" ? Upgrade(s, o) : Class(s, o.args[0]);
+  int rc = o.command == "services" ? Services(s)
+           : o.command == "init"    ? Init(s)
+           : o.command == "upgrade" ? Upgrade(s)
+                                    : Class(s, o.args[0]);
   s.Stop();
   return rc;
 }
