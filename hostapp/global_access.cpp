@@ -62,6 +62,7 @@ ComPtr<vv::IBaseFuncs> GlobalAccess::GetBaseFuncs() {
 }
 ComPtr<vv::IBusinFuncs> GlobalAccess::GetBusinFuncs() {
   Note("GetBusinFuncs");
+  if (businFuncs) businFuncs->db = db;  // they work on the database held at this moment
   return businFuncs;
 }
 ComPtr<vv::IPlatformManager> GlobalAccess::GetPlatformManager() {

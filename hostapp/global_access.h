@@ -12,6 +12,8 @@
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "hostapp/base_funcs.h"
+#include "hostapp/busin_funcs.h"
+#include "hostapp/db_upgrade_service.h"
 #include "hostapp/error_info.h"
 #include "hostapp/kjywr_info.h"
 #include "hostapp/platform_manager.h"

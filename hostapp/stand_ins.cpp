@@ -115,11 +115,6 @@ int CodeDictService::Reload(int flag) {
   return reloadResult;
 }
 
-int DBUpgradeService::Upgrade(const std::string& scriptFile, vv::IDBMechanism* db, int flag) {
-  Note("Upgrade", {scriptFile, db ? "db" : "none", std::to_string(flag)});
-  return upgradeResult;
-}
-
 void RDCJManager::Record(const std::string& key, const std::string& value) {
   Note("Record", {key, value});
   records.emplace_back(key, value);

@@ -18,7 +18,6 @@
 #include "frame/business_object.h"
 #include "frame/host/code_dict_intf.h"
 #include "frame/host/db_intf.h"
-#include "frame/host/db_upgrade_intf.h"
 #include "frame/host/net_intf.h"
 #include "frame/host/rdcj_intf.h"
 #include "frame/host/report_manage_intf.h"
@@ -67,8 +66,6 @@ class MessageLoopHook {
 };
 
 class UIManager final : public StandIn<vv::IUIManager> {};
-class BusinFuncs final : public StandIn<vv::IBusinFuncs> {};
-
 // The sub-application's identity and folders. A folder is made when it is asked
 // for; SetHome puts all of them under one home folder.
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
@@ -236,14 +233,6 @@ class CodeDictService final : public StandIn<vv::ICodeDictService> {
   ComPtr<CodeDictOption> option;
   ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   int reloadResult = 0;
-};
-
-class DBUpgradeService final : public StandIn<vv::IDBUpgradeService> {
- public:
-  // Records the script's name and answers upgradeResult.
-  int Upgrade(const std::string& scriptFile, vv::IDBMechanism* db, int flag) override;
-
-  int upgradeResult = 0;
 };
 
 // Usage statistics: every record kept as key and value.

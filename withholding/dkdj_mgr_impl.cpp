@@ -16,6 +16,7 @@
 #include "frame/text/dates.h"
 #include "frame/text/file_text.h"
 #include "frame/trace.h"
+#include "withholding/db_upgrade.h"
 #include "withholding/revenue_info.h"
 
 namespace vv {
@@ -572,6 +573,8 @@ ComPtr<IRevenueInfos> TDKDJManager::CreateRevenueInfos(const std::string&) {
 }
 
 void TDKDJManager::SetShowFrmEditWSBS(TShowFrmEditWSBS fn) { FShowFrmEditWSBS = std::move(fn); }
+
+bool TDKDJManager::ExecuteDBUpgrade() { return TDKDJDBUpgrade(FErrorInfo).ExecuteDBUpgrade(); }
 
 ComPtr<ISecurityInfo> TDKDJManager::CreateSecurityInfo() {
   return RunGuarded("TDKDJManager.CreateSecurityInfo", FErrorInfo, ComPtr<ISecurityInfo>(),

@@ -49,6 +49,8 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) override;
   void ReSetDatabaseParams() override;
   void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) override;
+  // Worked by TDKDJDBUpgrade (withholding/db_upgrade.h), which runs the guarded template.
+  bool ExecuteDBUpgrade() override;
   ComPtr<ISecurityInfo> CreateSecurityInfo() override;
   ComPtr<ISwitchInfo> CreateSwitchInfo() override;
 

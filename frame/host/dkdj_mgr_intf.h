@@ -64,6 +64,10 @@ struct IDKDJManager : IAppManager {
   virtual void ReSetDatabaseParams() = 0;
   // Keeps fn (none allowed) for the enterprise-information step.
   virtual void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) = 0;
+  // Brings the local database up to the sub-application's version (the upgrade
+  // scripts, the one-time repair, a monthly ANALYZE). True when every script that
+  // was due ran and its version was recorded; False with the reason in GetErrorInfo.
+  virtual bool ExecuteDBUpgrade() = 0;
   // New holders of values that the host fills and reads back.
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/host/dkdj_mgr_intf.h"
+#include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
@@ -35,7 +36,9 @@ int Usage() {
                "  services     register the services, list and create each, then end them\n"
                "  class NAME   print the class registered under NAME\n"
                "  init         prepare the withholding sub-application on the home (a fresh\n"
-               "               temporary one without --home) and print the result and the trace\n");
+               "               temporary one without --home) and print the result and the trace\n"
+               "  upgrade      upgrade the database of the home (a fresh temporary one without\n"
+               "               --home), printing its version before and after\n");
   return 64;
 }
 
@@ -150,18 +153,56 @@ int Init(Session& s) {
   return result == 0 ? 0 : 1;
 }
 
+// The CSB version rows of db, "," between them; "(none)" when there is none.
+std::string StoredVersion(vvhost::Database& db) {
+  vv::ComPtr<vv::IDBQuery> q = db.NewQuery(nullptr);
+  if (!q->OpenSQL("SELECT CSZ FROM CSB WHERE CSLX = 'VERSION'")) return "(unreadable: " + q->GetLastError() + ")";
+  std::string versions;
+  for (; !q->Eof(); q->Next()) versions += (versions.empty() ? "" : ",") + q->GetFields()->Get(0)->AsString();
+  return versions.empty() ? "(none)" : versions;
+}
+
+// ExecuteDBUpgrade of the library's manager on the home's database, with the
+// sample scripts put into the home's upgrade folder when it lacks them.
+int Upgrade(Session& s) {
+  std::string error;
+  vvhost::Home& home = *s.home;
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
+                                           global.baseFuncs->GetTempDir(), error)) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("version before: %s\n", StoredVersion(*home.Db()).c_str());
+  vv::ComPtr<vv::IInterface> made;
+  if (!s.host.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, made) ||
+      !made.As<vv::IDKDJManager>()) {
+    std::fprintf(stderr, "vvhost: the library has no withholding-agent manager\n");
+    return 1;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = made.As<vv::IDKDJManager>();
+  bool upgraded = manager->ExecuteDBUpgrade();
+  std::printf("version after: %s\n", StoredVersion(*home.Db()).c_str());
+  if (!upgraded) std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  return upgraded ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  if (o.command != "services" && o.command != "class" && o.command != "init") return Usage();
+  if (o.command != "services" && o.command != "class" && o.command != "init" && o.command != "upgrade")
+    return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
 
   Session s;
-  if (o.command == "init" && !s.OpenHome(o)) return 1;
+  if ((o.command == "init" || o.command == "upgrade") && !s.OpenHome(o)) return 1;
   if (!s.Start(o)) return 2;
-  int rc = o.command == "services" ? Services(s) : o.command == "init" ? Init(s) : Class(s, o.args[0]);
+  int rc = o.command == "services" ? Services(s)
+           : o.command == "init"    ? Init(s)
+           : o.command == "upgrade" ? Upgrade(s)
+                                    : Class(s, o.args[0]);
   s.Stop();
   return rc;
 }

@@ -1,0 +1,27 @@
+// The host's business functions over its database: the parameter table CSB.
+#pragma once
+
+#include <string>
+
+#include "frame/com.h"
+#include "frame/host/base_funcs_intf.h"
+#include "frame/host/db_intf.h"
+#include "hostapp/stand_ins.h"
+
+namespace vvhost {
+
+class BusinFuncs final : public StandIn<vv::IBusinFuncs> {
+ public:
+  // Records "WriteParam(cslx, code, value, description)". Fails without a
+  // database, keeping the reason in lastError.
+  bool WriteParam(const std::string& cslx, const std::string& code, const std::string& value,
+                  const std::string& description) override;
+
+  // The database the functions work on; the global access hands on its own
+  // each time it hands these functions out.
+  ComPtr<vv::IDBMechanism> db;
+  // The reason of the last failed operation, empty after a success.
+  std::string lastError;
+};
+
+}  // namespace vvhost
