@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "hostapp/password_encoder.h"
+
 namespace vvhost {
 
 namespace fs = std::filesystem;
@@ -55,6 +57,11 @@ void Home::Attach(GlobalAccess& global) {
   global.subAppInfo->SetHome(dir_);
   global.baseFuncs->tempDir = dir_ + "Temp/";
   global.fileKey = FileKey();
+  // Stored password forms must compare across runs: the platform encodes under
+  // the home's own key. Without one it keeps the key it drew at start.
+  std::string error;
+  std::string passwordKey = LoadPasswordKey(settings_->System(), error);
+  if (!passwordKey.empty()) global.platform->SetPasswordKey(passwordKey);
 }
 
 void Home::AttachStandalone(GlobalAccess& global) {

@@ -83,7 +83,7 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   void SetHome(const std::string& home);
 
   std::string appDir, workDir, upgradeDir;
-  std::string version = "1.0.0";
+  std::string version = "2.2.0";
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";
 

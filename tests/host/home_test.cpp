@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 TEST(HomeTest, AttachedHome_AnswersItsDatabaseFoldersSettingsAndAStableKey) {
   vvtest::TempDir dir;
   std::string key;
+  std::string encoded;
   {
     vvhost::Host host;
     std::string error;
@@ -33,6 +34,8 @@ TEST(HomeTest, AttachedHome_AnswersItsDatabaseFoldersSettingsAndAStableKey) {
     g.sysConfig->Set("KORT", true);
     key = g.GetFileKey();
     EXPECT_GE(key.size(), 32u);
+    encoded = g.platform->EncodePassword("abc123");
+    EXPECT_FALSE(encoded.empty());
   }
   vvhost::Host host;
   std::string error;
@@ -42,6 +45,8 @@ TEST(HomeTest, AttachedHome_AnswersItsDatabaseFoldersSettingsAndAStableKey) {
   EXPECT_EQ(host.Global().userConfig->ReadString("dbparameter", "SYNCHRONOUSOFF", "0"), "1");
   EXPECT_TRUE(host.Global().sysConfig->IsKORT());
   EXPECT_EQ(host.Global().GetFileKey(), key);
+  EXPECT_EQ(host.Global().platform->EncodePassword("abc123"), encoded)
+      << "a password stored in one run must compare in the next";
 }
 
 TEST(HomeTest, WithoutAHome_SettingsLiveInMemory) {
