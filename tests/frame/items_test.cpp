@@ -78,6 +78,17 @@ TEST(Items, AddDeleteAndClearCountReferencesAndNotifyWhileTheItemIsHeld) {
   EXPECT_EQ(rec.seen, (std::vector<std::string>{"0:1", "0:1", "0:2", "2:1", "2:2", "2:1"}));
 }
 
+TEST(Items, LastReferenceToTheList_ReleasesEveryItem) {
+  ComPtr<Thing> a = vv::Make<Thing>(1);
+  {
+    ComPtr<vv::IItems> items = vv::Make<vv::TItems>();
+    items->Add(a->Unknown());
+    items->Add(a->Unknown());
+    EXPECT_EQ(a->RefCount(), 3);
+  }
+  EXPECT_EQ(a->RefCount(), 1);
+}
+
 TEST(Items, ExchangeAndSetItemNotifyNothingAndSetItemToItselfIsSafe) {
   ComPtr<vv::TItems> items = vv::Make<vv::TItems>();
   ComPtr<Thing> a = vv::Make<Thing>(1);
