@@ -163,6 +163,14 @@ TEST_F(ItemsFrameTest, NewErrorInfo_RaisesWhenTheHostOffersNoProcedure) {
   EXPECT_THROW(vv::NewErrorInfo(), vv::Exception);
 }
 
+void NewErrorInfoIntoNothing(void** errorInfo) { *errorInfo = nullptr; }
+
+// A manager built on no record would hand the host none from GetErrorInfo.
+TEST_F(ItemsFrameTest, NewErrorInfo_RaisesWhenTheHostsProcedureAnswersNoRecord) {
+  host().Factory().SetProc("NewErrorInfo", reinterpret_cast<void*>(&NewErrorInfoIntoNothing));
+  EXPECT_THROW(vv::NewErrorInfo(), vv::Exception);
+}
+
 TEST(DefaultProgressView, AnswersNothingAndAcceptsEverything) {
   ComPtr<vv::IProgressView> view = vv::ProgressOrDefault(nullptr);
   view->Start("任何文本", 100, "进度");
