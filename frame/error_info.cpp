@@ -21,6 +21,8 @@ ComPtr<IErrorInfo> NewErrorInfo() {
   }
   ComPtr<IErrorInfo> record;
   g_newErrorInfo(record.PutVoid());
+  // Every owner hands its record to the host, which reads it without a test.
+  if (!record) throw Exception(kNoErrorInfoRecordMessage);
   return record;
 }
 

@@ -42,9 +42,10 @@ const std::string& NamedClassList::Name(int index) const {
   return entries_[static_cast<size_t>(index)].first;
 }
 
-ComPtr<vv::INamedClassList> ListService::NewNamedClassList(int /*size*/) {
+ComPtr<vv::INamedClassList> ListService::NewNamedClassList(int size) {
   ComPtr<NamedClassList> list = vv::Make<NamedClassList>();
   classLists_.push_back(list);
+  classListSizes_.push_back(size);
   return list;
 }
 

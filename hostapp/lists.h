@@ -55,9 +55,12 @@ class ListService final : public vv::Implements<vv::RefCountedObject, vv::IListS
 
   // Every named-class list made so far, in order (the library's registry among them).
   const std::vector<ComPtr<NamedClassList>>& ClassLists() const { return classLists_; }
+  // The size asked for each named-class list, in the same order.
+  const std::vector<int>& ClassListSizes() const { return classListSizes_; }
 
  private:
   std::vector<ComPtr<NamedClassList>> classLists_;
+  std::vector<int> classListSizes_;
 };
 
 }  // namespace vvhost

@@ -78,6 +78,17 @@ TEST(Items, AddDeleteAndClearCountReferencesAndNotifyWhileTheItemIsHeld) {
   EXPECT_EQ(rec.seen, (std::vector<std::string>{"0:1", "0:1", "0:2", "2:1", "2:2", "2:1"}));
 }
 
+TEST(Items, LastReferenceToTheList_ReleasesEveryItem) {
+  ComPtr<Thing> a = vv::Make<Thing>(1);
+  {
+    ComPtr<vv::IItems> items = vv::Make<vv::TItems>();
+    items->Add(a->Unknown());
+    items->Add(a->Unknown());
+    EXPECT_EQ(a->RefCount(), 3);
+  }
+  EXPECT_EQ(a->RefCount(), 1);
+}
+
 TEST(Items, ExchangeAndSetItemNotifyNothingAndSetItemToItselfIsSafe) {
   ComPtr<vv::TItems> items = vv::Make<vv::TItems>();
   ComPtr<Thing> a = vv::Make<Thing>(1);
@@ -149,6 +160,14 @@ TEST_F(ItemsFrameTest, NewErrorInfo_AsksTheHostForItsProcedureOnce) {
 
 TEST_F(ItemsFrameTest, NewErrorInfo_RaisesWhenTheHostOffersNoProcedure) {
   host().Factory().SetProc("NewErrorInfo", nullptr);
+  EXPECT_THROW(vv::NewErrorInfo(), vv::Exception);
+}
+
+void NewErrorInfoIntoNothing(void** errorInfo) { *errorInfo = nullptr; }
+
+// A manager built on no record would hand the host none from GetErrorInfo.
+TEST_F(ItemsFrameTest, NewErrorInfo_RaisesWhenTheHostsProcedureAnswersNoRecord) {
+  host().Factory().SetProc("NewErrorInfo", reinterpret_cast<void*>(&NewErrorInfoIntoNothing));
   EXPECT_THROW(vv::NewErrorInfo(), vv::Exception);
 }
 

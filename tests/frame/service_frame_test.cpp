@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "frame/host/host_record.h"
 #include "frame/service_frame.h"
 #include "platform/platform.h"
@@ -25,6 +27,7 @@ TEST_F(FrameTest, Registry_IsMadeOnceAndHoldsOneEntryPerName) {
   vv::RegisterServiceClass("{A}", &kBeta);
   vv::RegisterServiceClass("", &kAlpha);
   ASSERT_EQ(host().Factory().Lists().ClassLists().size(), 1u);
+  EXPECT_EQ(host().Factory().Lists().ClassListSizes(), std::vector<int>{389});
   const vvhost::NamedClassList& list = *host().Factory().Lists().ClassLists()[0];
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list.Name(0), "{A}");
@@ -52,6 +55,25 @@ TEST_F(FrameTest, ProcedureLists_SkipEmptyAndRepeatedProcedures) {
   vv::AddServiceFinalProc(&CountCall);
   vv::RunServiceFinalProcs();
   EXPECT_EQ(g_calls, 2);
+}
+
+int g_lateCalls = 0;
+void LateProc() { ++g_lateCalls; }
+void AddsLateProc() {
+  ++g_calls;
+  vv::AddServiceInitProc(&LateProc);
+}
+
+TEST_F(FrameTest, RunServiceInitProcs_TakesTheCountOnce_AProcedureAddedMeanwhileRunsNextTime) {
+  g_calls = 0;
+  g_lateCalls = 0;
+  vv::AddServiceInitProc(&AddsLateProc);
+  vv::RunServiceInitProcs();
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(g_lateCalls, 0);
+  vv::RunServiceInitProcs();
+  EXPECT_EQ(g_calls, 2);
+  EXPECT_EQ(g_lateCalls, 1);
 }
 
 TEST(ServiceFrame, SetAppHandle_UnloadPutsBackTheHandleOfTheFirstOfTwoCalls) {

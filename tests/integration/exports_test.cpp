@@ -2,7 +2,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,6 +128,95 @@ TEST_F(ExportsTest, UnloadThenLoadAgain_StartsFromFreshState) {
             std::string("none: ") + vvtest::kDummySecond + "服务不存在或尚未注册！");
   loader_.ServicesInit("");
   EXPECT_EQ(ClassName(vvtest::kDummySecond), "TDummySecond");
+}
+
+TEST_F(ExportsTest, GetServiceClass_NameInOtherLetterCase_IsComparedAsTheRegistryCompares) {
+  loader_.ServicesInit("");
+  std::string lower = vvtest::kDummyFirst;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ClassName(lower), "TDummyFirstAgain");
+}
+
+TEST_F(ExportsTest, Unload_ReleasesHeldServicesAndForgetsVariablesThatLieInTheLibrary) {
+  loader_.ServicesInit("");
+  vvhost::ServiceFactory& factory = host_.Factory();
+  const size_t services = factory.ServiceCount();
+  const size_t vars = factory.ServiceVarCount();
+  const vv::Guid iid = "{11111111-0000-0000-0000-0000000000FF}"_guid;
+  {
+    vv::ComPtr<vv::IInterface> obj;
+    ASSERT_TRUE(factory.CreateService(vvtest::kDummyAfterRaise, iid, obj));
+  }
+  ASSERT_EQ(factory.ServiceCount(), services + 1);
+  ASSERT_EQ(factory.ServiceVarCount(), vars + 1);
+
+  loader_.Unload();
+  EXPECT_EQ(factory.ServiceCount(), services);
+  EXPECT_EQ(factory.ServiceVarCount(), vars);
+  EXPECT_FALSE(factory.GetService(iid));
+  factory.ClearServiceVars();  // a forgotten variable would be written inside the unloaded image
+}
+
+// The service names of the product in registration order, with their classes.
+struct ProductService {
+  const char* name;
+  const char* className;
+};
+constexpr ProductService kProductServices[] = {
+    {"{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}", "TDKDJManager"},
+    {"{5F10B84F-FC93-4507-808B-EE152B65CB87}", "TReportFillModeManager"},
+    {"{50A00CBA-1FA9-492B-8909-C16CA2F00658}", "TDLBManager"},
+    {"{A2FFA8D3-1399-48B4-BE4B-E17E584261FB}", "TMenuManager"},
+    {"{D3DC1C9B-13A0-484F-BD08-D6810F23BD2C}", "TColumnSetManager"},
+    {"{B6A053DA-C682-4D17-BBC0-621E985E25E6}", "TOnlineHelpMgr"},
+    {"{847FD422-DE46-450E-AED2-368BF7E2837E}", "TCZYManager"},
+    {"{D68E0B5B-4805-4120-9E24-DFAF1E6903EA}", "TDKDJCompanyManager"},
+};
+
+TEST(ProductLibrary, LoadCallsNoHostServiceAndRegistersNothing) {
+  vvhost::Host host;
+  host.Install();
+  vvhost::Loader loader(host);
+  ASSERT_TRUE(loader.Load(kProduct)) << loader.Error();
+  EXPECT_EQ(host.FactoryRequests(), 0);
+  EXPECT_TRUE(host.Factory().Lists().ClassLists().empty());
+}
+
+// Services not built yet register nothing; those built stand under their
+// interface's name with their class, in table order.
+TEST(ProductLibrary, ServicesInit_RegistersEachBuiltServiceInTableOrderOnceAndFinalRemovesThem) {
+  vvhost::Host host;
+  host.Install();
+  vvhost::Loader loader(host);
+  ASSERT_TRUE(loader.Load(kProduct)) << loader.Error();
+  loader.ServicesInit("SERVICEDLL=" + kProduct + ";");
+  const auto& lists = host.Factory().Lists().ClassLists();
+  ASSERT_EQ(lists.size(), 1u);
+  const vvhost::NamedClassList& registry = *lists[0];
+  ASSERT_GE(registry.Count(), 1);
+
+  size_t row = 0;
+  for (int i = 0; i < registry.Count(); ++i) {
+    while (row < std::size(kProductServices) && registry.Name(i) != kProductServices[row].name) ++row;
+    ASSERT_LT(row, std::size(kProductServices)) << registry.Name(i) << " out of order or unknown";
+    std::string err;
+    const vv::ClassRef* cls = loader.GetServiceClass(kProductServices[row].name, err);
+    ASSERT_NE(cls, nullptr) << err;
+    EXPECT_STREQ(cls->className, kProductServices[row].className);
+  }
+  EXPECT_EQ(registry.Name(0), kProductServices[0].name);
+
+  const int count = registry.Count();
+  loader.ServicesInit("");
+  EXPECT_EQ(registry.Count(), count);
+
+  loader.ServicesFinal();
+  EXPECT_EQ(registry.Count(), 0);
+  for (const ProductService& s : kProductServices) {
+    std::string err;
+    EXPECT_EQ(loader.GetServiceClass(s.name, err), nullptr) << s.className;
+    EXPECT_EQ(err, std::string(s.name) + "服务不存在或尚未注册！");
+  }
 }
 
 // Each test runs in a process of its own: here the host record was never registered.

@@ -1,6 +1,8 @@
 // Service units of the test library: they register dummy classes and tell the
 // host's debugger when each procedure runs, so that tests see the order. The
 // fourth unit raises; the fifth registers the first name again with another class.
+// An instance of the after-raise class hands itself to the factory and caches
+// itself in a variable of this library, as the accessors cache host services.
 #include <string>
 
 #include "frame/service_frame.h"
@@ -18,9 +20,20 @@ class DummyService final : public vv::Implements<vv::RefCountedObject, IDummy> {
 
 vv::ComPtr<vv::IInterface> CreateDummy() { return vv::MakeUnknown<DummyService>(); }
 
+vv::IInterface* g_cachedDummy = nullptr;
+
+vv::ComPtr<vv::IInterface> CreateHeldDummy() {
+  vv::ComPtr<vv::IInterface> obj = CreateDummy();
+  vv::ComPtr<vv::IServiceFactory> factory = vv::GetServiceFactory();
+  factory->AddService(IDummy::kIID, obj.get());
+  factory->RegisterServiceVar(&g_cachedDummy);
+  g_cachedDummy = obj.get();
+  return obj;
+}
+
 const vv::ClassRef kFirst{"TDummyFirst", &CreateDummy, nullptr};
 const vv::ClassRef kSecond{"TDummySecond", &CreateDummy, nullptr};
-const vv::ClassRef kAfterRaise{"TDummyAfterRaise", &CreateDummy, nullptr};
+const vv::ClassRef kAfterRaise{"TDummyAfterRaise", &CreateHeldDummy, nullptr};
 const vv::ClassRef kFirstAgain{"TDummyFirstAgain", &CreateDummy, nullptr};
 
 void Tell(const std::string& what) {
