@@ -449,8 +449,14 @@ TEST_F(CZYManagerTest, SavePassword_PlatformGivesNoEncodedForm_FailsAndStoresNot
 TEST_F(CZYManagerTest, SavePassword_NothingSecretReachesTheTraceOrTheLog) {
   auto m = NewManager();
   ASSERT_EQ(m->SavePassword("Visible#9"), 0);
+  EXPECT_EQ(m->CheckPassword("Visible#9"), 0);
+  EXPECT_EQ(m->CheckPassword("Visible#8"), -1);
   Exec("DROP TABLE CZYXXB");
   EXPECT_EQ(m->SavePassword("Visible#9"), -1);
+  // Nor the platform's own record of the calls it served.
+  ASSERT_FALSE(platform_->Calls().empty());
+  for (const vvhost::PlatformCall& call : platform_->Calls())
+    EXPECT_EQ(call.Text().find("Visible"), std::string::npos) << call.Text();
   for (const Debugger::Line& line : debugger().Lines()) {
     EXPECT_EQ(line.text.find("Visible"), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find(m->GetMM()), std::string::npos) << line.text;
