@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/clock.h"
@@ -134,6 +135,64 @@ TEST_F(CZYManagerTest, Construct_NoDatabase_ReportsTheExceptionAndStillMakesTheM
   EXPECT_EQ(m->GetXM(), "");
 }
 
+TEST_F(CZYManagerTest, InitCZYXX_AfterTheRowWentAway_KeepsTheFieldsAndTheNextSaveInserts) {
+  Exec("INSERT INTO CZYXXB(XM, SJ, GW, MM, SFQY) VALUES('张三', '13800138000', '03', 'ABC', 1)");
+  auto m = NewManager();
+  ASSERT_TRUE(m->RowExists());
+  Exec("DELETE FROM CZYXXB");
+  EXPECT_EQ(m->InitCZYXX(), 0);
+  EXPECT_FALSE(m->RowExists());
+  EXPECT_EQ(m->GetXM(), "张三");
+  EXPECT_EQ(m->GetGW(), "财务主管");
+  EXPECT_EQ(m->GetMM(), "ABC");
+  EXPECT_TRUE(m->GetSFQY());
+  // An update without a row would write nothing; the record must be inserted.
+  ASSERT_EQ(m->SaveUserInfo(), 0) << Msg(*m);
+  EXPECT_EQ(RowCount(), 1);
+  EXPECT_EQ(Column("XM"), "张三");
+  EXPECT_EQ(Column("MM"), "<NULL>");
+}
+
+TEST_F(CZYManagerTest, InitCZYXX_Again_TakesTheRowAsItIsNow) {
+  Exec("INSERT INTO CZYXXB(XM, GW, SFQY, SFJZMM) VALUES('张三', '01', 0, 1)");
+  auto m = NewManager();
+  Exec("UPDATE CZYXXB SET XM = '李四', GW = '99', SFQY = 1, SFJZMM = 0");
+  EXPECT_EQ(m->GetXM(), "张三") << "nothing reloads on its own";
+  EXPECT_EQ(m->InitCZYXX(), 0);
+  EXPECT_EQ(m->GetXM(), "李四");
+  EXPECT_EQ(m->GetGW(), "其他");
+  EXPECT_TRUE(m->GetSFQY());
+  EXPECT_FALSE(m->GetSFJZMM());
+}
+
+// The three operations that reach the database trace their names, and an
+// exception in any of them is logged and stored as "[TCZYManager.Name]message".
+TEST_F(CZYManagerTest, GuardedOperations_TraceTheirNamesAndReportAnExceptionWithItsName) {
+  struct Case {
+    const char* name;
+    int (*run)(TCZYManager&);
+  } cases[] = {
+      {"TCZYManager.InitCZYXX", [](TCZYManager& m) { return m.InitCZYXX(); }},
+      {"TCZYManager.SavePassword", [](TCZYManager& m) { return m.SavePassword("abcdefg1"); }},
+      {"TCZYManager.SaveUserInfo", [](TCZYManager& m) { return m.SaveUserInfo(); }},
+  };
+  auto m = NewManager();
+  host().Global().db = nullptr;  // the host's database service is gone
+  for (const Case& c : cases) {
+    debugger().ClearLines();
+    EXPECT_EQ(c.run(*m), -1) << c.name;
+    const std::string prefix = std::string("[") + c.name + "]";
+    EXPECT_EQ(Code(*m), vv::kErrException) << c.name;
+    EXPECT_EQ(Msg(*m).rfind(prefix, 0), 0u) << c.name << ": " << Msg(*m);
+    EXPECT_GT(Msg(*m).size(), prefix.size()) << c.name << ": the exception's message follows";
+    EXPECT_EQ(debugger().Texts(Debugger::Kind::kEnter), std::vector<std::string>{c.name}) << c.name;
+    EXPECT_EQ(debugger().Texts(Debugger::Kind::kLeave), std::vector<std::string>{c.name}) << c.name;
+    EXPECT_EQ(debugger().Texts(Debugger::Kind::kLogW), std::vector<std::string>{Msg(*m)}) << c.name;
+    EXPECT_FALSE(m->RowExists()) << c.name;
+    EXPECT_EQ(m->GetMM(), "") << c.name;
+  }
+}
+
 // --- published properties ---------------------------------------------------------------------------
 
 TEST_F(CZYManagerTest, PublishedProperties_InOrderWithReadOnlyOnesAndTypes) {
@@ -153,6 +212,25 @@ TEST_F(CZYManagerTest, PublishedProperties_InOrderWithReadOnlyOnesAndTypes) {
   EXPECT_STREQ(m->FindClassProp("GXSJ")->type.name, "TDateTime");
   EXPECT_EQ(m->FindClassProp("LastError")->type.kind, vv::TypeKind::kInterface);
   EXPECT_STREQ(m->FindClassProp("XM")->type.name, "WideString");
+}
+
+TEST_F(CZYManagerTest, PublishedProperties_EachHasItsDeclaredType) {
+  struct Case {
+    const char* name;
+    const char* type;
+  } cases[] = {
+      {"XM", "WideString"},       {"SJ", "WideString"},         {"GDDH", "WideString"}, {"GW", "WideString"},
+      {"LXDZ", "WideString"},     {"MM", "WideString"},         {"SFQY", "Boolean"},    {"SFJZMM", "Boolean"},
+      {"GWNameList", "WideString"}, {"GWCodeList", "WideString"}, {"GXBZ", "Integer"},  {"GXSJ", "TDateTime"},
+      {"LastError", "IErrorInfo"}, {"WYSBH", "WideString"},     {"YHM", "WideString"},  {"QQ", "WideString"},
+      {"GWZZ", "WideString"},
+  };
+  auto m = NewManager();
+  for (const Case& c : cases) {
+    const vv::PropInfo* p = m->FindClassProp(c.name);
+    ASSERT_NE(p, nullptr) << c.name;
+    EXPECT_STREQ(p->type.name, c.type) << c.name;
+  }
 }
 
 TEST_F(CZYManagerTest, PropertyText_GWTakesAndShowsTheNameAndMMStaysReadOnly) {
@@ -335,6 +413,28 @@ TEST_F(CZYManagerTest, CheckPassword_EmptyStoredPassword_MatchesNothingEvenWhenT
   }
 }
 
+TEST_F(CZYManagerTest, SavePassword_RowExists_WritesOnlyMM) {
+  Exec("INSERT INTO CZYXXB(XM, SJ, GW, SFQY, GXBZ, GXSJ, QQ) "
+       "VALUES('张三', '13800138000', '04', 0, 1, '2023-01-02 03:04:05', '123')");
+  auto m = NewManager();
+  m->SetXM("改过的名字");
+  m->SetSJ("13900000000");
+  m->SetGW("出纳");
+  m->SetSFQY(true);
+  m->SetGXBZ(9);
+  m->SetQQ("999");
+  ASSERT_EQ(m->SavePassword("abcdefg1"), 0) << Msg(*m);
+  EXPECT_EQ(RowCount(), 1);
+  EXPECT_EQ(Column("MM"), Encoded("abcdefg1"));
+  // Every other column as it was before the save.
+  const std::pair<const char*, const char*> kept[] = {
+      {"XM", "张三"}, {"SJ", "13800138000"}, {"GW", "04"}, {"SFQY", "0"},
+      {"GXBZ", "1"}, {"GXSJ", "2023-01-02 03:04:05"}, {"QQ", "123"},
+  };
+  for (const auto& [column, value] : kept) EXPECT_EQ(Column(column), value) << column;
+  EXPECT_EQ(m->GetXM(), "改过的名字") << "the record in memory stays as set";
+}
+
 TEST_F(CZYManagerTest, SavePassword_PlatformGivesNoEncodedForm_FailsAndStoresNothing) {
   platform_->SetPasswordKey("");
   auto m = NewManager();
@@ -349,8 +449,14 @@ TEST_F(CZYManagerTest, SavePassword_PlatformGivesNoEncodedForm_FailsAndStoresNot
 TEST_F(CZYManagerTest, SavePassword_NothingSecretReachesTheTraceOrTheLog) {
   auto m = NewManager();
   ASSERT_EQ(m->SavePassword("Visible#9"), 0);
+  EXPECT_EQ(m->CheckPassword("Visible#9"), 0);
+  EXPECT_EQ(m->CheckPassword("Visible#8"), -1);
   Exec("DROP TABLE CZYXXB");
   EXPECT_EQ(m->SavePassword("Visible#9"), -1);
+  // Nor the platform's own record of the calls it served.
+  ASSERT_FALSE(platform_->Calls().empty());
+  for (const vvhost::PlatformCall& call : platform_->Calls())
+    EXPECT_EQ(call.Text().find("Visible"), std::string::npos) << call.Text();
   for (const Debugger::Line& line : debugger().Lines()) {
     EXPECT_EQ(line.text.find("Visible"), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find(m->GetMM()), std::string::npos) << line.text;
