@@ -78,7 +78,8 @@ struct IKjywrInfos : IItems {
   virtual int IndexOfCode(const std::string& code) = 0;
   // The index of that very object, -1 when it is not in the list.
   virtual int IndexOf(IKjywrInfo* info) = 0;
-  // The first record whose taxpayer number (SWDJZH) equals taxNo, or none.
+  // The record of that taxpayer number: the first whose KJYWRBM equals taxNo,
+  // else the first whose SWDJZH does; none when neither matches.
   virtual ComPtr<IKjywrInfo> GetByKey(const std::string& taxNo) = 0;
 };
 

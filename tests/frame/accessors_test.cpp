@@ -287,6 +287,36 @@ TEST_F(AccessorTest, Getters_AnswerWhatTheGlobalAccessHolds) {
   EXPECT_EQ(g.Count("GetUIManager"), 2);
 }
 
+// A stand-in for one of the library's own services: a class of the library,
+// entered in the class registry under its service name.
+class TOwnCompanyManager : public vv::Implements<vv::TBusinessObject, vv::IDKDJCompanyManager> {
+ public:
+  static constexpr vv::PropTable<0> kPublished{"TOwnCompanyManager", {}};
+  vv::PublishedClass ClassInfo() const noexcept override { return kPublished; }
+};
+constexpr vv::ClassRef kTOwnCompanyManagerClass = vv::MakeClassRef<TOwnCompanyManager>();
+
+TEST_F(AccessorTest, LibrarysOwnService_IsMadeFromItsRegisteredClassOnceAndHandedToTheFactory) {
+  vv::RegisterServiceClassByGUID(vv::IDKDJCompanyManager::kIID, &kTOwnCompanyManagerClass);
+  ComPtr<vv::IDKDJCompanyManager> first = vv::DKDJCompanyManager();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first.As<vv::IBusinessObject>()) << "an object of the registered class";
+  ComPtr<vv::IDKDJCompanyManager> second = vv::DKDJCompanyManager();
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(factory().CreateServiceCalls(), 1);
+  ASSERT_EQ(factory().CreatedNames().size(), 1u);
+  EXPECT_EQ(factory().CreatedNames()[0], "{D68E0B5B-4805-4120-9E24-DFAF1E6903EA}");
+  EXPECT_EQ(factory().GetService(vv::IDKDJCompanyManager::kIID), ComPtr<vv::IInterface>(first.get()));
+  EXPECT_TRUE(debugger().Lines().empty());
+}
+
+TEST_F(AccessorTest, GetCurrentKjywrInfo_AnswersTheHostsCurrentCompanyOrNone) {
+  EXPECT_FALSE(vv::GetCurrentKjywrInfo());
+  ComPtr<vv::IKjywrInfo> company = global().kjywrManager->AddCompany(3, "A001", "甲公司");
+  global().SetCurrentKjywrInfo(company.get());
+  EXPECT_EQ(vv::GetCurrentKjywrInfo(), company);
+}
+
 TEST_F(AccessorTest, GetCurrentKjywrInfo_SwallowsTheHostsException) {
   global().currentRaises = true;
   ComPtr<vv::IKjywrInfo> current;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "frame/host/kjywr_intf.h"
@@ -47,6 +48,25 @@ TEST(KjywrInfo, PublishesEveryStoredPropertyWithItsType) {
   // The columns that carry another name are not properties of the record.
   for (const char* column : {"NSRSBH", "DZ", "DH", "HY", "DJZCLX", "DLB_LXR", "SFSSGS"})
     EXPECT_FALSE(info->HasProp(column)) << column;
+}
+
+// The store builds its column lists in the order of the record's stored fields,
+// so the record lists them in that order, first and without gaps; the further
+// state that no column holds comes after them.
+TEST(KjywrInfo, ListsTheStoredPropertiesFirstInTheirTableOrderThenTheFurtherState) {
+  constexpr const char* kFurther[] = {"OnlineFlag", "DJXHFlag", "BTFDWList", "DownloadFlag",
+                                      "RegionCode", "NSRZT_MC", "HDXXTime"};
+  ComPtr<vv::IKjywrInfo> info = vv::Make<TKjywrInfo>();
+  constexpr int kStored = static_cast<int>(std::size(kStoredProps));
+  ASSERT_EQ(kStored, 54);
+  ASSERT_EQ(info->GetPropCount(), kStored + static_cast<int>(std::size(kFurther)));
+  for (int i = 0; i < kStored; ++i) {
+    EXPECT_EQ(info->GetPropName(i), kStoredProps[i].name) << "stored field " << i + 1;
+    EXPECT_EQ(info->GetPropDataType(i), kStoredProps[i].typeCode) << kStoredProps[i].name;
+    EXPECT_EQ(info->IndexOfProp(kStoredProps[i].name), i) << kStoredProps[i].name;
+  }
+  for (int i = 0; i < static_cast<int>(std::size(kFurther)); ++i)
+    EXPECT_EQ(info->GetPropName(kStored + i), kFurther[i]);
 }
 
 TEST(KjywrInfo, NewRecordHasNoIdAndIsNotValid) {
