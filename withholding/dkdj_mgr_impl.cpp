@@ -77,18 +77,25 @@ ComPtr<ISBInfo> SBInfoService() { return Need(GetSBInfo(), "申报信息接口")
 
 ComPtr<ITaxNsrManager> TaxNsr() { return Need(TaxNsrManager(), "纳税人管理接口"); }
 
+// The managers of the SB0603 list, in list order.
+std::vector<ComPtr<ITaxItemManager>> SB0603ListManagers() {
+  std::vector<ComPtr<ITaxItemManager>> managers;
+  ComPtr<ITaxItemManagers> list = Need(GetSB0603TaxItemList(), "SB0603税目管理列表");
+  for (int i = 0; i < list->GetCount(); ++i) {
+    ComPtr<IInterface> item = list->GetItem(i);
+    ComPtr<ITaxItemManager> manager;
+    if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
+    managers.push_back(Need(manager, "SB0603税目管理接口"));
+  }
+  return managers;
+}
+
 // The tax-item managers whose Save cancels a month of form, in order; empty for a
 // form without tax items.
 std::vector<ComPtr<ITaxItemManager>> TaxItemManagersOf(std::string_view form) {
   std::vector<ComPtr<ITaxItemManager>> managers;
   if (form == "SB0603") {
-    ComPtr<ITaxItemManagers> list = Need(GetSB0603TaxItemList(), "SB0603税目管理列表");
-    for (int i = 0; i < list->GetCount(); ++i) {
-      ComPtr<IInterface> item = list->GetItem(i);
-      ComPtr<ITaxItemManager> manager;
-      if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
-      managers.push_back(Need(manager, "SB0603税目管理接口"));
-    }
+    managers = SB0603ListManagers();
     managers.push_back(Need(GetSB0603TaxItemManager(), "SB0603税目管理接口"));
   } else if (form == "SB0636") {
     managers.push_back(Need(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
@@ -233,8 +240,8 @@ void TDKDJManager::TraceCompanyInfo() {
 }
 
 void TDKDJManager::RefreshTaxItems() {
-  std::vector<ComPtr<ITaxItemManager>> managers = TaxItemManagersOf("SB0603");
-  managers.pop_back();  // the further SB0603 manager is not refreshed here
+  // The further SB0603 manager is not refreshed here, so it is not asked for either.
+  std::vector<ComPtr<ITaxItemManager>> managers = SB0603ListManagers();
   managers.push_back(Need(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
   managers.push_back(Need(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
   for (const ComPtr<ITaxItemManager>& manager : managers) manager->Refresh();

@@ -337,6 +337,83 @@ TEST_F(RepairTest, RepairVQTDB_FreshDatabase_CreatesAddsRebuildsAndMarks) {
   EXPECT_TRUE(debugger().Texts(Kind::kLog).empty());
 }
 
+TEST_F(RepairTest, RepairVQTDB_TablesAndColumns_TakeTheirTypesConstraintsAndKeys) {
+  // A stale SYJKBXMXB_WJR of another shape with a row: it is dropped and made anew, empty.
+  Exec("CREATE TABLE SYJKBXMXB_WJR (X TEXT); INSERT INTO SYJKBXMXB_WJR VALUES ('old')");
+  Worker().RepairVQTDB();
+  ASSERT_TRUE(db->TableExists("PZB_NEW"));
+  struct Case {
+    const char* table;
+    const char* columns;  // name type notnull pk, in column order
+  };
+  const Case cases[] = {
+      {"SYJKBXMXB_WJR",
+       "KJYWRID INT 1 1,SYSBM VARCHAR(50) 1 2,NSRID VARCHAR(32) 1 3,SDYF VARCHAR(6) 1 4,BBLB VARCHAR(6) 1 5,"
+       "QSRQ DATETIME 1 0,ZZRQ DATETIME 1 0,NDBF CURRENCY 1 0,YDBF CURRENCY 1 0,BQKCJE CURRENCY 1 0,"
+       "BDSXRQ DATETIME 1 0,BZ VARCHAR(256) 0 0"},
+      {"PZB_NEW", "KJYWRID INT 1 1,LXID VARCHAR(50) 1 2,GZXX BLOB 1 0,GXSJ DATETIME 0 0,MD5BM VARCHAR(32) 0 0"},
+      {"ZDGXHL_MXB",
+       "KJYWRID INTEGER 1 1,HZBH VARCHAR(32) 0 6,SSGSNSRSBH VARCHAR(20) 1 2,SSGSMC VARCHAR(200) 0 0,"
+       "SFHGT INTEGER 1 0,SFMXSB INTEGER 1 3,QSRQ DATETIME 0 0,ZZRQ DATETIME 0 0,SDYF VARCHAR(8) 1 4,"
+       "SRE CURRENCY 1 0,MSSD CURRENCY 1 0,ZYKCJZE CURRENCY 1 0,KCJJCXMHJ CURRENCY 1 0,YNSSDE CURRENCY 1 0,"
+       "SL CURRENCY 1 0,YNSE CURRENCY 1 0,JMSE CURRENCY 1 0,YINGKJSE CURRENCY 1 0,YSBSE CURRENCY 1 0,"
+       "SJYNSE CURRENCY 1 0,ZGSWJGDM VARCHAR(11) 0 0,ZGSWJGMC VARCHAR(80) 0 0,HSSRTJLX VARCHAR(5) 0 5"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Column(std::string("SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || pk FROM "
+                                 "pragma_table_info('") + c.table + "') ORDER BY cid"),
+              c.columns)
+        << c.table;
+  EXPECT_EQ(Column("SELECT count(*) FROM SYJKBXMXB_WJR"), "0");
+
+  struct Added {
+    const char* table;
+    const char* column;
+    const char* typeAndDefault;
+  };
+  const Added added[] = {{"KJYWRXXB", "SFSSGS", "INTEGER 0"},
+                         {"KJYWRXXB", "REGISTETIME", "DATETIME none"},
+                         {"SCJY_WSJK", "YBLSH", "VARCHAR(40) ''"}};
+  for (const Added& a : added)
+    EXPECT_EQ(Column(std::string("SELECT type || ' ' || coalesce(dflt_value, 'none') FROM pragma_table_info('") +
+                     a.table + "') WHERE name = '" + a.column + "'"),
+              a.typeAndDefault)
+        << a.table << "." << a.column;
+}
+
+TEST_F(RepairTest, RepairVQTDB_FailingBatch_LogsEveryStatementInItsOrder) {
+  Exec("ALTER TABLE FGZXJB RENAME TO FGZXJB_AWAY");
+  Worker().RepairVQTDB();
+  const std::vector<std::string> logged = debugger().Texts(Kind::kLog);
+  ASSERT_EQ(logged.size(), 1u);
+  const std::string prefix = "TDKDJManager.RepairVQTDB 执行数据库语句失败：";
+  ASSERT_EQ(logged[0].rfind(prefix, 0), 0u);
+  std::vector<std::string> statements;
+  std::string batch = logged[0].substr(prefix.size());
+  for (size_t start = 0, end; start < batch.size(); start = end + 1) {
+    end = batch.find(';', start);
+    if (end == std::string::npos) end = batch.size();
+    statements.push_back(batch.substr(start, end - start));
+  }
+  const char* const heads[] = {
+      "DROP TABLE if EXISTS SYJKBXMXB_WJR",
+      "CREATE TABLE SYJKBXMXB_WJR (",
+      "ALTER TABLE KJYWRXXB ADD SFSSGS INTEGER DEFAULT 0",
+      "ALTER TABLE KJYWRXXB ADD REGISTETIME DATETIME",
+      "ALTER TABLE SCJY_WSJK ADD YBLSH VARCHAR(40) DEFAULT ''",
+      "DROP TABLE if EXISTS PZB_NEW",
+      "CREATE TABLE PZB_NEW (",
+      "ALTER TABLE ZDGXHL_MXB RENAME TO ZDGXHL_MXB_OLD",
+      "CREATE TABLE ZDGXHL_MXB (",
+      "INSERT INTO ZDGXHL_MXB (",
+      "DROP TABLE if EXISTS ZDGXHL_MXB_OLD",
+      "UPDATE KJYWRXXB SET SFSSGS = 1 ",
+  };
+  ASSERT_EQ(statements.size(), std::size(heads)) << batch;
+  for (size_t i = 0; i < statements.size(); ++i)
+    EXPECT_EQ(statements[i].rfind(heads[i], 0), 0u) << i << ": " << statements[i];
+}
+
 TEST_F(RepairTest, RepairVQTDB_Repaired_NeverRunsAgain) {
   Worker().RepairVQTDB();
   Exec("INSERT INTO SYJKBXMXB_WJR VALUES (1, 'S', 'N', '202401', 'B', '2024-01-01', '2024-12-31', 1, 1, 1, "

@@ -2,9 +2,11 @@
 // real database: the tax items' rows in SBCB and the records in SBZB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "hostapp/progress_views.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 
 namespace {
@@ -47,6 +49,15 @@ TEST_F(DeclareTest, SetSDYF_MonthWithoutDeclaration_RestoresMonthAndRecord) {
   EXPECT_EQ(global().taxNsrManager->Count("Reload"), 0);
 }
 
+TEST_F(DeclareTest, SetSDYF_MonthWithoutDeclaration_PutsBackWhatItKeptInTheHostsOrder) {
+  global().sbInfo->ClearCalls();
+  EXPECT_EQ(manager->SetSDYF("202406", "SB0611", "", nullptr), -1);
+  EXPECT_EQ(global().sbInfo->Calls(),
+            (std::vector<std::string>{"GetSDYF()", "GetCurrentDeclare()", "SetSDYF(202406)", "SetCurrentDeclare(none)",
+                                      "GetDeclareInfos()", "SetSDYF(202405)", "SetCurrentDeclare(202405/SB0603)"}));
+  EXPECT_EQ(global().codeDict->Count("Reload"), 0);
+}
+
 TEST_F(DeclareTest, SetSDYF_OtherMonth_MakesItsRecordCurrentAndReloadsTaxpayers) {
   EXPECT_EQ(manager->SetSDYF("202404", "SB0611", "", nullptr), 0);
   EXPECT_EQ(Editing(), "202404 202404/SB0611");
@@ -79,6 +90,44 @@ TEST_F(DeclareTest, DelDeclareDatas_OutsideATransaction_CancelsDeletesCommitsAnd
   vvhost::ReportManageService& r = *global().reports;
   EXPECT_EQ(Host(r.sb0603).Calls(), std::vector<std::string>{cancelApril});
   EXPECT_TRUE(Host(r.sb0611).Calls().empty());
+}
+
+TEST_F(DeclareTest, DelDeclareDatas_SameMonthOtherForm_SwitchesToTheFormAndBackToTheKeptOne) {
+  global().sbInfo->sdyf = "202404";
+  global().sbInfo->current = apr603;
+  global().sbInfo->ClearCalls();
+  EXPECT_EQ(manager->DelDeclareDatas(apr611.get(), "", nullptr), 0) << ErrorMsg();
+  EXPECT_EQ(Items("202404", "SB0611"), 0);
+  EXPECT_EQ(Items("202404", "SB0603"), 3);
+  EXPECT_EQ(Records("202404"), 2);
+  EXPECT_EQ(Editing(), "202404 202404/SB0603");
+  EXPECT_EQ(Host(global().reports->sb0611).Calls(), std::vector<std::string>{cancelApril});
+  EXPECT_TRUE(Host(global().reports->sb0603).Calls().empty());
+  EXPECT_EQ(global().taxNsrManager->Count("Reload"), 0) << "the month did not change";
+  // The record's form is current while it is deleted.
+  const std::vector<std::string> calls = global().sbInfo->Calls();
+  auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+  const auto deleted = at("DeleteDeclare(202404/SB0611, True, view)");
+  ASSERT_LT(deleted, static_cast<long>(calls.size()));
+  EXPECT_LT(at("SetCurrentDeclare(202404/SB0611)"), deleted);
+  EXPECT_EQ(calls.back(), "SetCurrentDeclare(202404/SB0603)");
+}
+
+TEST_F(DeclareTest, DelDeclareDatas_ProgressView_ShownAgainFirstAndFinishedLastWhateverTheOutcome) {
+  struct Case {
+    const char* name;
+    bool unsupported;
+    int result;
+  };
+  for (const Case& c : {Case{"deleted", false, 0}, Case{"unsupported form", true, -1}}) {
+    SCOPED_TRACE(c.name);
+    vv::ComPtr<vvhost::DeclareInfo> record = c.unsupported ? global().sbInfo->AddStored("202404", "SB0999") : apr636;
+    auto view = vv::Make<vvhost::RecordingProgressView>();
+    EXPECT_EQ(manager->DelDeclareDatas(record.get(), "", view.get()), c.result);
+    ASSERT_FALSE(view->Calls().empty());
+    EXPECT_EQ(view->Calls().front(), "ShowAgain()");
+    EXPECT_EQ(view->Calls().back(), "Finish()");
+  }
 }
 
 TEST_F(DeclareTest, DelDeclareDatas_InsideTheCallersTransaction_NeitherCommitsNorRollsBack) {

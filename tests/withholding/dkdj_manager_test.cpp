@@ -49,6 +49,33 @@ TEST_F(InitSubAppTest, InitSubApp_RunsOnceUntilFreeDLLProc) {
   EXPECT_EQ(host().Factory().SubAppCode(), "");  // only the companion set-up hands over the code
 }
 
+TEST_F(InitSubAppTest, InitSubApp_HostWithoutTheFurtherSB0603Manager_RefreshesTheOthers) {
+  // Only deleting a month's declarations needs that manager; preparing does not.
+  global().reports->sb0603 = nullptr;
+  EXPECT_EQ(manager->InitSubApp(params, nullptr), 0) << ErrorMsg();
+  EXPECT_EQ(*global().taxItemJournal,
+            (std::vector<std::string>{"SB0603/0101 Refresh", "SB0603/0102 Refresh", "SB0611/1100 Refresh",
+                                      "SB0636/0800 Refresh"}));
+  EXPECT_TRUE(static_cast<vv::TDKDJManager*>(manager.get())->Initialized());
+}
+
+TEST_F(InitSubAppTest, InitEnvFailure_ComesAfterTheCompanyLineAndTheDateSettings) {
+  vv::TFormatSettings& s = vv::ProcessFormatSettings();
+  const vv::TFormatSettings saved = s;
+  s.longDateFormat = "dd/MM/yyyy";
+  global().platform->AddPortalCompany({"1001", "91310000A001", "", "甲公司门户", "", ""});
+  global().platform->SetCurrent("91310000A001");
+  global().initEnvResult = -1;
+  global().ClearCalls();
+  EXPECT_EQ(manager->InitSubApp(params, nullptr), -1);
+  EXPECT_EQ(TraceView(), std::vector<std::string>{"当前企业：甲公司门户"});
+  EXPECT_EQ(s.longDateFormat, "yyyy-MM-dd");
+  // The platform's company name first, then the environment, then its reason.
+  EXPECT_EQ(global().Calls(),
+            (std::vector<std::string>{"GetPlatformManager()", "InitEnv(SERVICEDLL=x;)", "GetLastError()"}));
+  s = saved;
+}
+
 TEST_F(InitSubAppTest, InitEnvFailureOrStop_CopiesTheHostsReasonAndStaysUnprepared) {
   struct Case {
     const char* name;
