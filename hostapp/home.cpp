@@ -1,7 +1,5 @@
 #include "hostapp/home.h"
 
-#include <openssl/rand.h>
-
 #include <filesystem>
 
 #include "hostapp/password_encoder.h"
@@ -33,22 +31,13 @@ std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {
   if (!db) return nullptr;
   std::shared_ptr<SettingsStores> settings(SettingsStores::Open(d + "settings.db", error));
   if (!settings) return nullptr;
-  return std::unique_ptr<Home>(new Home(d, db, settings));
-}
-
-std::string Home::FileKey() {
-  SettingsStore& sys = settings_->System();
-  std::string key = sys.ReadString("Host", "FileKey", "");
-  if (!key.empty()) return key;
-  unsigned char r[32];
-  if (RAND_bytes(r, sizeof r) != 1) return "";
-  static const char kHex[] = "0123456789abcdef";
-  for (unsigned char b : r) {
-    key += kHex[b >> 4];
-    key += kHex[b & 15];
-  }
-  sys.WriteString("Host", "FileKey", key);
-  return key;
+  // Both keys belong to the home: files enciphered for it and stored password
+  // forms must still fit in the next run.
+  std::string fileKey = LoadHostKey(settings->System(), "Host", "FileKey", error);
+  if (fileKey.empty()) return nullptr;
+  std::string passwordKey = LoadPasswordKey(settings->System(), error);
+  if (passwordKey.empty()) return nullptr;
+  return std::unique_ptr<Home>(new Home(d, db, settings, std::move(fileKey), std::move(passwordKey)));
 }
 
 void Home::Attach(GlobalAccess& global) {
@@ -56,12 +45,8 @@ void Home::Attach(GlobalAccess& global) {
   global.UseSettings(settings_);
   global.subAppInfo->SetHome(dir_);
   global.baseFuncs->tempDir = dir_ + "Temp/";
-  global.fileKey = FileKey();
-  // Stored password forms must compare across runs: the platform encodes under
-  // the home's own key. Without one it keeps the key it drew at start.
-  std::string error;
-  std::string passwordKey = LoadPasswordKey(settings_->System(), error);
-  if (!passwordKey.empty()) global.platform->SetPasswordKey(passwordKey);
+  global.fileKey = fileKey_;
+  global.platform->SetPasswordKey(passwordKey_);
 }
 
 void Home::AttachStandalone(GlobalAccess& global) {

@@ -25,8 +25,9 @@ class Home {
   Home& operator=(const Home&) = delete;
 
   // Makes global answer this home: its database, settings, folders, temporary
-  // folder and file key. The file key is a setting of the home (made at random on
-  // first use, never written elsewhere).
+  // folder, file key and password key. Both keys are settings of the home (made at
+  // random on first use, never written elsewhere); Open fails when they cannot be
+  // read or kept.
   void Attach(GlobalAccess& global);
   // Attach, then what a host that runs the client on its own needs besides: the
   // declaration forms' tax-item managers, and a sample company as the current one
@@ -38,13 +39,19 @@ class Home {
   const std::shared_ptr<SettingsStores>& Settings() const { return settings_; }
 
  private:
-  Home(std::string dir, ComPtr<Database> db, std::shared_ptr<SettingsStores> settings)
-      : dir_(std::move(dir)), db_(std::move(db)), settings_(std::move(settings)) {}
-  std::string FileKey();
+  Home(std::string dir, ComPtr<Database> db, std::shared_ptr<SettingsStores> settings,
+       std::string fileKey, std::string passwordKey)
+      : dir_(std::move(dir)),
+        db_(std::move(db)),
+        settings_(std::move(settings)),
+        fileKey_(std::move(fileKey)),
+        passwordKey_(std::move(passwordKey)) {}
 
   std::string dir_;  // ends in '/'
   ComPtr<Database> db_;
   std::shared_ptr<SettingsStores> settings_;
+  std::string fileKey_;      // made at random on first use, kept in the system settings
+  std::string passwordKey_;  // likewise: what the platform encodes passwords under
 };
 
 }  // namespace vvhost

@@ -39,19 +39,23 @@ std::string NewPasswordKey() {
   return Hex(key, sizeof key);
 }
 
-std::string LoadPasswordKey(SettingsStore& store, std::string& error) {
-  std::string key = store.ReadString(kPasswordKeySection, kPasswordKeyIdent, "");
+std::string LoadHostKey(SettingsStore& store, const char* section, const char* ident, std::string& error) {
+  std::string key = store.ReadString(section, ident, "");
   if (!key.empty()) return key;
   key = NewPasswordKey();
   if (key.empty()) {
-    error = "no random source for the password key";
+    error = std::string("no random source for the key ") + section + "/" + ident;
     return "";
   }
-  if (!store.WriteString(kPasswordKeySection, kPasswordKeyIdent, key)) {
-    error = "cannot keep the password key: " + store.LastError();
+  if (!store.WriteString(section, ident, key)) {
+    error = std::string("cannot keep the key ") + section + "/" + ident + ": " + store.LastError();
     return "";
   }
   return key;
+}
+
+std::string LoadPasswordKey(SettingsStore& store, std::string& error) {
+  return LoadHostKey(store, kPasswordKeySection, kPasswordKeyIdent, error);
 }
 
 }  // namespace vvhost

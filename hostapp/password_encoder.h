@@ -26,8 +26,12 @@ std::string EncodePasswordBytes(std::string_view key, std::string_view bytes);
 // random source fails.
 std::string NewPasswordKey();
 
-// The key kept in store, made and stored first when there is none. "" with the
-// reason in error when no key can be read or kept.
+// The key kept in store under section and ident, made at random (32 bytes as 64
+// hexadecimal digits) and stored first when there is none. "" with the reason in
+// error when no key can be read or kept.
+std::string LoadHostKey(SettingsStore& store, const char* section, const char* ident, std::string& error);
+
+// The password key: LoadHostKey under Security/PasswordKey.
 std::string LoadPasswordKey(SettingsStore& store, std::string& error);
 
 }  // namespace vvhost
