@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
@@ -38,7 +40,10 @@ int Usage() {
                "  init         prepare the withholding sub-application on the home (a fresh\n"
                "               temporary one without --home) and print the result and the trace\n"
                "  upgrade      upgrade the database of the home (a fresh temporary one without\n"
-               "               --home), printing its version before and after\n");
+               "               --home), printing its version before and after\n"
+               "  operator [show]      the operator record of the home\n"
+               "  operator password    give the operator the password read from standard input\n"
+               "  operator check       check the password read from standard input\n");
   return 64;
 }
 
@@ -135,14 +140,20 @@ int Class(Session& s, const std::string& name) {
 }
 
 // InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
-int Init(Session& s) {
-  const std::string name = vv::IDKDJManager::kIID.ToString();
+// A new instance of the library's service I, made by the host's factory from the
+// class registered under I's service name; none with a message when it cannot be.
+template <class I>
+vv::ComPtr<I> CreateLibraryService(Session& s) {
+  const std::string name = I::kIID.ToString();
   vv::ComPtr<vv::IInterface> obj;
-  if (!s.host.Factory().CreateService(name, vv::IDKDJManager::kIID, obj)) {
-    std::printf("%s NOT CREATED\n", name.c_str());
-    return 1;
-  }
-  vv::ComPtr<vv::IDKDJManager> manager = obj.As<vv::IDKDJManager>();
+  vv::ComPtr<I> service;
+  if (s.host.Factory().CreateService(name, I::kIID, obj)) service = obj.As<I>();
+  if (!service) std::fprintf(stderr, "vvhost: the library did not create the service %s\n", name.c_str());
+  return service;
+}
+
+int Init(Session& s) {
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
   s.host.Debug().SetOutput(stdout);
   const int result = manager->InitSubApp("", nullptr);
@@ -174,17 +185,42 @@ int Upgrade(Session& s) {
     return 1;
   }
   std::printf("version before: %s\n", StoredVersion(*home.Db()).c_str());
-  vv::ComPtr<vv::IInterface> made;
-  if (!s.host.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, made) ||
-      !made.As<vv::IDKDJManager>()) {
-    std::fprintf(stderr, "vvhost: the library has no withholding-agent manager\n");
-    return 1;
-  }
-  vv::ComPtr<vv::IDKDJManager> manager = made.As<vv::IDKDJManager>();
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
   bool upgraded = manager->ExecuteDBUpgrade();
   std::printf("version after: %s\n", StoredVersion(*home.Db()).c_str());
   if (!upgraded) std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
   return upgraded ? 0 : 1;
+}
+
+// The operator record of the home: shown, given a new password, or a password
+// checked against it. Passwords are read from standard input, never from the
+// command line, where other users of the machine could read them.
+int Operator(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::ICZYManager> czy = CreateLibraryService<vv::ICZYManager>(s);
+  if (!czy) return 1;
+  const std::string action = args.empty() ? "show" : args[0];
+  if (action == "show") {
+    std::printf("XM: %s\nGW: %s\nSJ: %s\nSFQY: %s\npassword set: %s\n", czy->GetXM().c_str(),
+                czy->GetGW().c_str(), czy->GetSJ().c_str(), czy->GetSFQY() ? "1" : "0",
+                czy->GetMM().empty() ? "no" : "yes");
+    return 0;
+  }
+  std::string password;
+  if (!std::getline(std::cin, password)) {
+    std::fprintf(stderr, "vvhost: no password on standard input\n");
+    return 1;
+  }
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  const bool setting = action == "password";
+  const int result = setting ? (czy->CheckPasswordRule(password) == 0 ? czy->SavePassword(password) : -1)
+                             : czy->CheckPassword(password);
+  if (result == 0) {
+    std::printf(setting ? "password saved\n" : "password matches\n");
+    return 0;
+  }
+  std::printf("%s\n", czy->GetLastError()->GetErrorMsg().c_str());
+  return 1;
 }
 
 }  // namespace
@@ -192,16 +228,20 @@ int Upgrade(Session& s) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  if (o.command != "services" && o.command != "class" && o.command != "init" && o.command != "upgrade")
-    return Usage();
+  const bool onHome = o.command == "init" || o.command == "upgrade" || o.command == "operator";
+  if (o.command != "services" && o.command != "class" && !onHome) return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
+  if (o.command == "operator" && !o.args.empty() && o.args[0] != "show" && o.args[0] != "password" &&
+      o.args[0] != "check")
+    return Usage();
 
   Session s;
-  if ((o.command == "init" || o.command == "upgrade") && !s.OpenHome(o)) return 1;
+  if (onHome && !s.OpenHome(o)) return 1;
   if (!s.Start(o)) return 2;
   int rc = o.command == "services" ? Services(s)
            : o.command == "init"    ? Init(s)
            : o.command == "upgrade" ? Upgrade(s)
+           : o.command == "operator" ? Operator(s, o.args)
                                     : Class(s, o.args[0]);
   s.Stop();
   return rc;
