@@ -3,6 +3,7 @@
 #include "frame/service_units.h"
 
 #include "config/czy_xx_mgr_impl.h"
+#include "config/online_help_mgr_impl.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace vv {
@@ -13,7 +14,7 @@ const ServiceUnit kServiceUnits[] = {
     {"TDLBManager", nullptr, nullptr},
     {"TMenuManager", nullptr, nullptr},
     {"TColumnSetManager", nullptr, nullptr},
-    {"TOnlineHelpMgr", nullptr, nullptr},
+    {"TOnlineHelpMgr", &RegisterOnlineHelpMgr, &UnRegisterOnlineHelpMgr},
     {"TCZYManager", &RegisterCZYManager, &UnRegisterCZYManager},
     {"TDKDJCompanyManager", nullptr, nullptr},
 };

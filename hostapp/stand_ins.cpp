@@ -38,6 +38,7 @@ void SubAppInfo::SetHome(const std::string& home) {
   appDir = h + "App/";
   workDir = h + "Work/";
   upgradeDir = h + "Upgrade/";
+  dataDir = h + "Data/";
 }
 
 std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
@@ -52,6 +53,7 @@ std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
 std::string SubAppInfo::GetAppDir() { return Folder("GetAppDir", appDir); }
 std::string SubAppInfo::GetWorkDir() { return Folder("GetWorkDir", workDir); }
 std::string SubAppInfo::GetUpgradeDir() { return Folder("GetUpgradeDir", upgradeDir); }
+std::string SubAppInfo::GetDataDir() { return Folder("GetDataDir", dataDir); }
 std::string SubAppInfo::GetVersion() {
   Note("GetVersion");
   return version;
@@ -82,6 +84,12 @@ std::string UserConfig::ReadString(const std::string& section, const std::string
 void UserConfig::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
   Note("WriteString", {section, ident, value});
   if (stores) stores->User().WriteString(section, ident, value);
+}
+
+int UIManager::ShowMessageEx(const std::string& text, int kind) {
+  Note("ShowMessageEx", {text, std::to_string(kind)});
+  messages.push_back(text);
+  return messageAnswer;
 }
 
 MessageLoopHook::MessageLoopHook() { vvp_set_message_hook(&MessageLoopHook::Run, this); }

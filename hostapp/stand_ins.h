@@ -65,7 +65,15 @@ class MessageLoopHook {
   int runs_ = 0;
 };
 
-class UIManager final : public StandIn<vv::IUIManager> {};
+// Messages are recorded ("ShowMessageEx(text, kind)") and kept in order; each is
+// answered with messageAnswer as if the user had pressed that button.
+class UIManager final : public StandIn<vv::IUIManager> {
+ public:
+  int ShowMessageEx(const std::string& text, int kind) override;
+
+  std::vector<std::string> messages;
+  int messageAnswer = 1;
+};
 // The sub-application's identity and folders. A folder is made when it is asked
 // for; SetHome puts all of them under one home folder.
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
@@ -78,11 +86,12 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string GetVersion() override;
   std::string GetCode() override;
   std::string GetName() override;
+  std::string GetDataDir() override;
 
-  // home/App/, home/Work/ and home/Upgrade/.
+  // home/App/, home/Work/, home/Upgrade/ and home/Data/.
   void SetHome(const std::string& home);
 
-  std::string appDir, workDir, upgradeDir;
+  std::string appDir, workDir, upgradeDir, dataDir;
   std::string version = "2.2.0";
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";

@@ -24,6 +24,9 @@ struct ISubAppInfo : IInterface {
   virtual std::string GetVersion() = 0;
   virtual std::string GetCode() = 0;
   virtual std::string GetName() = 0;
+  // The sub-application's data folder: the files it reads as shipped (the help
+  // catalogue "OnLineHelps.xml").
+  virtual std::string GetDataDir() = 0;
 };
 
 // The host's read-only switches, one operation each.

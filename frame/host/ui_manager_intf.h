@@ -2,6 +2,8 @@
 // library shows nothing itself; every dialog goes through here.
 #pragma once
 
+#include <string>
+
 #include "frame/com.h"
 
 namespace vv {
@@ -9,6 +11,11 @@ namespace vv {
 struct IUIManager : IInterface {
   static constexpr Guid kIID = "{C55821D0-362A-4673-A479-7F47B29A21E6}"_guid;
   using Parent = IInterface;
+
+  // Shows text to the user in the host's message box and answers the button the
+  // user chose; the library passes 0 as kind (a plain message with one button)
+  // and does not look at the answer.
+  virtual int ShowMessageEx(const std::string& text, int kind) = 0;
 };
 
 }  // namespace vv

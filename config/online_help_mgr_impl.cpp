@@ -1,0 +1,251 @@
+#include "config/online_help_mgr_impl.h"
+
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+#include "config/online_helps.h"
+#include "frame/exceptions.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/kjywr_intf.h"
+#include "frame/process.h"
+#include "frame/service_frame.h"
+#include "frame/trace.h"
+#include "support/gbk.h"
+
+namespace vv {
+
+namespace {
+
+constexpr const char* kFunCodeMark = "FunCode";
+constexpr const char* kClassroomAct = "2";
+
+// A host service the operation cannot do without; raises when the host has none.
+template <class I>
+ComPtr<I> HostService(ComPtr<I> (*get)(), const char* what) {
+  ComPtr<I> service = get();
+  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
+  return service;
+}
+
+// text as the 8-bit client carries it: a character GBK cannot hold becomes "?".
+std::string Through8Bit(const std::string& text) { return FromGbk(ToGbk(text).bytes); }
+
+// Logs an exception of body as "[name]message" without tracing the operation.
+template <class R, class Body>
+R RunLogged(const char* qualifiedName, R failure, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    ReportException(qualifiedName, nullptr, e.what());
+  } catch (...) {
+    ReportException(qualifiedName, nullptr, "unknown exception");
+  }
+  return failure;
+}
+
+// The current agent's code, "" when no agent is current.
+std::string CurrentAgentCode() {
+  ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
+  return agent ? agent->GetKJYWRBM() : "";
+}
+
+// Starts the learning centre of the platform's folder with params as its one
+// argument. False, with the user told, when the program is not there; raises
+// when it is there but cannot be started.
+bool StartClassroom(const std::string& params) {
+  const std::string program = HostService(&GetPlatformManager, "平台服务")->GetPortalDir() + kClassroomProgram;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program, ec)) {
+    HostService(&GetUIManager, "界面服务")->ShowMessageEx(kNoClassroomMsg, 0);
+    return false;
+  }
+  std::string error;
+  if (!StartProgram(program, {params}, error)) throw Exception(error);
+  return true;
+}
+
+// The catalogue's list element list read into target: a new entry per Item, in
+// file order, with the fields the list keeps.
+void ReadList(const TXMLItemListType& list, TOLHelpList& target, bool keyValues) {
+  for (int i = 0; i < list.Count(); ++i) {
+    const TXMLItemType item = list.Get_Item(i);
+    ComPtr<IHelpItem> entry = target.NewHelpItem();
+    if (keyValues) {
+      entry->SetKey(item.Get_Key());
+      entry->SetValue(item.Get_Value());
+      entry->SetRemark(item.Get_Remark());
+    } else {
+      entry->SetDisplay(item.Get_Display());
+      entry->SetKey(item.Get_Key());
+      entry->SetValue(item.Get_Value());
+    }
+    target.Add(entry.get());
+  }
+}
+
+}  // namespace
+
+// --- the service unit ------------------------------------------------------------------------
+
+const ClassRef kTOnlineHelpMgrClass = MakeClassRef<TOnlineHelpMgr>();
+
+void RegisterOnlineHelpMgr() { RegisterServiceClassByGUID(IOnlineHelpMgr::kIID, &kTOnlineHelpMgrClass); }
+void UnRegisterOnlineHelpMgr() { UnRegisterServiceClassByGUID(IOnlineHelpMgr::kIID); }
+
+const char* ClassroomTypeName(TCorvaneClassroomType type) {
+  return type == TCorvaneClassroomType::video ? "video" : "content";
+}
+
+// --- entries and lists -------------------------------------------------------------------------
+
+void THelpItem::SetValue(const std::string& value) {
+  // "|" is never part of a multibyte character in UTF-8, so the replacement on
+  // the 8-bit form's UTF-8 text touches no other character.
+  std::string text = Through8Bit(value);
+  for (char& c : text)
+    if (c == '|') c = '&';
+  FValue = std::move(text);
+}
+
+ComPtr<IHelpItem> TOLHelpList::FindByKey(const std::string& key) {
+  for (int i = 0; i < GetCount(); ++i) {
+    ComPtr<IHelpItem> item = GetHelpItem(i);
+    if (item && item->GetKey() == key) return item;
+  }
+  return nullptr;
+}
+
+// --- the catalogue ---------------------------------------------------------------------------------
+
+TOnlineHelpMgr::TOnlineHelpMgr()
+    : FYWZYList(Make<TOLHelpList>()),
+      FCJWTList(Make<TOLHelpList>()),
+      FOLHelpList(Make<TOLHelpList>()),
+      FKeyValueList(Make<TOLHelpList>()) {
+  LoadFile();
+}
+
+void TOnlineHelpMgr::LoadFile() {
+  RunGuarded("TOnlineHelpMgr.LoadFile", nullptr, [&] {
+    // 1.
+    const std::string path = HostService(&GetSubAppInfo, "子应用信息接口")->GetDataDir() + kHelpCatalogueFile;
+    // 2. Without a catalogue every lookup finds nothing.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      LogMsg("[TOnlineHelpMgr.LoadFile]" + path + "不存在");
+      return;
+    }
+    // 3. A failure part-way keeps what was read before it.
+    const TXMLOnLineHelpsType root = LoadOnLineHelps(path);
+    ReadList(root.Get_OLYWZYList(), *FYWZYList, false);
+    ReadList(root.Get_OLCJWTLIst(), *FCJWTList, false);
+    ReadList(root.Get_OLHelpList(), *FOLHelpList, false);
+    ReadList(root.Get_KeyValueList(), *FKeyValueList, true);
+  });
+}
+
+// --- the learning centre -----------------------------------------------------------------------------
+
+int TOnlineHelpMgr::OpenCorvaneClassroom(const std::string& act, const std::string& sh, const std::string& cp,
+                                         const std::string& area, const std::string& type,
+                                         const std::string& innerURL) {
+  return RunGuarded("TOnlineHelpMgr.OpenCorvaneClassroom", nullptr, kResultFail, [&] {
+    // 1. The host's pairs in their order, then the inner address the platform's way.
+    std::string params;
+    ComPtr<IBaseFuncs> base = HostService(&GetBaseFuncs, "基础函数服务");
+    base->SetParam(params, "act", act);
+    base->SetParam(params, "sh", sh);
+    base->SetParam(params, "cp", cp);
+    base->SetParam(params, "area", area);
+    base->SetParam(params, "type", type);
+    HostService(&GetPlatformManager, "平台服务")->SetParam(params, "qrnInnerURL", innerURL);
+    // 2./3. A missing program is the user's to know; it is no failure here.
+    StartClassroom(params);
+    return kResultOk;
+  });
+}
+
+void TOnlineHelpMgr::OpenClassroomPage(const std::string& target, TCorvaneClassroomType type) {
+  const std::string cp = HostService(&GetSubAppInfo, "子应用信息接口")->GetCode();
+  const std::string area = HostService(&GetPlatformManager, "平台服务")->GetCurrentXZQHDM();
+  OpenCorvaneClassroom(kClassroomAct, CurrentAgentCode(), cp, area, ClassroomTypeName(type), Through8Bit(target));
+}
+
+void TOnlineHelpMgr::ShowPage(TOLHelpList& list, const std::string& key, TCorvaneClassroomType type) {
+  ComPtr<IHelpItem> entry = list.FindByKey(key);
+  if (entry) OpenClassroomPage(entry->GetValue(), type);
+}
+
+void TOnlineHelpMgr::ShowYWZY(const std::string& key) {
+  RunGuarded("TOnlineHelpMgr.ShowYWZY", nullptr, [&] { ShowPage(*FYWZYList, key, TCorvaneClassroomType::content); });
+}
+
+void TOnlineHelpMgr::ShowCJWT(const std::string& key) {
+  RunGuarded("TOnlineHelpMgr.ShowCJWT", nullptr, [&] { ShowPage(*FCJWTList, key, TCorvaneClassroomType::content); });
+}
+
+void TOnlineHelpMgr::OpenCenterStudyPage(const std::string& key, TCorvaneClassroomType type) {
+  ComPtr<IHelpItem> entry = FKeyValueList->FindByKey(key);
+  const std::string value = entry ? entry->GetValue() : "";
+  if (value.empty()) {
+    LogMsg("[OpenCenterStudy] sValue 为空");
+    return;
+  }
+  OpenClassroomPage(value, type);
+}
+
+void TOnlineHelpMgr::OpenCenterStudy(const std::string& key) {
+  RunLogged("TOnlineHelpMgr.OpenCenterStudy", 0, [&] {
+    OpenCenterStudyPage(key, TCorvaneClassroomType::content);
+    return 0;
+  });
+}
+
+void TOnlineHelpMgr::OpenCenterStudyVideo(const std::string& key) {
+  RunLogged("TOnlineHelpMgr.OpenCenterStudyVideo", 0, [&] {
+    OpenCenterStudyPage(key, TCorvaneClassroomType::video);
+    return 0;
+  });
+}
+
+bool TOnlineHelpMgr::OpenClassroomByFunCode(const std::string& text) {
+  return RunLogged("TOnlineHelpMgr.OpenClassroomByFunCode", false, [&] {
+    // 1. Note the order: cp before sh here.
+    std::string params;
+    ComPtr<IBaseFuncs> base = HostService(&GetBaseFuncs, "基础函数服务");
+    base->SetParam(params, "act", kClassroomAct);
+    base->SetParam(params, "cp", HostService(&GetSubAppInfo, "子应用信息接口")->GetCode());
+    base->SetParam(params, "sh", CurrentAgentCode());
+    base->SetParam(params, "area", HostService(&GetPlatformManager, "平台服务")->GetCurrentXZQHDM());
+    // 3. Nothing to start without the mark.
+    const size_t mark = text.find(kFunCodeMark);
+    if (mark == std::string::npos) return false;
+    // 2. What comes before the first mark is appended as it stands.
+    params += Through8Bit(text.substr(0, mark));
+    return StartClassroom(params);
+  });
+}
+
+// --- the platform's online help ---------------------------------------------------------------------
+
+void TOnlineHelpMgr::ShowOnlineHelps(const std::string& key, int arg) {
+  RunGuarded("TOnlineHelpMgr.ShowOnlineHelps", nullptr, [&] {
+    // 1./2.
+    ComPtr<IHelpItem> entry = FOLHelpList->FindByKey(key.empty() ? kDefaultHelpKey : key);
+    if (!entry) return;
+    // 3.
+    const std::string value = entry->GetValue();
+    TraceMsg("[打开Tovik]" + value);
+    // 4.
+    if (!HostService(&GetPlatformManager, "平台服务")->ShowOnlineHelps(value, arg))
+      LogMsg("门户提供的PlatformManager.ShowOnlineHelps异常");
+  });
+}
+
+void TOnlineHelpMgr::CloseOnlineHelps(int arg) {
+  (void)arg;  // the platform's help is left open
+  RunGuarded("TOnlineHelpMgr.CloseOnlineHelps", nullptr, [] {});
+}
+
+}  // namespace vv

@@ -1,0 +1,23 @@
+// Starting another program of the machine, as the client starts its companion
+// programs (the learning centre): the program file and its arguments as a vector,
+// never a command line read by a shell, so that no text inside an argument can
+// start anything else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vv {
+
+// Starts program (a path to an executable file) with args as its arguments
+// (argv[1] onwards; argv[0] is program) and returns at once; the program runs on
+// its own and nothing waits for it. It inherits the client's environment and
+// standard streams but none of its other open files. True when the program was
+// started; False with the reason in error when it could not be (no such file, not
+// executable, no resources).
+//
+// Programs started earlier that have ended are reaped at each call, so that a
+// long-running client keeps no finished children.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args, std::string& error);
+
+}  // namespace vv
