@@ -17,6 +17,7 @@
 
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/host/online_help_mgr_intf.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
@@ -43,7 +44,10 @@ int Usage() {
                "               --home), printing its version before and after\n"
                "  operator [show]      the operator record of the home\n"
                "  operator password    give the operator the password read from standard input\n"
-               "  operator check       check the password read from standard input\n");
+               "  operator check       check the password read from standard input\n"
+               "  help [KEY]   show the online-help entry of KEY (the default entry without KEY)\n"
+               "               from the home's Data/OnLineHelps.xml, printing what the platform\n"
+               "               was asked to show and the lines logged\n");
   return 64;
 }
 
@@ -223,14 +227,37 @@ int Operator(Session& s, const std::vector<std::string>& args) {
   return 1;
 }
 
+// ShowOnlineHelps of the library's online-help manager on the home's catalogue:
+// what the platform was asked to show, or that nothing was, and the log lines.
+int Help(Session& s, const std::vector<std::string>& args) {
+  s.host.Debug().ClearLines();
+  vv::ComPtr<vv::IOnlineHelpMgr> help = CreateLibraryService<vv::IOnlineHelpMgr>(s);
+  if (!help) return 1;
+  const std::string key = args.empty() ? "" : args[0];
+  s.host.Global().platform->ClearCalls();
+  help->ShowOnlineHelps(key, 0);
+  for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+    if (line.kind == vvhost::Debugger::Kind::kLog || line.kind == vvhost::Debugger::Kind::kLogW)
+      std::printf("log: %s\n", line.text.c_str());
+  const std::vector<vvhost::PlatformCall> shown = s.host.Global().platform->CallsOf("ShowOnlineHelps");
+  if (shown.empty()) {
+    std::printf("no online-help entry for \"%s\"\n", key.c_str());
+    return 1;
+  }
+  std::printf("shown: %s\n", shown[0].args[0].c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  const bool onHome = o.command == "init" || o.command == "upgrade" || o.command == "operator";
+  const bool onHome = o.command == "init" || o.command == "upgrade" || o.command == "operator" ||
+                      o.command == "help";
   if (o.command != "services" && o.command != "class" && !onHome) return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
+  if (o.command == "help" && o.args.size() > 1) return Usage();
   if (o.command == "operator" && !o.args.empty() && o.args[0] != "show" && o.args[0] != "password" &&
       o.args[0] != "check")
     return Usage();
@@ -242,6 +269,7 @@ int main(int argc, char** argv) {
            : o.command == "init"    ? Init(s)
            : o.command == "upgrade" ? Upgrade(s)
            : o.command == "operator" ? Operator(s, o.args)
+           : o.command == "help"    ? Help(s, o.args)
                                     : Class(s, o.args[0]);
   s.Stop();
   return rc;
