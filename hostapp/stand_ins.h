@@ -78,6 +78,7 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string GetVersion() override;
   std::string GetCode() override;
   std::string GetName() override;
+  bool IsNSGL() override;
 
   // home/App/, home/Work/ and home/Upgrade/.
   void SetHome(const std::string& home);
@@ -86,6 +87,7 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string version = "2.2.0";
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";
+  bool nsgl = false;  // tax-management mode
 
  private:
   std::string Folder(const char* call, const std::string& dir);

@@ -24,6 +24,9 @@ struct ISubAppInfo : IInterface {
   virtual std::string GetVersion() = 0;
   virtual std::string GetCode() = 0;
   virtual std::string GetName() = 0;
+  // True while the sub-application runs in tax-management mode (its settings
+  // then live apart from those of the withholding mode).
+  virtual bool IsNSGL() = 0;
 };
 
 // The host's read-only switches, one operation each.
