@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "config/column_set_mgr_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "hostapp/column_info.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
@@ -43,7 +45,11 @@ int Usage() {
                "               --home), printing its version before and after\n"
                "  operator [show]      the operator record of the home\n"
                "  operator password    give the operator the password read from standard input\n"
-               "  operator check       check the password read from standard input\n");
+               "  operator check       check the password read from standard input\n"
+               "  columns show SET     the settings of column set SET on a sample income grid and\n"
+               "                       the grid as they arrange it\n"
+               "  columns save SET [-]FIELD...  save SET with the named columns first, in that\n"
+               "                       order (\"-\" hides one), the others after them\n");
   return 64;
 }
 
@@ -223,16 +229,83 @@ int Operator(Session& s, const std::vector<std::string>& args) {
   return 1;
 }
 
+// The sample income grid of the columns command: field, title and kind (2 and 3
+// are the summable kinds).
+struct SampleColumn {
+  const char* field;
+  const char* caption;
+  int kind;
+};
+constexpr SampleColumn kSampleGrid[] = {
+    {"GH", "工号", 1},   {"XM", "姓名", 1}, {"ZZLX", "证照类型", 1}, {"ZZHM", "证照号码", 1},
+    {"SRE", "收入额", 2}, {"SE", "税额", 3}, {"BZ", "备注", 1},
+};
+
+vv::ComPtr<vvhost::ColumnInfoList> SampleGrid() {
+  vv::ComPtr<vvhost::ColumnInfoList> grid = vv::Make<vvhost::ColumnInfoList>();
+  for (const SampleColumn& c : kSampleGrid) grid->AddColumn(vv::Make<vvhost::ColumnInfo>(c.field, c.caption, c.kind));
+  return grid;
+}
+
+// Column set SET on the sample grid: its settings shown, or saved from the field
+// order given and then shown.
+int Columns(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IColumnSetManager> manager = CreateLibraryService<vv::IColumnSetManager>(s);
+  if (!manager) return 1;
+  const std::string& set = args[1];
+  vv::ComPtr<vv::IColumnSetItems> items = manager->GetColumnSetItems(set, SampleGrid().get());
+  if (args[0] == "save") {
+    // The named columns take the first positions, the others follow in grid order.
+    const int named = static_cast<int>(args.size()) - 2;
+    for (int i = 0; i < items->GetCount(); ++i) items->GetColumnSetItem(i)->SetXH(named + i);
+    for (int i = 0; i < named; ++i) {
+      const std::string& arg = args[static_cast<size_t>(i) + 2];
+      const bool hide = !arg.empty() && arg[0] == '-';
+      vv::ComPtr<vv::IColumnSetItem> item = items->FindColumnSetItem(hide ? arg.substr(1) : arg);
+      if (!item) {
+        std::fprintf(stderr, "vvhost: the sample grid has no column %s\n", arg.c_str());
+        return 1;
+      }
+      item->SetXH(i);
+      item->SetIsVisible(!hide);
+    }
+    if (manager->SaveColumnSetItems(set, items.get()) != 0) {
+      std::printf("column set %s not saved\n", set.c_str());
+      return 1;
+    }
+    std::printf("column set %s saved\n", set.c_str());
+  }
+  for (int i = 0; i < items->GetCount(); ++i) {
+    vv::ComPtr<vv::IColumnSetItem> item = items->GetColumnSetItem(i);
+    std::printf("%s XH=%d visible=%d sum=%d export=%d fix=%d sort=%d\n", item->GetFieldName().c_str(),
+                item->GetXH(), item->GetIsVisible() ? 1 : 0, item->GetIsSum(), item->GetIsExport() ? 1 : 0,
+                item->GetIsFix() ? 1 : 0, static_cast<int>(item->GetSortDirection()));
+  }
+  vv::ComPtr<vvhost::ColumnInfoList> grid = SampleGrid();
+  manager->ApplyColumnSet(set, grid.get());
+  std::string arranged;
+  for (int i = 0; i < grid->GetCount(); ++i) {
+    vv::ComPtr<vv::IColumnInfo> column = grid->Get(i);
+    arranged += (i ? " " : "") + std::string(column->GetVisible() ? "" : "-") + column->GetFieldName();
+  }
+  std::printf("grid: %s\n", arranged.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  const bool onHome = o.command == "init" || o.command == "upgrade" || o.command == "operator";
+  const bool onHome =
+      o.command == "init" || o.command == "upgrade" || o.command == "operator" || o.command == "columns";
   if (o.command != "services" && o.command != "class" && !onHome) return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
   if (o.command == "operator" && !o.args.empty() && o.args[0] != "show" && o.args[0] != "password" &&
       o.args[0] != "check")
+    return Usage();
+  if (o.command == "columns" &&
+      (o.args.size() < 2 || !(o.args[0] == "save" || (o.args[0] == "show" && o.args.size() == 2))))
     return Usage();
 
   Session s;
@@ -242,6 +315,7 @@ int main(int argc, char** argv) {
            : o.command == "init"    ? Init(s)
            : o.command == "upgrade" ? Upgrade(s)
            : o.command == "operator" ? Operator(s, o.args)
+           : o.command == "columns"  ? Columns(s, o.args)
                                     : Class(s, o.args[0]);
   s.Stop();
   return rc;
