@@ -251,6 +251,19 @@ TEST_F(ColumnSetManagerTest, GetColumnSetItems_Records_ReadOrEndTheReading) {
   }
 }
 
+TEST_F(ColumnSetManagerTest, Traces_OnlyTheSettingsStepsAndTheSave) {
+  Store("A,1,1,1,0,0,0");
+  debugger().ClearLines();
+  manager_->GetColumnSetItems(kSet, GridABC().get());
+  manager_->ColumnsToColumnSetItems(GridABC().get());
+  manager_->SaveColumnSetItems(kSet, manager_->GetItems().get());
+  const std::vector<std::string> traced = {"TColumnSetManager.GetUserConfigColumnPZ",
+                                           "TColumnSetManager.ConvertStrToItems",
+                                           "TColumnSetManager.SaveColumnSetItems"};
+  EXPECT_EQ(debugger().Texts(Debugger::Kind::kEnter), traced);
+  EXPECT_EQ(debugger().Texts(Debugger::Kind::kLeave).size(), traced.size());
+}
+
 TEST_F(ColumnSetManagerTest, GetColumnSetItems_SettingsOfTheModeAndAgent) {
   Store("A,7,1,1,0,0,0");
   ASSERT_TRUE(User().WriteString("NSGL12", kSet, "A,8,1,1,0,0,0"));
