@@ -2,6 +2,7 @@
 // when its service is built.
 #include "frame/service_units.h"
 
+#include "config/column_set_mgr_impl.h"
 #include "config/czy_xx_mgr_impl.h"
 #include "config/online_help_mgr_impl.h"
 #include "withholding/dkdj_mgr_impl.h"
@@ -13,7 +14,7 @@ const ServiceUnit kServiceUnits[] = {
     {"TReportFillModeManager", nullptr, nullptr},
     {"TDLBManager", nullptr, nullptr},
     {"TMenuManager", nullptr, nullptr},
-    {"TColumnSetManager", nullptr, nullptr},
+    {"TColumnSetManager", &RegisterColumnSetManager, &UnRegisterColumnSetManager},
     {"TOnlineHelpMgr", &RegisterOnlineHelpMgr, &UnRegisterOnlineHelpMgr},
     {"TCZYManager", &RegisterCZYManager, &UnRegisterCZYManager},
     {"TDKDJCompanyManager", nullptr, nullptr},

@@ -1,6 +1,7 @@
 #include "hostapp/host.h"
 
 #include "frame/items.h"
+#include "hostapp/column_info.h"
 #include "hostapp/error_info.h"
 #include "platform/platform.h"
 
@@ -17,8 +18,9 @@ Host::Host() : factory_(vv::Make<ServiceFactory>()), global_(vv::Make<GlobalAcce
   record_.factory = &Host::FactoryProc;
   record_.final_proc = &Host::FinalProc;
   factory_->SetProc("NewErrorInfo", reinterpret_cast<void*>(&NewErrorInfoProc));
-  factory_->RegisterHostClass(vv::IItems::kIID.ToString(),
-                              &vv::MakeUnknown<vv::TItems>);
+  // The host's item lists are column lists, which the column-set manager asks
+  // NewItems for.
+  factory_->RegisterHostClass(vv::IItems::kIID.ToString(), &vv::MakeUnknown<ColumnInfoList>);
 }
 
 Host::~Host() { Uninstall(); }

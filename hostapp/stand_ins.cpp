@@ -66,6 +66,10 @@ std::string SubAppInfo::GetName() {
   Note("GetName");
   return name;
 }
+bool SubAppInfo::IsNSGL() {
+  Note("IsNSGL");
+  return nsgl;
+}
 
 bool SysConfig::Switch(const char* call, const char* switchName) {
   Note(call);

@@ -87,6 +87,7 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string GetCode() override;
   std::string GetName() override;
   std::string GetDataDir() override;
+  bool IsNSGL() override;
 
   // home/App/, home/Work/, home/Upgrade/ and home/Data/.
   void SetHome(const std::string& home);
@@ -95,6 +96,7 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string version = "2.2.0";
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";
+  bool nsgl = false;  // tax-management mode
 
  private:
   std::string Folder(const char* call, const std::string& dir);

@@ -27,6 +27,9 @@ struct ISubAppInfo : IInterface {
   // The sub-application's data folder: the files it reads as shipped (the help
   // catalogue "OnLineHelps.xml").
   virtual std::string GetDataDir() = 0;
+  // True while the sub-application runs in tax-management mode (its settings
+  // then live apart from those of the withholding mode).
+  virtual bool IsNSGL() = 0;
 };
 
 // The host's read-only switches, one operation each.

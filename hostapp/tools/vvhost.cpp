@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "config/column_set_mgr_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
+#include "hostapp/column_info.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
@@ -47,7 +49,11 @@ int Usage() {
                "  operator check       check the password read from standard input\n"
                "  help [KEY]   show the online-help entry of KEY (the default entry without KEY)\n"
                "               from the home's Data/OnLineHelps.xml, printing what the platform\n"
-               "               was asked to show and the lines logged\n");
+               "               was asked to show and the lines logged\n"
+               "  columns show SET     the settings of column set SET on a sample income grid and\n"
+               "                       the grid as they arrange it\n"
+               "  columns save SET [-]FIELD...  save SET with the named columns first, in that\n"
+               "                       order (\"-\" hides one), the others after them\n");
   return 64;
 }
 
@@ -248,29 +254,116 @@ int Help(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The sample income grid of the columns command: field, title and kind (2 and 3
+// are the summable kinds).
+struct SampleColumn {
+  const char* field;
+  const char* caption;
+  int kind;
+};
+constexpr SampleColumn kSampleGrid[] = {
+    {"GH", "工号", 1},   {"XM", "姓名", 1}, {"ZZLX", "证照类型", 1}, {"ZZHM", "证照号码", 1},
+    {"SRE", "收入额", 2}, {"SE", "税额", 3}, {"BZ", "备注", 1},
+};
+
+vv::ComPtr<vvhost::ColumnInfoList> SampleGrid() {
+  vv::ComPtr<vvhost::ColumnInfoList> grid = vv::Make<vvhost::ColumnInfoList>();
+  for (const SampleColumn& c : kSampleGrid) grid->AddColumn(vv::Make<vvhost::ColumnInfo>(c.field, c.caption, c.kind));
+  return grid;
+}
+
+// Column set SET on the sample grid: its settings shown, or saved from the field
+// order given and then shown.
+int Columns(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IColumnSetManager> manager = CreateLibraryService<vv::IColumnSetManager>(s);
+  if (!manager) return 1;
+  const std::string& set = args[1];
+  vv::ComPtr<vv::IColumnSetItems> items = manager->GetColumnSetItems(set, SampleGrid().get());
+  if (args[0] == "save") {
+    // The named columns take the first positions, the others follow in grid order.
+    const int named = static_cast<int>(args.size()) - 2;
+    for (int i = 0; i < items->GetCount(); ++i) items->GetColumnSetItem(i)->SetXH(named + i);
+    for (int i = 0; i < named; ++i) {
+      const std::string& arg = args[static_cast<size_t>(i) + 2];
+      const bool hide = !arg.empty() && arg[0] == '-';
+      vv::ComPtr<vv::IColumnSetItem> item = items->FindColumnSetItem(hide ? arg.substr(1) : arg);
+      if (!item) {
+        std::fprintf(stderr, "vvhost: the sample grid has no column %s\n", arg.c_str());
+        return 1;
+      }
+      item->SetXH(i);
+      item->SetIsVisible(!hide);
+    }
+    if (manager->SaveColumnSetItems(set, items.get()) != 0) {
+      std::printf("column set %s not saved\n", set.c_str());
+      return 1;
+    }
+    std::printf("column set %s saved\n", set.c_str());
+  }
+  for (int i = 0; i < items->GetCount(); ++i) {
+    vv::ComPtr<vv::IColumnSetItem> item = items->GetColumnSetItem(i);
+    std::printf("%s XH=%d visible=%d sum=%d export=%d fix=%d sort=%d\n", item->GetFieldName().c_str(),
+                item->GetXH(), item->GetIsVisible() ? 1 : 0, item->GetIsSum(), item->GetIsExport() ? 1 : 0,
+                item->GetIsFix() ? 1 : 0, static_cast<int>(item->GetSortDirection()));
+  }
+  vv::ComPtr<vvhost::ColumnInfoList> grid = SampleGrid();
+  manager->ApplyColumnSet(set, grid.get());
+  std::string arranged;
+  for (int i = 0; i < grid->GetCount(); ++i) {
+    vv::ComPtr<vv::IColumnInfo> column = grid->Get(i);
+    arranged += (i ? " " : "") + std::string(column->GetVisible() ? "" : "-") + column->GetFieldName();
+  }
+  std::printf("grid: %s\n", arranged.c_str());
+  return 0;
+}
+
+using Args = std::vector<std::string>;
+
+// The commands: whether each runs on a home, which arguments it takes, what it runs.
+struct Command {
+  const char* name;
+  bool onHome;
+  bool (*argsFit)(const Args& args);
+  int (*run)(Session& s, const Args& args);
+};
+
+bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (word == w) return true;
+  return false;
+}
+
+constexpr Command kCommands[] = {
+    {"services", false, [](const Args& a) { return a.empty(); },
+     [](Session& s, const Args&) { return Services(s); }},
+    {"class", false, [](const Args& a) { return a.size() == 1; },
+     [](Session& s, const Args& a) { return Class(s, a[0]); }},
+    {"init", true, [](const Args& a) { return a.empty(); }, [](Session& s, const Args&) { return Init(s); }},
+    {"upgrade", true, [](const Args& a) { return a.empty(); },
+     [](Session& s, const Args&) { return Upgrade(s); }},
+    {"operator", true,
+     [](const Args& a) { return a.empty() || (a.size() == 1 && OneOf(a[0], {"show", "password", "check"})); },
+     &Operator},
+    {"help", true, [](const Args& a) { return a.size() <= 1; }, &Help},
+    {"columns", true,
+     [](const Args& a) { return a.size() >= 2 && (a[0] == "save" || (a[0] == "show" && a.size() == 2)); },
+     &Columns},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  const bool onHome = o.command == "init" || o.command == "upgrade" || o.command == "operator" ||
-                      o.command == "help";
-  if (o.command != "services" && o.command != "class" && !onHome) return Usage();
-  if (o.command == "class" && o.args.size() != 1) return Usage();
-  if (o.command == "help" && o.args.size() > 1) return Usage();
-  if (o.command == "operator" && !o.args.empty() && o.args[0] != "show" && o.args[0] != "password" &&
-      o.args[0] != "check")
-    return Usage();
+  const Command* command = nullptr;
+  for (const Command& c : kCommands)
+    if (o.command == c.name) command = &c;
+  if (!command || !command->argsFit(o.args)) return Usage();
 
   Session s;
-  if (onHome && !s.OpenHome(o)) return 1;
+  if (command->onHome && !s.OpenHome(o)) return 1;
   if (!s.Start(o)) return 2;
-  int rc = o.command == "services" ? Services(s)
-           : o.command == "init"    ? Init(s)
-           : o.command == "upgrade" ? Upgrade(s)
-           : o.command == "operator" ? Operator(s, o.args)
-           : o.command == "help"    ? Help(s, o.args)
-                                    : Class(s, o.args[0]);
+  int rc = command->run(s, o.args);
   s.Stop();
   return rc;
 }
