@@ -38,7 +38,9 @@ GlobalAccess::GlobalAccess()
       reports(vv::Make<ReportManageService>()),
       dbUpgrade(vv::Make<DBUpgradeService>()),
       rdcj(vv::Make<RDCJManager>()),
-      shca(vv::Make<SHCAManager>()) {}
+      shca(vv::Make<SHCAManager>()) {
+  subAppInfo->stores = settings;
+}
 
 ComPtr<vv::IErrorInfo> GlobalAccess::GetLastError() {
   Note("GetLastError");
@@ -153,6 +155,7 @@ void GlobalAccess::UseSettings(std::shared_ptr<SettingsStores> stores) {
   settings = std::move(stores);
   sysConfig->stores = settings;
   userConfig->stores = settings;
+  subAppInfo->stores = settings;
 }
 
 DeclareContext GlobalAccess::Context() {

@@ -50,6 +50,10 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   bool IsBranch() override { return !FBMBH.empty(); }
   std::string GetBranchName() override { return FBMMC; }
   std::string GetBranchCode() override { return FBMBH; }
+  std::string GetLocationCode() override { return FLocationCode; }
+  std::string GetRegionSourceCode() override { return FRegionSourceCode; }
+  void SetLocationCode(const std::string& code) { FLocationCode = code; }
+  void SetRegionSourceCode(const std::string& code) { FRegionSourceCode = code; }
 
  private:
   // The stored fields, in the order of the company tables' field table; then the
@@ -78,6 +82,7 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   int32_t FDownloadFlag = 0;
   std::string FRegionCode, FNSRZT_MC;
   double FHDXXTime = 0;
+  std::string FLocationCode, FRegionSourceCode;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(

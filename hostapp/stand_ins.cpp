@@ -71,6 +71,12 @@ bool SubAppInfo::IsNSGL() {
   return nsgl;
 }
 
+std::string SubAppInfo::ReadUserValue(const std::string& section, const std::string& ident,
+                                      const std::string& def) {
+  Note("ReadUserValue", {section, ident, def});
+  return stores ? stores->User().ReadString(section, ident, def) : def;
+}
+
 bool SysConfig::Switch(const char* call, const char* switchName) {
   Note(call);
   return stores && stores->Switches().ReadBool("Switches", switchName, false);

@@ -88,6 +88,8 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string GetName() override;
   std::string GetDataDir() override;
   bool IsNSGL() override;
+  // From the user store of stores; def without one.
+  std::string ReadUserValue(const std::string& section, const std::string& ident, const std::string& def) override;
 
   // home/App/, home/Work/, home/Upgrade/ and home/Data/.
   void SetHome(const std::string& home);
@@ -97,6 +99,7 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";
   bool nsgl = false;  // tax-management mode
+  std::shared_ptr<SettingsStores> stores;
 
  private:
   std::string Folder(const char* call, const std::string& dir);

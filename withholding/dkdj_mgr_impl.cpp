@@ -11,6 +11,7 @@
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/report_manage_intf.h"
 #include "frame/host/tax_nsr_intf.h"
+#include "frame/process.h"
 #include "frame/progress_view.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
@@ -18,6 +19,7 @@
 #include "frame/trace.h"
 #include "withholding/db_upgrade.h"
 #include "withholding/revenue_info.h"
+#include "withholding/vel_qt_interface.h"
 
 namespace vv {
 
@@ -591,6 +593,62 @@ ComPtr<ISecurityInfo> TDKDJManager::CreateSecurityInfo() {
 ComPtr<ISwitchInfo> TDKDJManager::CreateSwitchInfo() {
   return RunGuarded("TDKDJManager.CreateSwitchInfo", FErrorInfo, ComPtr<ISwitchInfo>(),
                     [] { return ComPtr<ISwitchInfo>(Make<TSwitchInfo>()); });
+}
+
+// --- the new-declaration program and the service centre ----------------------------------
+
+bool TDKDJManager::CanShowVQTShade(bool checkSelection) {
+  return RunGuarded("TDKDJManager.CanShowVQTShade", static_cast<IErrorInfo*>(nullptr), false, [&] {
+    ComPtr<IPlatformManager> platform = Need(GetPlatformManager(), "平台管理接口");
+    // 1. The user chose the other new edition.
+    if (checkSelection && platform->GetProductCode() == "97" &&
+        Need(GetSubAppInfo(), "子系统信息接口")->ReadUserValue("SysConfig", "SelNGOrVQT2", "") == "B2")
+      return false;
+    // 2-3. The platform's own answer, asked with the client's parameters.
+    if (platform->GetFuncState("L3").empty()) return false;
+    std::string params;
+    SetVQTFuncParams(params);
+    platform->CallFunc("L3", "L3001-05", params);
+    // 4.
+    return ParamValueAsBoolean(Need(GetBaseFuncs(), "基础函数接口")->GetParam(params, "showShade"));
+  });
+}
+
+void TDKDJManager::SetVQTFuncParams(std::string& params) {
+  RunGuarded("TDKDJManager.SetVQTFuncParams", static_cast<IErrorInfo*>(nullptr), [&] {
+    ComPtr<IPlatformManager> platform = Need(GetPlatformManager(), "平台管理接口");
+    const bool qmng = platform->GetProductCode() == "97";
+    const std::pair<const char*, std::string> pairs[] = {
+        {"channelCode", qmng ? "QMNG" : "DKDJ"},
+        {"nsrsbh", Need(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM()},
+        {"locationCode", platform->GetCurrentXZQHDM()},
+        {"VelQTParamsCallBack", qmng ? std::to_string(reinterpret_cast<uintptr_t>(&GetVQTStartParams)) : ""},
+    };
+    // Written into a copy, so that a failure leaves the caller's parameters whole.
+    ComPtr<IBaseFuncs> funcs = Need(GetBaseFuncs(), "基础函数接口");
+    std::string written = params;
+    for (const auto& [key, value] : pairs)
+      if (qmng || std::string_view(key) != "VelQTParamsCallBack") funcs->SetParam(written, key, value);
+    params = std::move(written);
+  });
+}
+
+void TDKDJManager::ExecuteRIZoVeZavudEri(bool start) {
+  RunGuarded("ExecuteRIZoVeZavudEri", static_cast<IErrorInfo*>(nullptr), [&] {
+    ComPtr<IPlatformManager> platform = Need(GetPlatformManager(), "平台管理接口");
+    // 1. Only an installed service centre is started or stopped.
+    const std::string program = ServiceCentreProgram(platform->GetProductDir("93"));
+    std::error_code ec;
+    if (program.empty() || !std::filesystem::is_regular_file(program, ec)) return;
+    // 2-4.
+    ComPtr<IKjywrInfos> all = Need(Need(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
+    std::vector<std::string> codes;
+    for (int i = 0; i < all->GetCount(); ++i) codes.push_back(Need(all->Get(i), "企业信息")->GetKJYWRBM());
+    const std::string args = ServiceCentreArguments(start, platform->GetCurrentXZQHDM(), codes);
+    // 5. One argument, no shell: an agent code cannot become a command.
+    std::string error;
+    if (!StartProgram(program, {args}, error)) throw Exception(error);
+  });
 }
 
 }  // namespace vv

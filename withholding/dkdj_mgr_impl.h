@@ -53,6 +53,9 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   bool ExecuteDBUpgrade() override;
   ComPtr<ISecurityInfo> CreateSecurityInfo() override;
   ComPtr<ISwitchInfo> CreateSwitchInfo() override;
+  bool CanShowVQTShade(bool checkSelection) override;
+  void SetVQTFuncParams(std::string& params) override;
+  void ExecuteRIZoVeZavudEri(bool start) override;
 
   // The process-wide date and time settings of the sub-application: "-", ":",
   // no morning and afternoon markers, "yyyy-MM-dd" and "hh:nn:ss". 0.

@@ -71,6 +71,20 @@ struct IDKDJManager : IAppManager {
   // New holders of values that the host fills and reads back.
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;
+
+  // --- the new-declaration program; these store nothing in the error record ---
+  // Whether the platform may show its shade for the new-declaration program: False
+  // when checkSelection and product "97" and the user chose "B2", when the
+  // platform lacks function group "L3", or when L3001-05 does not answer
+  // showShade true. False on a failure, which is logged.
+  virtual bool CanShowVQTShade(bool checkSelection) = 0;
+  // Sets channelCode, nsrsbh, locationCode and (product "97" only)
+  // VelQTParamsCallBack, the callback's address, into params. On a failure, which
+  // is logged, params is left as it was.
+  virtual void SetVQTFuncParams(std::string& params) = 0;
+  // Starts (start True) or stops the service-centre program of product "93" for
+  // the local agents; nothing when the program is not installed. Failures are logged.
+  virtual void ExecuteRIZoVeZavudEri(bool start) = 0;
 };
 
 // The withholding-agent manager; none after one log line when the factory cannot make it.

@@ -63,6 +63,10 @@ struct IKjywrInfo : IBusinessObject {
   // The branch's name (BMMC) and code (BMBH); empty for the company itself.
   virtual std::string GetBranchName() = 0;
   virtual std::string GetBranchCode() = 0;
+  // The agent's location code; empty when the record has none.
+  virtual std::string GetLocationCode() = 0;
+  // The agent's second region code, as the bureau gave it.
+  virtual std::string GetRegionSourceCode() = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

@@ -30,6 +30,9 @@ struct ISubAppInfo : IInterface {
   // True while the sub-application runs in tax-management mode (its settings
   // then live apart from those of the withholding mode).
   virtual bool IsNSGL() = 0;
+  // The user's stored value of section and ident, def when there is none.
+  virtual std::string ReadUserValue(const std::string& section, const std::string& ident,
+                                    const std::string& def) = 0;
 };
 
 // The host's read-only switches, one operation each.
