@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,12 @@
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
 #include "hostapp/column_info.h"
+#include "hostapp/kjywr_info.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "support/gbk.h"
 
 namespace {
 
@@ -53,7 +58,11 @@ int Usage() {
                "  columns show SET     the settings of column set SET on a sample income grid and\n"
                "                       the grid as they arrange it\n"
                "  columns save SET [-]FIELD...  save SET with the named columns first, in that\n"
-               "                       order (\"-\" hides one), the others after them\n");
+               "                       order (\"-\" hides one), the others after them\n"
+               "  newdecl      the platform's start of the new-declaration program (product 97):\n"
+               "               its parameters, the callback's argument text and the parameter\n"
+               "               file it wrote (the token shown by its shape only; the file is\n"
+               "               removed afterwards)\n");
   return 64;
 }
 
@@ -254,6 +263,49 @@ int Help(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The platform's start of the new-declaration program for the home's sample
+// agent: the parameters it gets, then the callback called through their address.
+int NewDeclaration(Session& s, const std::vector<std::string>&) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  global.platform->SetProductCode("97");
+  global.platform->SetRegion("310101");
+  static_cast<vvhost::TKjywrInfo*>(global.current.get())->SetLocationCode("310101");
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+
+  std::string params;
+  manager->SetVQTFuncParams(params);
+  const std::string address = global.baseFuncs->GetParam(params, "VelQTParamsCallBack");
+  const size_t at = params.find(address);
+  std::printf("platform parameters: %s\n",
+              address.empty() ? params.c_str() : params.replace(at, address.size(), "<address>").c_str());
+  if (address.empty()) return 1;
+
+  const char* text = nullptr;
+  reinterpret_cast<void (*)(const char**)>(std::stoull(address))(&text);
+  for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+    if (line.kind == vvhost::Debugger::Kind::kLogW) std::printf("log: %s\n", line.text.c_str());
+  if (!text) return 1;
+  std::string path = text;
+  const size_t open = path.find('"'), close = path.rfind('"');
+  path = open < close ? path.substr(open + 1, close - open - 1) : "";
+  std::printf("argument text: paramFile=\"<host folder>/Temp/%s\"\n",
+              std::filesystem::path(path).filename().c_str());
+
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  std::filesystem::remove(std::filesystem::path(path).parent_path(), ec);  // only when empty
+  nlohmann::ordered_json file = nlohmann::ordered_json::parse(vv::FromGbk(bytes), nullptr, false);
+  if (file.is_discarded() || !file.contains("token")) return 1;
+  const std::string token = file["token"];
+  file["token"] = std::to_string(token.size()) + " hex digits, header " + token.substr(0, 16);
+  file["qmExeFile"] = "<vvhost>";
+  std::printf("parameter file (GBK, CR LF lines):\n%s\n", file.dump(2, ' ', false).c_str());
+  return 0;
+}
+
 // The sample income grid of the columns command: field, title and kind (2 and 3
 // are the summable kinds).
 struct SampleColumn {
@@ -348,6 +400,7 @@ constexpr Command kCommands[] = {
     {"columns", true,
      [](const Args& a) { return a.size() >= 2 && (a[0] == "save" || (a[0] == "show" && a.size() == 2)); },
      &Columns},
+    {"newdecl", true, [](const Args& a) { return a.empty(); }, &NewDeclaration},
 };
 
 }  // namespace
