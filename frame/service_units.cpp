@@ -3,6 +3,7 @@
 #include "frame/service_units.h"
 
 #include "config/czy_xx_mgr_impl.h"
+#include "config/menu_mgr_impl.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace vv {
@@ -11,7 +12,7 @@ const ServiceUnit kServiceUnits[] = {
     {"TDKDJManager", &RegisterDKDJManager, &UnRegisterDKDJManager},
     {"TReportFillModeManager", nullptr, nullptr},
     {"TDLBManager", nullptr, nullptr},
-    {"TMenuManager", nullptr, nullptr},
+    {"TMenuManager", &RegisterMenuManager, &UnRegisterMenuManager},
     {"TColumnSetManager", nullptr, nullptr},
     {"TOnlineHelpMgr", nullptr, nullptr},
     {"TCZYManager", &RegisterCZYManager, &UnRegisterCZYManager},

@@ -2,6 +2,8 @@
 // library shows nothing itself; every dialog goes through here.
 #pragma once
 
+#include <string>
+
 #include "frame/com.h"
 
 namespace vv {
@@ -9,6 +11,10 @@ namespace vv {
 struct IUIManager : IInterface {
   static constexpr Guid kIID = "{C55821D0-362A-4673-A479-7F47B29A21E6}"_guid;
   using Parent = IInterface;
+
+  // Shows text to the user and returns when the user has closed it; the library
+  // always passes 0 as flags.
+  virtual void ShowMessage(const std::string& text, int flags) = 0;
 };
 
 }  // namespace vv
