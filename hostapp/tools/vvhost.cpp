@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "config/menu_codes.h"
 #include "frame/host/czy_mgr_intf.h"
+#include "frame/host/menu_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
@@ -43,7 +45,10 @@ int Usage() {
                "               --home), printing its version before and after\n"
                "  operator [show]      the operator record of the home\n"
                "  operator password    give the operator the password read from standard input\n"
-               "  operator check       check the password read from standard input\n");
+               "  operator check       check the password read from standard input\n"
+               "  menus [KIND]         the menus to show and to hide for the edition KIND (\"00\", the\n"
+               "               default, or \"99\") on the home's settings; a platform without menus\n"
+               "               offers the fixed menu codes\n");
   return 64;
 }
 
@@ -223,14 +228,37 @@ int Operator(Session& s, const std::vector<std::string>& args) {
   return 1;
 }
 
+// SetMenusState of the menu manager on the home's settings, and the two lists the
+// platform was handed.
+int Menus(Session& s, const std::vector<std::string>& args) {
+  const std::string kind = args.empty() ? "00" : args[0];
+  vv::ComPtr<vv::IMenuManager> menus = CreateLibraryService<vv::IMenuManager>(s);
+  if (!menus) return 1;
+  vvhost::PlatformManager& platform = *s.host.Global().platform;
+  if (platform.GetAllMenus().empty()) {
+    std::vector<std::string> codes;
+    for (const vv::FixedMenuCode& row : vv::kFixedMenuCodes) codes.push_back(((*menus).*row.getter)());
+    platform.SetMenus(codes);
+    menus->Init();
+  }
+  const int result = menus->SetMenusState(kind);
+  std::printf("SetMenusState(%s): %d\n", kind.c_str(), result);
+  for (const std::string& code : menus->GetShowMenus()) std::printf("show %s\n", code.c_str());
+  for (const std::string& code : menus->GetHideMenus()) std::printf("hide %s\n", code.c_str());
+  if (result != 0) std::printf("%s\n", menus->GetErrorInfo()->GetErrorMsg().c_str());
+  return result == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return Usage();
-  const bool onHome = o.command == "init" || o.command == "upgrade" || o.command == "operator";
+  const bool onHome =
+      o.command == "init" || o.command == "upgrade" || o.command == "operator" || o.command == "menus";
   if (o.command != "services" && o.command != "class" && !onHome) return Usage();
   if (o.command == "class" && o.args.size() != 1) return Usage();
+  if (o.command == "menus" && o.args.size() > 1) return Usage();
   if (o.command == "operator" && !o.args.empty() && o.args[0] != "show" && o.args[0] != "password" &&
       o.args[0] != "check")
     return Usage();
@@ -242,6 +270,7 @@ int main(int argc, char** argv) {
            : o.command == "init"    ? Init(s)
            : o.command == "upgrade" ? Upgrade(s)
            : o.command == "operator" ? Operator(s, o.args)
+           : o.command == "menus"    ? Menus(s, o.args)
                                     : Class(s, o.args[0]);
   s.Stop();
   return rc;
