@@ -50,6 +50,8 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   bool IsBranch() override { return !FBMBH.empty(); }
   std::string GetBranchName() override { return FBMMC; }
   std::string GetBranchCode() override { return FBMBH; }
+  bool GetAgentMenuOption() override { return FAgentMenuOption; }
+  void SetAgentMenuOption(bool on) { FAgentMenuOption = on; }
 
  private:
   // The stored fields, in the order of the company tables' field table; then the
@@ -78,6 +80,7 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   int32_t FDownloadFlag = 0;
   std::string FRegionCode, FNSRZT_MC;
   double FHDXXTime = 0;
+  bool FAgentMenuOption = false;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(

@@ -63,6 +63,8 @@ struct IKjywrInfo : IBusinessObject {
   // The branch's name (BMMC) and code (BMBH); empty for the company itself.
   virtual std::string GetBranchName() = 0;
   virtual std::string GetBranchCode() = 0;
+  // True when the agent is offered the menus of its agent options.
+  virtual bool GetAgentMenuOption() = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "config/column_set_mgr_intf.h"
+#include "config/menu_codes.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
 #include "hostapp/column_info.h"
 #include "hostapp/db_upgrade_service.h"
@@ -53,7 +55,10 @@ int Usage() {
                "  columns show SET     the settings of column set SET on a sample income grid and\n"
                "                       the grid as they arrange it\n"
                "  columns save SET [-]FIELD...  save SET with the named columns first, in that\n"
-               "                       order (\"-\" hides one), the others after them\n");
+               "                       order (\"-\" hides one), the others after them\n"
+               "  menus [KIND]         the menus to show and to hide for the edition KIND (\"00\", the\n"
+               "               default, or \"99\") on the home's settings; a platform without menus\n"
+               "               offers the fixed menu codes\n");
   return 64;
 }
 
@@ -149,7 +154,6 @@ int Class(Session& s, const std::string& name) {
   return 1;
 }
 
-// InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
 // A new instance of the library's service I, made by the host's factory from the
 // class registered under I's service name; none with a message when it cannot be.
 template <class I>
@@ -162,6 +166,7 @@ vv::ComPtr<I> CreateLibraryService(Session& s) {
   return service;
 }
 
+// InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
 int Init(Session& s) {
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
@@ -317,6 +322,27 @@ int Columns(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// SetMenusState of the menu manager on the home's settings, and the two lists the
+// platform was handed.
+int Menus(Session& s, const std::vector<std::string>& args) {
+  const std::string kind = args.empty() ? "00" : args[0];
+  vv::ComPtr<vv::IMenuManager> menus = CreateLibraryService<vv::IMenuManager>(s);
+  if (!menus) return 1;
+  vvhost::PlatformManager& platform = *s.host.Global().platform;
+  if (platform.GetAllMenus().empty()) {
+    std::vector<std::string> codes;
+    for (const vv::FixedMenuCode& row : vv::kFixedMenuCodes) codes.push_back(((*menus).*row.getter)());
+    platform.SetMenus(codes);
+    menus->Init();
+  }
+  const int result = menus->SetMenusState(kind);
+  std::printf("SetMenusState(%s): %d\n", kind.c_str(), result);
+  for (const std::string& code : menus->GetShowMenus()) std::printf("show %s\n", code.c_str());
+  for (const std::string& code : menus->GetHideMenus()) std::printf("hide %s\n", code.c_str());
+  if (result != 0) std::printf("%s\n", menus->GetErrorInfo()->GetErrorMsg().c_str());
+  return result == 0 ? 0 : 1;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -348,6 +374,7 @@ constexpr Command kCommands[] = {
     {"columns", true,
      [](const Args& a) { return a.size() >= 2 && (a[0] == "save" || (a[0] == "show" && a.size() == 2)); },
      &Columns},
+    {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
 };
 
 }  // namespace
