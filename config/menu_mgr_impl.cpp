@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frame/accessors.h"
 #include "frame/error_codes.h"
 #include "frame/error_info.h"
 #include "frame/exceptions.h"
@@ -82,15 +83,9 @@ constexpr const char* kPayTaxModelYHD = "YHD";
 constexpr std::string_view kRegion4403 = "4403";
 constexpr const char* kFuncCodeKey = "funccode";
 
-// A host service the operation cannot do without; raises when the host has none.
-template <class I>
-ComPtr<I> Needed(ComPtr<I> service, const char* what) {
-  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
-  return service;
-}
 
-ComPtr<ISysConfig> SysConfig() { return Needed(GetSysConfig(), "系统配置接口"); }
-ComPtr<IPlatformManager> Platform() { return Needed(GetPlatformManager(), "平台服务"); }
+ComPtr<ISysConfig> SysConfig() { return Required(GetSysConfig(), "系统配置接口"); }
+ComPtr<IPlatformManager> Platform() { return Required(GetPlatformManager(), "平台服务"); }
 std::string RegionCode() { return Platform()->GetCurrentXZQHDM(); }
 
 // The last two characters of code (all of a shorter one).
@@ -174,7 +169,7 @@ int TMenuManager::SetMenusState(const std::string& kind) {
     if (GlobalAccess()->GetRunFlag() != "0") return result;
     // 2. The user's own hidden menus come first.
     FShowList.clear();
-    FHideList = SplitCommaText(Needed(GetUserConfig(), "用户配置接口")->GetHiddenMenus());
+    FHideList = SplitCommaText(Required(GetUserConfig(), "用户配置接口")->GetHiddenMenus());
     // 3.
     const std::vector<std::string> codes = Platform()->GetAllMenus();
     // 4. A failure of the rules is in the error record; what they built is pushed.
@@ -241,8 +236,8 @@ bool TMenuManager::RuleHides(const HideRule& rule, size_t matched, const std::st
     case kSwitch220IsZero:
       return SysConfig()->SwitchMenu220() == 0;
     case kDeclareOptionOff: {
-      if (!Needed(GetCodeDictOption(), "编码字典选项")->GetOptionValue()) return true;
-      const int state = Needed(GetSBInfo(), "申报信息接口")->GetDeclareState();
+      if (!Required(GetCodeDictOption(), "编码字典选项")->GetOptionValue()) return true;
+      const int state = Required(GetSBInfo(), "申报信息接口")->GetDeclareState();
       return state != 0 && state != 1;
     }
     case kVariantOrPayTaxYHD:
@@ -266,7 +261,7 @@ bool TMenuManager::RuleHides(const HideRule& rule, size_t matched, const std::st
 std::string TMenuManager::PayTaxModel() {
   ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
   if (!agent) return kPayTaxModelDefault;
-  return Needed(GetUserConfig(), "用户配置接口")
+  return Required(GetUserConfig(), "用户配置接口")
       ->ReadString(agent->GetKJYWRBM(), std::string(kPayTaxModelIdent), kPayTaxModelDefault);
 }
 
@@ -290,14 +285,14 @@ bool TMenuManager::IsMenuUse(const std::string& params) {
     // 1.
     if (!IsNSGLIsOpen(FErrorInfo.get()) || SysConfig()->NSGLMenuLimit() != 1) return;
     // 2.
-    ComPtr<IBaseFuncs> base = Needed(GetBaseFuncs(), "基础函数服务");
+    ComPtr<IBaseFuncs> base = Required(GetBaseFuncs(), "基础函数服务");
     const std::string funcCode = base->HasParam(params, kFuncCodeKey) ? base->GetParam(params, kFuncCodeKey) : "";
     // 3.
     if (funcCode.empty()) return;
     const std::string prefix = SubAppMenuPrefix();
     for (std::string_view allowed : kNSGLAllowedMenus)
       if (funcCode == prefix + std::string(allowed)) return;
-    Needed(GetUIManager(), "界面管理接口")->ShowMessage(kNSGLMenuLimitMsg, 0);
+    Required(GetUIManager(), "界面管理接口")->ShowMessage(kNSGLMenuLimitMsg, 0);
     result = false;
   });
   return result;
