@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "frame/accessors.h"
 #include "frame/error_info.h"
 #include "frame/exceptions.h"
 #include "frame/host/base_funcs_intf.h"
@@ -52,11 +53,6 @@ constexpr NamedSet kNamedSets[] = {
     {"KXPZ", SumRule::kAllBut, kKXPZNotSummable},
 };
 
-template <class I>
-ComPtr<I> Required(ComPtr<I> service, const char* what) {
-  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
-  return service;
-}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 

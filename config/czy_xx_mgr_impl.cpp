@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "frame/accessors.h"
 #include "frame/clock.h"
 #include "frame/error_codes.h"
 #include "frame/error_info.h"
@@ -56,12 +57,6 @@ constexpr const char* kInsertUserSQL =
     "INSERT INTO CZYXXB(XM, SJ, GDDH, GW, LXDZ, MM, SFQY, SFJZMM, GXBZ, GXSJ, WYSBH, QQ, GWZZ) "
     "VALUES(:XM,:SJ,:GDDH,:GW,:LXDZ,NUll,:SFQY,:SFJZMM,:GXBZ,:GXSJ,:WYSBH,:QQ,:GWZZ)";
 
-// A host service the operation cannot do without; raises when the host has none.
-template <class I>
-ComPtr<I> Required(ComPtr<I> service, const char* what) {
-  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
-  return service;
-}
 
 // The public-operation convention without its trace lines, for the checks, which
 // run on every key the operator types: an exception is logged as "[name]message"

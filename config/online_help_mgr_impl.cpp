@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/online_helps.h"
+#include "frame/accessors.h"
 #include "frame/exceptions.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
@@ -23,9 +24,7 @@ constexpr const char* kClassroomAct = "2";
 // A host service the operation cannot do without; raises when the host has none.
 template <class I>
 ComPtr<I> HostService(ComPtr<I> (*get)(), const char* what) {
-  ComPtr<I> service = get();
-  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
-  return service;
+  return Required(get(), what);
 }
 
 // text as the 8-bit client carries it: a character GBK cannot hold becomes "?".

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "frame/com.h"
+#include "frame/exceptions.h"
 
 namespace vv {
 
@@ -63,6 +64,15 @@ ComPtr<I> LoggingAccessor(const char* logTitle, const char* failureMessage) {
     accessor_detail::LogAccessorFailure(logTitle, e.Message());
     return nullptr;
   }
+}
+
+// service, or raises vv::Exception("宿主程序未提供" + what + "。") when the host
+// answered none: an operation that cannot go on without a host service takes its
+// exception path rather than calling through none.
+template <class I>
+ComPtr<I> Required(ComPtr<I> service, const char* what) {
+  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
+  return service;
 }
 
 }  // namespace vv

@@ -4,6 +4,7 @@
 
 #include "config/column_set_mgr_impl.h"
 #include "config/czy_xx_mgr_impl.h"
+#include "config/menu_mgr_impl.h"
 #include "config/online_help_mgr_impl.h"
 #include "withholding/dkdj_mgr_impl.h"
 
@@ -13,7 +14,7 @@ const ServiceUnit kServiceUnits[] = {
     {"TDKDJManager", &RegisterDKDJManager, &UnRegisterDKDJManager},
     {"TReportFillModeManager", nullptr, nullptr},
     {"TDLBManager", nullptr, nullptr},
-    {"TMenuManager", nullptr, nullptr},
+    {"TMenuManager", &RegisterMenuManager, &UnRegisterMenuManager},
     {"TColumnSetManager", &RegisterColumnSetManager, &UnRegisterColumnSetManager},
     {"TOnlineHelpMgr", &RegisterOnlineHelpMgr, &UnRegisterOnlineHelpMgr},
     {"TCZYManager", &RegisterCZYManager, &UnRegisterCZYManager},

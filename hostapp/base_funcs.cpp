@@ -170,6 +170,15 @@ std::string BaseFuncs::GetParam(const std::string& params, const std::string& ke
   return vv::GetParamValue(params, key);
 }
 
+bool BaseFuncs::HasParam(const std::string& params, const std::string& key) {
+  Note("HasParam", {key});
+  if (key.empty()) return false;
+  const std::string head = key + "=";
+  for (size_t at = params.find(head); at != std::string::npos; at = params.find(head, at + 1))
+    if (at == 0 || params[at - 1] == ';') return true;
+  return false;
+}
+
 void BaseFuncs::SetParam(std::string& params, const std::string& key, const std::string& value) {
   Note("SetParam", {key});
   const std::string head = key + "=";

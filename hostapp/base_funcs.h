@@ -30,6 +30,8 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
  public:
   std::string GetParam(const std::string& params, const std::string& key) override;
   void SetParam(std::string& params, const std::string& key, const std::string& value) override;
+  // A key counts where a pair starts, as GetParam finds it.
+  bool HasParam(const std::string& params, const std::string& key) override;
   std::string FormatDate(const std::string& fmt, vv::TDateTime date) override;
   // tempDir, made when missing; without one a folder of this process under the
   // system's temporary folder.

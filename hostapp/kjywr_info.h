@@ -54,6 +54,8 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   std::string GetRegionSourceCode() override { return FRegionSourceCode; }
   void SetLocationCode(const std::string& code) { FLocationCode = code; }
   void SetRegionSourceCode(const std::string& code) { FRegionSourceCode = code; }
+  bool GetAgentMenuOption() override { return FAgentMenuOption; }
+  void SetAgentMenuOption(bool on) { FAgentMenuOption = on; }
 
  private:
   // The stored fields, in the order of the company tables' field table; then the
@@ -83,6 +85,7 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   std::string FRegionCode, FNSRZT_MC;
   double FHDXXTime = 0;
   std::string FLocationCode, FRegionSourceCode;
+  bool FAgentMenuOption = false;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(

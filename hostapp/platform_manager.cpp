@@ -1,5 +1,6 @@
 #include "hostapp/platform_manager.h"
 
+#include "frame/text/comma_text.h"
 #include "hostapp/password_encoder.h"
 
 namespace vvhost {
@@ -217,13 +218,7 @@ std::vector<std::string> PlatformManager::GetAllMenus() {
 
 void PlatformManager::SetMenusVisible(const std::string& codes, bool visible) {
   Record("SetMenusVisible", {codes, BoolText(visible)});
-  size_t pos = 0;
-  while (pos <= codes.size()) {
-    size_t end = codes.find(',', pos);
-    if (end == std::string::npos) end = codes.size();
-    if (end > pos) menuVisible_[codes.substr(pos, end - pos)] = visible;
-    pos = end + 1;
-  }
+  for (const std::string& code : vv::SplitCommaText(codes)) menuVisible_[code] = visible;
 }
 
 void PlatformManager::GetSubAppCodes(std::vector<std::string>& codes) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 
 #include "frame/host/kjywr_intf.h"
@@ -77,6 +78,11 @@ std::string SubAppInfo::ReadUserValue(const std::string& section, const std::str
   return stores ? stores->User().ReadString(section, ident, def) : def;
 }
 
+std::string SubAppInfo::GetSubAppCode() {
+  Note("GetSubAppCode");
+  return code;
+}
+
 bool SysConfig::Switch(const char* call, const char* switchName) {
   Note(call);
   return stores && stores->Switches().ReadBool("Switches", switchName, false);
@@ -84,6 +90,29 @@ bool SysConfig::Switch(const char* call, const char* switchName) {
 
 void SysConfig::Set(const std::string& switchName, bool on) {
   if (stores) stores->Switches().WriteBool("Switches", switchName, on);
+}
+
+int SysConfig::Number(const char* switchName, int def) {
+  Note(switchName);
+  if (!stores) return def;
+  const std::string text = stores->Switches().ReadString("Switches", switchName, "");
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? value : def;
+}
+
+void SysConfig::SetNumber(const std::string& switchName, int value) {
+  if (stores) stores->Switches().WriteString("Switches", switchName, std::to_string(value));
+}
+
+std::string UserConfig::GetHiddenMenus() {
+  Note("GetHiddenMenus");
+  return stores ? stores->User().ReadString("Menus", "HiddenMenus", "") : "";
+}
+
+void UIManager::ShowMessage(const std::string& text, int flags) {
+  Note("ShowMessage", {text, std::to_string(flags)});
+  messages.push_back(text);
 }
 
 std::string UserConfig::ReadString(const std::string& section, const std::string& ident, const std::string& def) {
@@ -384,6 +413,11 @@ int SBInfo::DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView
   if (current.get() == record) current = nullptr;
   infos->records.erase(infos->records.begin() + infos->IndexOf(record));
   return 0;
+}
+
+int SBInfo::GetDeclareState() {
+  Note("GetDeclareState");
+  return declareState;
 }
 
 ComPtr<DeclareInfo> SBInfo::AddStored(const std::string& month, const std::string& formCode,

@@ -65,10 +65,12 @@ class MessageLoopHook {
   int runs_ = 0;
 };
 
-// Messages are recorded ("ShowMessageEx(text, kind)") and kept in order; each is
-// answered with messageAnswer as if the user had pressed that button.
+// Messages are recorded ("ShowMessage(text, flags)", "ShowMessageEx(text, kind)")
+// and kept in order, never shown; ShowMessageEx is answered with messageAnswer as if
+// the user had pressed that button.
 class UIManager final : public StandIn<vv::IUIManager> {
  public:
+  void ShowMessage(const std::string& text, int flags) override;
   int ShowMessageEx(const std::string& text, int kind) override;
 
   std::vector<std::string> messages;
@@ -90,6 +92,7 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   bool IsNSGL() override;
   // From the user store of stores; def without one.
   std::string ReadUserValue(const std::string& section, const std::string& ident, const std::string& def) override;
+  std::string GetSubAppCode() override;
 
   // home/App/, home/Work/, home/Upgrade/ and home/Data/.
   void SetHome(const std::string& home);
@@ -113,13 +116,35 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   explicit SysConfig(std::shared_ptr<SettingsStores> stores) : stores(std::move(stores)) {}
 
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
+  // The menu switches are off, and the numbers 1, 0 and 0, until set.
+  int MenuVariant() override { return Number("MenuVariant", 1); }
+  int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
+  int NSGLMenuLimit() override { return Number("NSGLMenuLimit", 0); }
+  bool SwitchMenu104_02() override { return Switch("SwitchMenu104_02", "SwitchMenu104_02"); }
+  bool SwitchMenu104_05() override { return Switch("SwitchMenu104_05", "SwitchMenu104_05"); }
+  bool SwitchMenu101_02_03() override { return Switch("SwitchMenu101_02_03", "SwitchMenu101_02_03"); }
+  bool SwitchMenu101_02_02() override { return Switch("SwitchMenu101_02_02", "SwitchMenu101_02_02"); }
+  bool SwitchMenu105_06() override { return Switch("SwitchMenu105_06", "SwitchMenu105_06"); }
+  bool SwitchMenu117_01_01() override { return Switch("SwitchMenu117_01_01", "SwitchMenu117_01_01"); }
+  bool SwitchMenu101_02_01_17() override { return Switch("SwitchMenu101_02_01_17", "SwitchMenu101_02_01_17"); }
+  bool SwitchMenu101_02_06() override { return Switch("SwitchMenu101_02_06", "SwitchMenu101_02_06"); }
+  bool SwitchHideMenu101_02_01_16() override {
+    return Switch("SwitchHideMenu101_02_01_16", "SwitchHideMenu101_02_01_16");
+  }
+  bool SwitchHideMenu101_02_06_01() override {
+    return Switch("SwitchHideMenu101_02_06_01", "SwitchHideMenu101_02_06_01");
+  }
 
   void Set(const std::string& name, bool on);
+  // A number switch, kept as its decimal text.
+  void SetNumber(const std::string& name, int value);
 
   std::shared_ptr<SettingsStores> stores;
 
  private:
   bool Switch(const char* call, const char* name);
+  // The stored decimal text, or def when there is none or it is no number.
+  int Number(const char* name, int def);
 };
 
 // The user settings store over the settings file's user table.
@@ -129,6 +154,8 @@ class UserConfig final : public StandIn<vv::IUserConfig> {
 
   std::string ReadString(const std::string& section, const std::string& ident, const std::string& def) override;
   void WriteString(const std::string& section, const std::string& ident, const std::string& value) override;
+  // The text under section "Menus", ident "HiddenMenus".
+  std::string GetHiddenMenus() override;
 
   std::shared_ptr<SettingsStores> stores;
 };
@@ -190,6 +217,7 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   ComPtr<vv::IDeclareInfos> GetDeclareInfos() override;
   int SaveDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
   int DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
+  int GetDeclareState() override;
 
   // Stores a record of the current company, month and form at once (a fixture's
   // declaration), with one SBCB row per item code; answers it.
@@ -203,6 +231,7 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // Non-zero: SaveDeclare or DeleteDeclare answers it with scriptedError, touching nothing.
   int saveResult = 0;
   int deleteResult = 0;
+  int declareState = 0;
   std::string scriptedError = "申报信息保存失败。";
 
  private:

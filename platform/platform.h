@@ -4,6 +4,9 @@
 #ifndef VEVUZODI_PLATFORM_PLATFORM_H
 #define VEVUZODI_PLATFORM_PLATFORM_H
 
+#include <stddef.h>
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -32,6 +35,42 @@ VVP_EXPORT void vvp_process_messages(void);
 typedef void (*vvp_end_process_hook)(int code, void* context);
 VVP_EXPORT void vvp_set_end_process_hook(vvp_end_process_hook hook, void* context);
 VVP_EXPORT void vvp_end_process(int code);
+
+/* Top-level windows of other programs and their child windows, as the host sees
+   them on the desktop: each has a class name, a caption and a parent (0 for a
+   top-level window). A handle is never 0 and never handed out twice, so a handle
+   of a window that is gone stays unknown. Siblings are kept in the order in which
+   they were registered. Names and captions are 8-bit texts compared exactly. */
+typedef uintptr_t vvp_window;
+
+/* Registers a window under parent (0: top level) and answers its new handle; 0
+   when className or caption is null, parent is not 0 and not registered, or the
+   table is full. */
+VVP_EXPORT vvp_window vvp_register_window(const char* className, const char* caption, vvp_window parent);
+/* Removes window and, as a window's end does, every window below it. Answers 1
+   when window was registered. */
+VVP_EXPORT int vvp_unregister_window(vvp_window window);
+/* Answers 1 while window is registered. */
+VVP_EXPORT int vvp_is_window(vvp_window window);
+/* The first top-level window of that class name and caption (null matches any),
+   or 0. */
+VVP_EXPORT vvp_window vvp_find_window(const char* className, const char* caption);
+/* The first direct child of parent registered after childAfter (0: from the first
+   child) of that class name and caption (null matches any), or 0. An unknown
+   parent has no children. */
+VVP_EXPORT vvp_window vvp_find_child_window(vvp_window parent, vvp_window childAfter, const char* className,
+                                            const char* caption);
+/* Copies window's class name into buffer (size bytes with the terminating zero,
+   cut when longer) and answers the number of bytes copied without it; 0 with an
+   empty buffer for an unknown window or no room. */
+VVP_EXPORT int vvp_get_class_name(vvp_window window, char* buffer, int size);
+/* Calls visit for every window below parent: children, their children and so on,
+   depth first, each window before the windows below it. The windows are those
+   registered when the call starts; one removed meanwhile is skipped. visit answers
+   non-zero to go on and 0 to stop. Answers 1 when the walk went to its end, 0
+   when visit stopped it, parent is unknown or has no windows below it. */
+typedef int (*vvp_window_visitor)(vvp_window window, void* context);
+VVP_EXPORT int vvp_enum_child_windows(vvp_window parent, vvp_window_visitor visit, void* context);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "frame/accessors.h"
 #include "frame/clock.h"
 #include "frame/db_transaction.h"
 #include "frame/exceptions.h"
@@ -79,11 +80,6 @@ constexpr const char* kRepairTail =
     "WHERE B.KJYWRBM = KJYWRXXB.KJYWRBM AND F.SDXM = '0701' "
     "AND substr(F.NSRID, 1, 5) = '50_XX');";
 
-template <class I>
-ComPtr<I> Required(ComPtr<I> service, const char* what) {
-  if (!service) throw Exception(std::string("宿主程序未提供") + what);
-  return service;
-}
 
 // The names of table's columns into columns (none when the table does not
 // exist); false with the statement in failed when they cannot be read.

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/accessors.h"
 #include "frame/business_object.h"
 #include "frame/exceptions.h"
 #include "frame/host/code_dict_intf.h"
@@ -47,13 +48,6 @@ constexpr const char* kDBParameterSection = "DBParameter";
 constexpr const char* kSynchronousOFFIdent = "SynchronousOFF";
 constexpr const char* kParametersFile = "AppComs/DB/Parameters.dat";
 
-// A host service the operation cannot go on without; none takes the operation's
-// exception path.
-template <class T>
-ComPtr<T> Need(ComPtr<T> service, const char* what) {
-  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
-  return service;
-}
 
 // The Boolean property text as the trace writes it.
 const char* BoolWord(const std::string& text) {
@@ -72,22 +66,22 @@ std::string MonthCaption(const std::string& sdyf) {
     month = std::stoi(sdyf.substr(4, 2));
   }
   if (!digits || !TryEncodeDate(year, month, 1, date)) return sdyf;
-  return Need(GetBaseFuncs(), "基础函数接口")->FormatDate(kMonthCaptionFormat, date);
+  return Required(GetBaseFuncs(), "基础函数接口")->FormatDate(kMonthCaptionFormat, date);
 }
 
-ComPtr<ISBInfo> SBInfoService() { return Need(GetSBInfo(), "申报信息接口"); }
+ComPtr<ISBInfo> SBInfoService() { return Required(GetSBInfo(), "申报信息接口"); }
 
-ComPtr<ITaxNsrManager> TaxNsr() { return Need(TaxNsrManager(), "纳税人管理接口"); }
+ComPtr<ITaxNsrManager> TaxNsr() { return Required(TaxNsrManager(), "纳税人管理接口"); }
 
 // The managers of the SB0603 list, in list order.
 std::vector<ComPtr<ITaxItemManager>> SB0603ListManagers() {
   std::vector<ComPtr<ITaxItemManager>> managers;
-  ComPtr<ITaxItemManagers> list = Need(GetSB0603TaxItemList(), "SB0603税目管理列表");
+  ComPtr<ITaxItemManagers> list = Required(GetSB0603TaxItemList(), "SB0603税目管理列表");
   for (int i = 0; i < list->GetCount(); ++i) {
     ComPtr<IInterface> item = list->GetItem(i);
     ComPtr<ITaxItemManager> manager;
     if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
-    managers.push_back(Need(manager, "SB0603税目管理接口"));
+    managers.push_back(Required(manager, "SB0603税目管理接口"));
   }
   return managers;
 }
@@ -98,11 +92,11 @@ std::vector<ComPtr<ITaxItemManager>> TaxItemManagersOf(std::string_view form) {
   std::vector<ComPtr<ITaxItemManager>> managers;
   if (form == "SB0603") {
     managers = SB0603ListManagers();
-    managers.push_back(Need(GetSB0603TaxItemManager(), "SB0603税目管理接口"));
+    managers.push_back(Required(GetSB0603TaxItemManager(), "SB0603税目管理接口"));
   } else if (form == "SB0636") {
-    managers.push_back(Need(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
+    managers.push_back(Required(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
   } else if (form == "SB0611") {
-    managers.push_back(Need(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
+    managers.push_back(Required(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
   }
   return managers;
 }
@@ -213,21 +207,21 @@ int TDKDJManager::Init_SBInfo(const std::string&) {
 // --- preparing the sub-application ----------------------------------------------------
 
 int TDKDJManager::DoInitBaseInfo(const std::string& params) {
-  TraceFmt("当前企业：%s", {Need(GetPlatformManager(), "平台管理接口")->GetCompanyName()});
+  TraceFmt("当前企业：%s", {Required(GetPlatformManager(), "平台管理接口")->GetCompanyName()});
   if (Init_DateFmt() != 0) return -1;
 
   ComPtr<IGlobalAccess> access = GlobalAccess();
   const int env = access->InitEnv(params);
   if (env == -1 || env == 3) {
     // The host's reason, as it gave it: -1 failed, 3 asks the preparation to stop.
-    FErrorInfo->Assign(Need(access->GetLastError(), "错误信息").get());
+    FErrorInfo->Assign(Required(access->GetLastError(), "错误信息").get());
     return env;
   }
   return 0;
 }
 
 void TDKDJManager::TraceCompanyInfo() {
-  ComPtr<IKjywrInfo> agent = Need(GetCurrentKjywrInfo(), "当前扣缴义务人");
+  ComPtr<IKjywrInfo> agent = Required(GetCurrentKjywrInfo(), "当前扣缴义务人");
   const std::string month = SBInfoService()->GetSDYF();
   TraceSeparator();
   TraceMsg("当前企业信息:");
@@ -244,8 +238,8 @@ void TDKDJManager::TraceCompanyInfo() {
 void TDKDJManager::RefreshTaxItems() {
   // The further SB0603 manager is not refreshed here, so it is not asked for either.
   std::vector<ComPtr<ITaxItemManager>> managers = SB0603ListManagers();
-  managers.push_back(Need(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
-  managers.push_back(Need(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
+  managers.push_back(Required(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
+  managers.push_back(Required(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
   for (const ComPtr<ITaxItemManager>& manager : managers) manager->Refresh();
 }
 
@@ -287,20 +281,20 @@ int TDKDJManager::InitDKDJBusinessInfo(std::string& params, IProgressView* progr
         return false;
       };
       if (!load()) return -1;
-      if (Need(nsr->GetNsrList(), "纳税人列表")->GetCount() == 0) {
+      if (Required(nsr->GetNsrList(), "纳税人列表")->GetCount() == 0) {
         nsr->SetSDYF(sb->GetSDYF());
         if (!load()) return -1;
       }
     }
 
     // 3. The dictionary's answer does not matter here.
-    Need(CodeDictService(), "编码字典接口")->Reload(0);
+    Required(CodeDictService(), "编码字典接口")->Reload(0);
 
     // 4-5. The income month's SB0603 record, made when missing, becomes current.
-    ComPtr<IDeclareInfos> infos = Need(sb->GetDeclareInfos(), "申报信息列表");
+    ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
     ComPtr<IDeclareInfo> record = infos->Lookup(sb->GetSDYF(), "SB0603");
     if (!record) {
-      record = Need(infos->CreateDeclare("SB0603", 0, 1, "0", 0, 0), "申报记录");
+      record = Required(infos->CreateDeclare("SB0603", 0, 1, "0", 0, 0), "申报记录");
       if (sb->SaveDeclare(record.get(), false, nullptr) != 0) {
         FErrorInfo->SetError(kErrBusiness, kSaveDeclareFailedMsg);
         return -1;
@@ -349,7 +343,7 @@ int TDKDJManager::SetSDYF(const std::string& sdyf, const std::string& formCode, 
     // 2-3.
     sb->SetSDYF(sdyf);
     sb->SetCurrentDeclare(nullptr);
-    ComPtr<IDeclareInfos> infos = Need(sb->GetDeclareInfos(), "申报信息列表");
+    ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
     const int index = infos->Find(sdyf, formCode);
     if (index == -1) {
       FErrorInfo->SetErrorFmt(kErrNoDeclaration, kNoDeclarationFmt, {MonthCaption(sdyf)});
@@ -357,11 +351,11 @@ int TDKDJManager::SetSDYF(const std::string& sdyf, const std::string& formCode, 
     }
 
     // 5. The month's record becomes current.
-    sb->SetCurrentDeclare(Need(infos->Get(index), "申报记录").get());
+    sb->SetCurrentDeclare(Required(infos->Get(index), "申报记录").get());
     restore = false;
 
     // 6-7. Dictionary (its answer does not matter) and, for a new month, the taxpayers.
-    Need(CodeDictService(), "编码字典接口")->Reload(0);
+    Required(CodeDictService(), "编码字典接口")->Reload(0);
     if (sdyf != keptMonth) {
       ComPtr<ITaxNsrManager> nsr = TaxNsr();
       if (nsr->Reload(sdyf) != 0) {
@@ -378,15 +372,15 @@ int TDKDJManager::SetSDYF(const std::string& sdyf, const std::string& formCode, 
 int TDKDJManager::DelDeclareDatas(IDeclareInfo* record, const std::string&, IProgressView* progress) {
   return RunGuarded("TDKDJManager.DelDeclareDatas", FErrorInfo, -1, [&] {
     FErrorInfo->Clear();
-    Need(ComPtr<IDeclareInfo>(record), "申报记录");
-    OwnTransaction transaction(Need(GetDBMechanism(), "数据库接口"));
+    Required(ComPtr<IDeclareInfo>(record), "申报记录");
+    OwnTransaction transaction(Required(GetDBMechanism(), "数据库接口"));
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
     view->ShowAgain();
 
     int result;
     {
       FinishOnExit finish(view.get());
-      const bool kort = Need(GetSysConfig(), "系统配置接口")->IsKORT();
+      const bool kort = Required(GetSysConfig(), "系统配置接口")->IsKORT();
       result = (kort ? DoDelKORTDeclareDatas(record, view.get()) : DoDelDeclareDatas(record, view.get())) == 0 ? 0
                                                                                                             : -1;
     }
@@ -423,7 +417,7 @@ int TDKDJManager::DoDelDeclareDatas(IDeclareInfo* record, IProgressView* progres
     try {
       // 3. Cancel the form's tax items of the month.
       std::string params = kCancelParams;
-      Need(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
+      Required(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
       std::vector<ComPtr<ITaxItemManager>> managers = TaxItemManagersOf(form);
       if (managers.empty()) {
         FErrorInfo->SetErrorFmt(kErrUnsupportedForm, kUnsupportedFormFmt, {form});
@@ -468,13 +462,13 @@ int TDKDJManager::DoDelKORTDeclareDatas(IDeclareInfo* record, IProgressView* pro
     auto work = [&]() -> int {
       // 2. Cancel the tax items of every form of the month.
       std::string params = kCancelParams;
-      Need(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
+      Required(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
       for (const char* kortForm : kKORTForms)
         for (const ComPtr<ITaxItemManager>& manager : TaxItemManagersOf(kortForm))
           if (manager->Save(0, params, progress) != 0) return failWith(manager->GetErrorInfo().get());
 
       // 3-4. The month's records: SB0603 reset, saved and deleted; the others deleted.
-      ComPtr<IDeclareInfos> infos = Need(sb->GetDeclareInfos(), "申报信息列表");
+      ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
       for (const char* kortForm : kKORTForms) {
         ComPtr<IDeclareInfo> monthRecord = infos->Lookup(month, kortForm);
         if (!monthRecord) continue;
@@ -508,18 +502,18 @@ int TDKDJManager::InitQVMTAdpter(int& kjywrid) {
     GetServiceFactory()->SetSubAppCode(kDKDJSubAppCode);
 
     // The connection's switch is set and put back at once, as the companion expects.
-    ComPtr<IDBMechanism> db = Need(GetDBMechanism(), "数据库接口");
-    Need(db->GetConnection(), "数据库连接")->SetConnectionFlag(true);
-    Need(db->GetConnection(), "数据库连接")->SetConnectionFlag(false);
+    ComPtr<IDBMechanism> db = Required(GetDBMechanism(), "数据库接口");
+    Required(db->GetConnection(), "数据库连接")->SetConnectionFlag(true);
+    Required(db->GetConnection(), "数据库连接")->SetConnectionFlag(false);
 
-    ComPtr<IKjywrInfo> agent = Need(GetCurrentKjywrInfo(), "当前扣缴义务人");
-    agent->SetSWDJZH(Need(GetPlatformManager(), "平台管理接口")->GetCurrentSWDJZH());
+    ComPtr<IKjywrInfo> agent = Required(GetCurrentKjywrInfo(), "当前扣缴义务人");
+    agent->SetSWDJZH(Required(GetPlatformManager(), "平台管理接口")->GetCurrentSWDJZH());
 
     // The local company registered under the portal's number gives the agent its id.
-    ComPtr<IKjywrInfos> all = Need(Need(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
+    ComPtr<IKjywrInfos> all = Required(Required(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
     const int index = all->IndexOfCode(agent->GetSWDJZH());
     if (index >= 0) {
-      agent->SetKJYWRID(Need(all->Get(index), "企业信息")->GetKJYWRID());
+      agent->SetKJYWRID(Required(all->Get(index), "企业信息")->GetKJYWRID());
       kjywrid = agent->GetKJYWRID();
     }
     return 0;
@@ -529,20 +523,20 @@ int TDKDJManager::InitQVMTAdpter(int& kjywrid) {
 void TDKDJManager::ReSetDatabaseParams() {
   RunGuarded("TDKDJManager.ReSetDatabaseParams", FErrorInfo, [&] {
     // 1-2. Only when the store asks for it, or the company has many taxpayers.
-    ComPtr<IUserConfig> store = Need(GetUserConfig(), "用户配置接口");
+    ComPtr<IUserConfig> store = Required(GetUserConfig(), "用户配置接口");
     if (store->ReadString(kDBParameterSection, kSynchronousOFFIdent, "0") != "1") {
-      ComPtr<IItems> taxpayers = Need(TaxNsr()->GetNsrList(), "纳税人列表");
+      ComPtr<IItems> taxpayers = Required(TaxNsr()->GetNsrList(), "纳税人列表");
       if (taxpayers->GetCount() <= kManyTaxpayers) return;
     }
 
     // 3. The host's tuning file, when it ships one.
-    const std::string file = Need(GetSubAppInfo(), "子系统信息接口")->GetAppDir() + kParametersFile;
+    const std::string file = Required(GetSubAppInfo(), "子系统信息接口")->GetAppDir() + kParametersFile;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return;
     LogMsg("[存在数据库参数自定义文件，开始数据库参数修改。]");
 
     // 5. The plain copy lives only while it is read.
-    ComPtr<IBaseFuncs> funcs = Need(GetBaseFuncs(), "基础函数接口");
+    ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
     TemporaryFile plain(funcs->GetTempFileName(""));
     if (!funcs->DecryptFile(file, plain.Path(), GlobalAccess()->GetFileKey(), 0)) {
       LogMsg("系统异常，解密数据库参数自定义文件失败！");
@@ -551,7 +545,7 @@ void TDKDJManager::ReSetDatabaseParams() {
 
     // 6. One statement a line, in order; the first failing line stops the rest.
     const std::vector<std::string> lines = NonBlankLines(LoadStringFromFile(plain.Path()));
-    ComPtr<IDBCommand> command = Need(Need(GetDBMechanism(), "数据库接口")->NewCommand(nullptr), "数据库命令");
+    ComPtr<IDBCommand> command = Required(Required(GetDBMechanism(), "数据库接口")->NewCommand(nullptr), "数据库命令");
     for (const std::string& line : lines) {
       if (command->ExecSQL(line)) continue;
       LogMsg("数据库性能参数失败：" + line);
@@ -599,10 +593,10 @@ ComPtr<ISwitchInfo> TDKDJManager::CreateSwitchInfo() {
 
 bool TDKDJManager::CanShowVQTShade(bool checkSelection) {
   return RunGuarded("TDKDJManager.CanShowVQTShade", static_cast<IErrorInfo*>(nullptr), false, [&] {
-    ComPtr<IPlatformManager> platform = Need(GetPlatformManager(), "平台管理接口");
+    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
     // 1. The user chose the other new edition.
     if (checkSelection && platform->GetProductCode() == "97" &&
-        Need(GetSubAppInfo(), "子系统信息接口")->ReadUserValue("SysConfig", "SelNGOrVQT2", "") == "B2")
+        Required(GetSubAppInfo(), "子系统信息接口")->ReadUserValue("SysConfig", "SelNGOrVQT2", "") == "B2")
       return false;
     // 2-3. The platform's own answer, asked with the client's parameters.
     if (platform->GetFuncState("L3").empty()) return false;
@@ -610,22 +604,22 @@ bool TDKDJManager::CanShowVQTShade(bool checkSelection) {
     SetVQTFuncParams(params);
     platform->CallFunc("L3", "L3001-05", params);
     // 4.
-    return ParamValueAsBoolean(Need(GetBaseFuncs(), "基础函数接口")->GetParam(params, "showShade"));
+    return ParamValueAsBoolean(Required(GetBaseFuncs(), "基础函数接口")->GetParam(params, "showShade"));
   });
 }
 
 void TDKDJManager::SetVQTFuncParams(std::string& params) {
   RunGuarded("TDKDJManager.SetVQTFuncParams", static_cast<IErrorInfo*>(nullptr), [&] {
-    ComPtr<IPlatformManager> platform = Need(GetPlatformManager(), "平台管理接口");
+    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
     const bool qmng = platform->GetProductCode() == "97";
     const std::pair<const char*, std::string> pairs[] = {
         {"channelCode", qmng ? "QMNG" : "DKDJ"},
-        {"nsrsbh", Need(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM()},
+        {"nsrsbh", Required(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM()},
         {"locationCode", platform->GetCurrentXZQHDM()},
         {"VelQTParamsCallBack", qmng ? std::to_string(reinterpret_cast<uintptr_t>(&GetVQTStartParams)) : ""},
     };
     // Written into a copy, so that a failure leaves the caller's parameters whole.
-    ComPtr<IBaseFuncs> funcs = Need(GetBaseFuncs(), "基础函数接口");
+    ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
     std::string written = params;
     for (const auto& [key, value] : pairs)
       if (qmng || std::string_view(key) != "VelQTParamsCallBack") funcs->SetParam(written, key, value);
@@ -635,15 +629,15 @@ void TDKDJManager::SetVQTFuncParams(std::string& params) {
 
 void TDKDJManager::ExecuteRIZoVeZavudEri(bool start) {
   RunGuarded("ExecuteRIZoVeZavudEri", static_cast<IErrorInfo*>(nullptr), [&] {
-    ComPtr<IPlatformManager> platform = Need(GetPlatformManager(), "平台管理接口");
+    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
     // 1. Only an installed service centre is started or stopped.
     const std::string program = ServiceCentreProgram(platform->GetProductDir("93"));
     std::error_code ec;
     if (program.empty() || !std::filesystem::is_regular_file(program, ec)) return;
     // 2-4.
-    ComPtr<IKjywrInfos> all = Need(Need(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
+    ComPtr<IKjywrInfos> all = Required(Required(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
     std::vector<std::string> codes;
-    for (int i = 0; i < all->GetCount(); ++i) codes.push_back(Need(all->Get(i), "企业信息")->GetKJYWRBM());
+    for (int i = 0; i < all->GetCount(); ++i) codes.push_back(Required(all->Get(i), "企业信息")->GetKJYWRBM());
     const std::string args = ServiceCentreArguments(start, platform->GetCurrentXZQHDM(), codes);
     // 5. One argument, no shell: an agent code cannot become a command.
     std::string error;

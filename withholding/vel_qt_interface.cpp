@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "frame/accessors.h"
 #include "frame/clock.h"
 #include "frame/exceptions.h"
 #include "frame/guid.h"
@@ -74,12 +75,6 @@ std::string WithCrLfLines(const std::string& text) {
   }
   if (!out.empty() && out.back() != '\n') out += "\r\n";
   return out;
-}
-
-template <class T>
-ComPtr<T> Need(ComPtr<T> service, const char* what) {
-  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
-  return service;
 }
 
 // The argument text handed to the platform stays alive here until the next call.
@@ -187,7 +182,7 @@ TVelQTIntf& VelQTIntf() {
 
 std::string VQTTokenKey() {
   const std::string key =
-      Need(GetUserConfig(), "用户配置接口")->ReadString(kVQTTokenKeySection, kVQTTokenKeyIdent, kDefaultVQTTokenKey);
+      Required(GetUserConfig(), "用户配置接口")->ReadString(kVQTTokenKeySection, kVQTTokenKeyIdent, kDefaultVQTTokenKey);
   const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
   if (key.size() != kTokenKeyLength || !printable) throw Exception(kBadTokenKeyMsg);
   return key;
@@ -208,11 +203,11 @@ std::string HostProgramDir() { return std::filesystem::path(RunningExecutable())
 
 std::string VQTCompanyListJson() {
   ComPtr<IKjywrInfos> agents;
-  if (Need(KjywrInfoManager(), "扣缴义务人信息管理接口")->FindByTaxNo(agents, "", 1) != 0 || !agents)
+  if (Required(KjywrInfoManager(), "扣缴义务人信息管理接口")->FindByTaxNo(agents, "", 1) != 0 || !agents)
     throw Exception("读取本地扣缴义务人失败。");
   Json list = Json::array();
   for (int i = 0; i < agents->GetCount(); ++i) {
-    ComPtr<IKjywrInfo> agent = Need(agents->Get(i), "企业信息");
+    ComPtr<IKjywrInfo> agent = Required(agents->Get(i), "企业信息");
     std::string location = agent->GetLocationCode();
     if (location.empty()) {
       const std::string region = agent->GetRegionSourceCode();
@@ -231,13 +226,13 @@ std::string VQTCompanyListJson() {
 
 extern "C" void GetVQTStartParams(const char** p) {
   RunGuarded("TDKDJManager-GetVQTStartParams", static_cast<IErrorInfo*>(nullptr), [&] {
-    ComPtr<IPlatformManager> platform = Need(GetPlatformManager(), "平台管理接口");
+    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
     // 1-2. The entry mark and every local agent.
     const char* mark = platform->IsVQT() || platform->IsVQT2() ? "VQT" : "PC";
     const std::string list = VQTCompanyListJson();
     // 3. A refusal shows in GetRunParam's failure.
     std::string message;
-    VelQTIntf().InitParam(RunningExecutable(), mark, Need(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM(),
+    VelQTIntf().InitParam(RunningExecutable(), mark, Required(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM(),
                           list, std::to_string(platform->GetTaxBureau()), "QMNG", message);
     // 4. The text stays here so that the platform can read it after the call.
     std::string text = VelQTIntf().GetRunParam();

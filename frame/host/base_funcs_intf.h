@@ -20,6 +20,8 @@ struct IBaseFuncs : IInterface {
   // Sets key to value in params: the first pair of key takes the new value, else
   // the pair key "=" value ";" is appended.
   virtual void SetParam(std::string& params, const std::string& key, const std::string& value) = 0;
+  // True when params holds a pair of key (its value may be empty).
+  virtual bool HasParam(const std::string& params, const std::string& key) = 0;
   // date written in the platform's date-time format fmt ("yyyy年MM月"), with the
   // host's fixed settings, never the process locale.
   virtual std::string FormatDate(const std::string& fmt, TDateTime date) = 0;

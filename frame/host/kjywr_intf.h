@@ -67,6 +67,8 @@ struct IKjywrInfo : IBusinessObject {
   virtual std::string GetLocationCode() = 0;
   // The agent's second region code, as the bureau gave it.
   virtual std::string GetRegionSourceCode() = 0;
+  // True when the agent is offered the menus of its agent options.
+  virtual bool GetAgentMenuOption() = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

@@ -70,6 +70,8 @@ struct ISBInfo : IInterface {
   // Removes record from the list and its rows from SBZB and SBCB. 0 on success,
   // else the reason is in GetErrorInfo and nothing was removed.
   virtual int DeleteDeclare(IDeclareInfo* record, bool flag, IProgressView* progress) = 0;
+  // The host's declaration state of the income month being edited.
+  virtual int GetDeclareState() = 0;
 };
 
 // The text of a declaration state ("待申报" for 3 ...); the empty text for a state

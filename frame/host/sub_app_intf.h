@@ -33,6 +33,9 @@ struct ISubAppInfo : IInterface {
   // The user's stored value of section and ident, def when there is none.
   virtual std::string ReadUserValue(const std::string& section, const std::string& ident,
                                     const std::string& def) = 0;
+  // The sub-application code that begins its menu codes ("93"); asked anew
+  // whenever a menu code is built.
+  virtual std::string GetSubAppCode() = 0;
 };
 
 // The host's read-only switches, one operation each.
@@ -44,6 +47,27 @@ struct ISysConfig : IInterface {
   // three forms cancelled and deleted together), and agents are not refreshed one
   // by one.
   virtual bool IsKORT() = 0;
+
+  // --- menus ---
+  // Which set of the withholding menus the client offers: 1, 2 or 3.
+  virtual int MenuVariant() = 0;
+  // 0 hides the menu of the 220 group.
+  virtual int SwitchMenu220() = 0;
+  // 1 restricts the menus to submission while the portal's tax-management view
+  // is open.
+  virtual int NSGLMenuLimit() = 0;
+  // On: the menu of that code is offered.
+  virtual bool SwitchMenu104_02() = 0;
+  virtual bool SwitchMenu104_05() = 0;
+  virtual bool SwitchMenu101_02_03() = 0;
+  virtual bool SwitchMenu101_02_02() = 0;
+  virtual bool SwitchMenu105_06() = 0;
+  virtual bool SwitchMenu117_01_01() = 0;
+  virtual bool SwitchMenu101_02_01_17() = 0;
+  virtual bool SwitchMenu101_02_06() = 0;
+  // On: the menu of that code is hidden.
+  virtual bool SwitchHideMenu101_02_01_16() = 0;
+  virtual bool SwitchHideMenu101_02_06_01() = 0;
 };
 
 // The user settings store, addressed by section and ident (letter case ignored).
@@ -56,6 +80,8 @@ struct IUserConfig : IInterface {
                                  const std::string& def) = 0;
   // Stores value, replacing what was there; a failure to write is the host's to report.
   virtual void WriteString(const std::string& section, const std::string& ident, const std::string& value) = 0;
+  // The menus the user hid, as comma text (empty when none).
+  virtual std::string GetHiddenMenus() = 0;
 };
 
 }  // namespace vv

@@ -16,6 +16,9 @@ struct IUIManager : IInterface {
   // user chose; the library passes 0 as kind (a plain message with one button)
   // and does not look at the answer.
   virtual int ShowMessageEx(const std::string& text, int kind) = 0;
+  // Shows text to the user and returns when the user has closed it; the library
+  // always passes 0 as flags.
+  virtual void ShowMessage(const std::string& text, int flags) = 0;
 };
 
 }  // namespace vv

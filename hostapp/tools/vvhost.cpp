@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "config/column_set_mgr_intf.h"
+#include "config/menu_codes.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
 #include "hostapp/column_info.h"
 #include "hostapp/kjywr_info.h"
@@ -62,7 +64,10 @@ int Usage() {
                "  newdecl      the platform's start of the new-declaration program (product 97):\n"
                "               its parameters, the callback's argument text and the parameter\n"
                "               file it wrote (the token shown by its shape only; the file is\n"
-               "               removed afterwards)\n");
+               "               removed afterwards)\n"
+               "  menus [KIND]         the menus to show and to hide for the edition KIND (\"00\", the\n"
+               "               default, or \"99\") on the home's settings; a platform without menus\n"
+               "               offers the fixed menu codes\n");
   return 64;
 }
 
@@ -158,7 +163,6 @@ int Class(Session& s, const std::string& name) {
   return 1;
 }
 
-// InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
 // A new instance of the library's service I, made by the host's factory from the
 // class registered under I's service name; none with a message when it cannot be.
 template <class I>
@@ -171,6 +175,7 @@ vv::ComPtr<I> CreateLibraryService(Session& s) {
   return service;
 }
 
+// InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
 int Init(Session& s) {
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
@@ -369,6 +374,27 @@ int Columns(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// SetMenusState of the menu manager on the home's settings, and the two lists the
+// platform was handed.
+int Menus(Session& s, const std::vector<std::string>& args) {
+  const std::string kind = args.empty() ? "00" : args[0];
+  vv::ComPtr<vv::IMenuManager> menus = CreateLibraryService<vv::IMenuManager>(s);
+  if (!menus) return 1;
+  vvhost::PlatformManager& platform = *s.host.Global().platform;
+  if (platform.GetAllMenus().empty()) {
+    std::vector<std::string> codes;
+    for (const vv::FixedMenuCode& row : vv::kFixedMenuCodes) codes.push_back(((*menus).*row.getter)());
+    platform.SetMenus(codes);
+    menus->Init();
+  }
+  const int result = menus->SetMenusState(kind);
+  std::printf("SetMenusState(%s): %d\n", kind.c_str(), result);
+  for (const std::string& code : menus->GetShowMenus()) std::printf("show %s\n", code.c_str());
+  for (const std::string& code : menus->GetHideMenus()) std::printf("hide %s\n", code.c_str());
+  if (result != 0) std::printf("%s\n", menus->GetErrorInfo()->GetErrorMsg().c_str());
+  return result == 0 ? 0 : 1;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -401,6 +427,7 @@ constexpr Command kCommands[] = {
      [](const Args& a) { return a.size() >= 2 && (a[0] == "save" || (a[0] == "show" && a.size() == 2)); },
      &Columns},
     {"newdecl", true, [](const Args& a) { return a.empty(); }, &NewDeclaration},
+    {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
 };
 
 }  // namespace

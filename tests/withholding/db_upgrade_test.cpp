@@ -287,7 +287,7 @@ TEST_F(DBUpgradeTest, ExecuteDBUpgrade_WithoutDatabase_ReportsTheException) {
   global().db = nullptr;
   EXPECT_FALSE(Worker().ExecuteDBUpgrade());
   EXPECT_EQ(errorInfo->GetErrorCode(), vv::kErrException);
-  EXPECT_EQ(errorInfo->GetErrorMsg(), "[TDKDJManager.DoExecuteDBUpgrade]宿主程序未提供数据库接口");
+  EXPECT_EQ(errorInfo->GetErrorMsg(), "[TDKDJManager.DoExecuteDBUpgrade]宿主程序未提供数据库接口。");
   EXPECT_TRUE(TempFolderEmpty());
 }
 
