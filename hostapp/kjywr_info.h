@@ -50,6 +50,9 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   bool IsBranch() override { return !FBMBH.empty(); }
   std::string GetBranchName() override { return FBMMC; }
   std::string GetBranchCode() override { return FBMBH; }
+  int GetAgentOption() override { return FAgentOption; }
+  // The host's side: the agent's option as the platform would set it.
+  void SetAgentOption(int option) { FAgentOption = option; }
 
  private:
   // The stored fields, in the order of the company tables' field table; then the
@@ -78,6 +81,7 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   int32_t FDownloadFlag = 0;
   std::string FRegionCode, FNSRZT_MC;
   double FHDXXTime = 0;
+  int FAgentOption = 0;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(

@@ -110,6 +110,8 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   explicit SysConfig(std::shared_ptr<SettingsStores> stores) : stores(std::move(stores)) {}
 
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
+  bool SwitchTaxItemReport() override { return Switch("SwitchTaxItemReport", "SwitchTaxItemReport"); }
+  bool SwitchMenu101_02_01_17() override { return Switch("SwitchMenu101_02_01_17", "SwitchMenu101_02_01_17"); }
 
   void Set(const std::string& name, bool on);
 
@@ -187,6 +189,9 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   ComPtr<vv::IDeclareInfos> GetDeclareInfos() override;
   int SaveDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
   int DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
+  // The distinct months of the current company's rows of SBZB, newest first, as
+  // stored ("yyyyMM"); recorded as "GetMonths(fmt, flag)". "" without a database.
+  std::string GetMonths(const std::string& fmt, bool flag) override;
 
   // Stores a record of the current company, month and form at once (a fixture's
   // declaration), with one SBCB row per item code; answers it.
@@ -266,8 +271,11 @@ class TaxItemManager final : public vv::BusinessObjectImpl<vv::ITaxItemManager>,
   void Refresh() override;
   // Recorded as "Save(kind, params)".
   int Save(int kind, const std::string& params, vv::IProgressView* progress) override;
+  std::string GetName() override { return name; }
+  std::string GetSDXM() override { return itemCode; }
 
   std::string formCode, itemCode;
+  std::string name;  // the report's display name
   ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   // Non-zero: Save answers it with saveError in the error record, touching nothing.
   int saveResult = 0;

@@ -63,6 +63,9 @@ struct IKjywrInfo : IBusinessObject {
   // The branch's name (BMMC) and code (BMBH); empty for the company itself.
   virtual std::string GetBranchName() = 0;
   virtual std::string GetBranchCode() = 0;
+  // The agent's option that decides whether the agent-option report is offered
+  // (0: it is not).
+  virtual int GetAgentOption() = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

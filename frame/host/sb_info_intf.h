@@ -70,6 +70,9 @@ struct ISBInfo : IInterface {
   // Removes record from the list and its rows from SBZB and SBCB. 0 on success,
   // else the reason is in GetErrorInfo and nothing was removed.
   virtual int DeleteDeclare(IDeclareInfo* record, bool flag, IProgressView* progress) = 0;
+  // The income months of the current company's declarations, each written in fmt
+  // (the library passes "yyyyMM" and True), one a line in the host's order.
+  virtual std::string GetMonths(const std::string& fmt, bool flag) = 0;
 };
 
 // The text of a declaration state ("待申报" for 3 ...); the empty text for a state

@@ -41,6 +41,10 @@ struct ISysConfig : IInterface {
   // three forms cancelled and deleted together), and agents are not refreshed one
   // by one.
   virtual bool IsKORT() = 0;
+  // True when the report of the switched tax-item manager is offered.
+  virtual bool SwitchTaxItemReport() = 0;
+  // True when the report of the menu-switched tax-item manager is offered.
+  virtual bool SwitchMenu101_02_01_17() = 0;
 };
 
 // The user settings store, addressed by section and ident (letter case ignored).
