@@ -6,13 +6,14 @@
 #include "config/czy_xx_mgr_impl.h"
 #include "config/menu_mgr_impl.h"
 #include "config/online_help_mgr_impl.h"
+#include "config/report_fill_mode_impl.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace vv {
 
 const ServiceUnit kServiceUnits[] = {
     {"TDKDJManager", &RegisterDKDJManager, &UnRegisterDKDJManager},
-    {"TReportFillModeManager", nullptr, nullptr},
+    {"TReportFillModeManager", &RegisterReportFillModeManager, &UnRegisterReportFillModeManager},
     {"TDLBManager", nullptr, nullptr},
     {"TMenuManager", &RegisterMenuManager, &UnRegisterMenuManager},
     {"TColumnSetManager", &RegisterColumnSetManager, &UnRegisterColumnSetManager},

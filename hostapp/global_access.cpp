@@ -168,14 +168,40 @@ ComPtr<TaxItemManager> GlobalAccess::NewTaxItemManager(const std::string& formCo
   return m;
 }
 
+namespace {
+
+// The declaration reports of the sample host: form, item code, display name and
+// the identifier under which GetTaxItemManager answers the manager.
+struct SampleReport {
+  const char* form;
+  const char* item;
+  const char* name;
+  const char* id;
+};
+constexpr SampleReport kSampleReports[] = {
+    {"SB0603", "0101", "正常工资薪金所得", "{6B0E2A10-0603-4101-8A01-000000000101}"},
+    {"SB0603", "0102", "劳务报酬所得", "{6B0E2A10-0603-4102-8A01-000000000102}"},
+    {"SB0603", "0400", "利息股息红利所得", "{6B0E2A10-0603-4400-8A01-000000000400}"},
+    {"SB0611", "1100", "限售股转让所得", "{6B0E2A10-0611-4100-8A01-000000001100}"},
+    {"SB0636", "0800", "财产租赁所得", "{6B0E2A10-0636-4800-8A01-000000000800}"},
+};
+
+}  // namespace
+
 void GlobalAccess::InstallTaxItemManagers() {
+  std::vector<ComPtr<TaxItemManager>> made;
+  for (const SampleReport& r : kSampleReports) {
+    ComPtr<TaxItemManager> m = NewTaxItemManager(r.form, r.item);
+    m->name = r.name;
+    reports->byId[r.id] = m;
+    made.push_back(m);
+  }
   auto list = vv::Make<TaxItemManagers>();
-  for (const char* item : {"0101", "0102"})
-    list->Add(static_cast<vv::ITaxItemManager*>(NewTaxItemManager("SB0603", item).get()));
+  for (size_t i : {0, 1}) list->Add(static_cast<vv::ITaxItemManager*>(made[i].get()));
   reports->sb0603List = list;
-  reports->sb0603 = NewTaxItemManager("SB0603", "0400");
-  reports->sb0611 = NewTaxItemManager("SB0611", "1100");
-  reports->sb0636 = NewTaxItemManager("SB0636", "0800");
+  reports->sb0603 = made[2];
+  reports->sb0611 = made[3];
+  reports->sb0636 = made[4];
 }
 
 void GlobalAccess::RegisterServices(ServiceFactory& factory) {

@@ -68,7 +68,8 @@ class GlobalAccess final : public StandIn<vv::IGlobalAccess> {
   ComPtr<TaxItemManager> NewTaxItemManager(const std::string& formCode, const std::string& itemCode);
   // Fills the report services with the declaration forms' tax-item managers:
   // SB0603 items "0101" and "0102" in the list, "0400" the further one, SB0611
-  // "1100" and SB0636 "0800".
+  // "1100" and SB0636 "0800"; each with a display name and found by
+  // GetTaxItemManager under a fixed identifier of the sample host.
   void InstallTaxItemManagers();
 
   // What the context answers. The database is none until one is opened and put

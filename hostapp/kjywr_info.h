@@ -56,6 +56,9 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   void SetRegionSourceCode(const std::string& code) { FRegionSourceCode = code; }
   bool GetAgentMenuOption() override { return FAgentMenuOption; }
   void SetAgentMenuOption(bool on) { FAgentMenuOption = on; }
+  int GetAgentOption() override { return FAgentOption; }
+  // The host's side: the agent's option as the platform would set it.
+  void SetAgentOption(int option) { FAgentOption = option; }
 
  private:
   // The stored fields, in the order of the company tables' field table; then the
@@ -86,6 +89,7 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   double FHDXXTime = 0;
   std::string FLocationCode, FRegionSourceCode;
   bool FAgentMenuOption = false;
+  int FAgentOption = 0;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(

@@ -306,6 +306,19 @@ SBInfo::SBInfo(DeclareContext context) : context_(std::move(context)) {
   infos = vv::Make<DeclareInfos>([this] { return sdyf; });
 }
 
+std::string SBInfo::GetMonths(const std::string& fmt, bool flag) {
+  Note("GetMonths", {fmt, flag ? "1" : "0"});
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!db) return "";
+  const int id = context_.companyId ? context_.companyId() : 0;
+  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
+  if (!q->OpenSQL(vv::FormatSQL("SELECT DISTINCT SDYF FROM SBZB WHERE KJYWRID=%d ORDER BY SDYF DESC", {id})))
+    return "";
+  std::string months;
+  for (; !q->Eof(); q->Next()) months += q->GetFields()->FieldByName("SDYF")->AsString() + "\n";
+  return months;
+}
+
 void SBInfo::Init() {
   Note("Init");
   if (sdyf.empty()) sdyf = vv::FormatDateTime("yyyymm", vv::Date());

@@ -134,6 +134,7 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool SwitchHideMenu101_02_06_01() override {
     return Switch("SwitchHideMenu101_02_06_01", "SwitchHideMenu101_02_06_01");
   }
+  bool SwitchTaxItemReport() override { return Switch("SwitchTaxItemReport", "SwitchTaxItemReport"); }
 
   void Set(const std::string& name, bool on);
   // A number switch, kept as its decimal text.
@@ -218,6 +219,9 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   int SaveDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
   int DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) override;
   int GetDeclareState() override;
+  // The distinct months of the current company's rows of SBZB, newest first, as
+  // stored ("yyyyMM"); recorded as "GetMonths(fmt, flag)". "" without a database.
+  std::string GetMonths(const std::string& fmt, bool flag) override;
 
   // Stores a record of the current company, month and form at once (a fixture's
   // declaration), with one SBCB row per item code; answers it.
@@ -298,8 +302,11 @@ class TaxItemManager final : public vv::BusinessObjectImpl<vv::ITaxItemManager>,
   void Refresh() override;
   // Recorded as "Save(kind, params)".
   int Save(int kind, const std::string& params, vv::IProgressView* progress) override;
+  std::string GetName() override { return name; }
+  std::string GetSDXM() override { return itemCode; }
 
   std::string formCode, itemCode;
+  std::string name;  // the report's display name
   ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
   // Non-zero: Save answers it with saveError in the error record, touching nothing.
   int saveResult = 0;

@@ -69,6 +69,9 @@ struct IKjywrInfo : IBusinessObject {
   virtual std::string GetRegionSourceCode() = 0;
   // True when the agent is offered the menus of its agent options.
   virtual bool GetAgentMenuOption() = 0;
+  // The agent's option that decides whether the agent-option report is offered
+  // (0: it is not).
+  virtual int GetAgentOption() = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

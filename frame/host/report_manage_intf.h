@@ -25,6 +25,10 @@ struct ITaxItemManager : IBusinessObject {
   // cancels the month's items); the library passes 0 as kind, progress may be
   // none. 0 on success, else the reason is in GetErrorInfo.
   virtual int Save(int kind, const std::string& params, IProgressView* progress) = 0;
+  // The report's display name; the fill modes compare managers by it, exactly.
+  virtual std::string GetName() = 0;
+  // The tax-item code (SDXM) under which the report's rows lie in SBCB.
+  virtual std::string GetSDXM() = 0;
 };
 
 // A list of tax-item managers (ITaxItemManager entries).

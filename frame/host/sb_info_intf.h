@@ -72,6 +72,9 @@ struct ISBInfo : IInterface {
   virtual int DeleteDeclare(IDeclareInfo* record, bool flag, IProgressView* progress) = 0;
   // The host's declaration state of the income month being edited.
   virtual int GetDeclareState() = 0;
+  // The income months of the current company's declarations, each written in fmt
+  // (the library passes "yyyyMM" and True), one a line in the host's order.
+  virtual std::string GetMonths(const std::string& fmt, bool flag) = 0;
 };
 
 // The text of a declaration state ("待申报" for 3 ...); the empty text for a state

@@ -68,6 +68,8 @@ struct ISysConfig : IInterface {
   // On: the menu of that code is hidden.
   virtual bool SwitchHideMenu101_02_01_16() = 0;
   virtual bool SwitchHideMenu101_02_06_01() = 0;
+  // On: the report of the switched tax-item manager is offered.
+  virtual bool SwitchTaxItemReport() = 0;
 };
 
 // The user settings store, addressed by section and ident (letter case ignored).

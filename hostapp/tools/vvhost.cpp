@@ -20,10 +20,12 @@
 
 #include "config/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
+#include "config/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
+#include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
 #include "hostapp/kjywr_info.h"
 #include "hostapp/db_upgrade_service.h"
@@ -67,7 +69,10 @@ int Usage() {
                "               removed afterwards)\n"
                "  menus [KIND]         the menus to show and to hide for the edition KIND (\"00\", the\n"
                "               default, or \"99\") on the home's settings; a platform without menus\n"
-               "               offers the fixed menu codes\n");
+               "               offers the fixed menu codes\n"
+               "  fillmodes [FILE]     the report fill modes of the home's agent, from the home's\n"
+               "                       Data/RepFillMode.dat (first enciphered from the plain FILE),\n"
+               "                       with each report of the current one and whether it is enabled\n");
   return 64;
 }
 
@@ -395,6 +400,43 @@ int Menus(Session& s, const std::vector<std::string>& args) {
   return result == 0 ? 0 : 1;
 }
 
+// The report fill modes of the home's agent, and each report of the current mode.
+int FillModes(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (!args.empty()) {
+    // The host's installation owns the enciphered file; here it is made from a plain one.
+    std::string error;
+    if (!vvhost::EncryptFile(args[0], global.subAppInfo->GetDataDir() + "RepFillMode.dat", global.fileKey, error)) {
+      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  s.host.Debug().ClearLines();
+  vv::ComPtr<vv::IReportFillModeManager> manager = CreateLibraryService<vv::IReportFillModeManager>(s);
+  if (!manager) return 1;
+  for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+    if (line.kind == vvhost::Debugger::Kind::kLog || line.kind == vvhost::Debugger::Kind::kLogW)
+      std::printf("log: %s\n", line.text.c_str());
+  vv::ComPtr<vv::IRepFillModeItems> modes;
+  manager->GetItems(modes);
+  for (int i = 0; modes && i < modes->GetCount(); ++i)
+    std::printf("mode %d %s\n", modes->Get(i)->GetMode(), modes->Get(i)->GetCaption().c_str());
+  vv::ComPtr<vv::IRFModeCategoryItems> categories;
+  manager->GetCategories(categories);
+  if (!categories) {
+    std::printf("no current fill mode\n");
+    return 1;
+  }
+  for (int i = 0; i < categories->GetCount(); ++i) {
+    vv::ComPtr<vv::IRFModeCategoryItem> category = categories->Get(i);
+    std::printf("category %s %s\n", category->GetCode().c_str(), category->GetName().c_str());
+    vv::ComPtr<vv::IRFModeReportItems> reports = category->GetReports();
+    for (int j = 0; j < reports->GetCount(); ++j)
+      std::printf("  report %s enabled=%d\n", reports->Get(j)->GetName().c_str(), reports->Get(j)->GetEnable() ? 1 : 0);
+  }
+  return 0;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -428,6 +470,7 @@ constexpr Command kCommands[] = {
      &Columns},
     {"newdecl", true, [](const Args& a) { return a.empty(); }, &NewDeclaration},
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
+    {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
 };
 
 }  // namespace

@@ -1,0 +1,338 @@
+#include "config/report_fill_mode_impl.h"
+
+#include <exception>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "config/report_fill_mode_items.h"
+#include "config/report_fill_mode_xml.h"
+#include "frame/exceptions.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/kjywr_intf.h"
+#include "frame/host/report_manage_intf.h"
+#include "frame/service_frame.h"
+#include "frame/text/format.h"
+#include "frame/trace.h"
+
+namespace vv {
+
+namespace {
+
+constexpr const char* kNoList = "NULL";
+constexpr const char* kNotInited = "0";
+constexpr int32_t kModeTwo = 2;
+constexpr const char* kSbcbSQL = "SELECT 1 FROM SBCB WHERE KJYWRID=%d AND SDYF=%q AND SDXM=%q AND RS>0";
+
+// A host service the step cannot do without; raises when the host has none.
+template <class I>
+ComPtr<I> Need(ComPtr<I> service, const char* what) {
+  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
+  return service;
+}
+
+ComPtr<IKjywrInfo> CurrentAgent() {
+  ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
+  if (!agent) throw Exception(kNoCurrentAgentMsg);
+  return agent;
+}
+
+// The deciphered copy of the configuration lives only while it is read: removed
+// when the load ends, failed or not.
+class TempFileRemover {
+ public:
+  explicit TempFileRemover(std::string path) : path_(std::move(path)) {}
+  ~TempFileRemover() { Remove(); }
+  TempFileRemover(const TempFileRemover&) = delete;
+  TempFileRemover& operator=(const TempFileRemover&) = delete;
+
+  void Remove() noexcept {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove(path_, ec);
+  }
+
+ private:
+  std::string path_;
+};
+
+// Runs EndUpdate of a report when the building of it ends, failed or not, so a
+// report kept after a failed load still records what the host switches.
+class UpdateScope {
+ public:
+  explicit UpdateScope(IRFModeReportItem* report) : report_(report) { report_->BeginUpdate(); }
+  ~UpdateScope() { report_->EndUpdate(); }
+  UpdateScope(const UpdateScope&) = delete;
+  UpdateScope& operator=(const UpdateScope&) = delete;
+
+ private:
+  IRFModeReportItem* report_;
+};
+
+// The pieces of text split at "|", empty pieces dropped, in their order.
+std::vector<std::string> SplitCodes(const std::string& text) {
+  std::vector<std::string> codes;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t bar = text.find('|', start);
+    if (bar == std::string::npos) bar = text.size();
+    if (bar > start) codes.push_back(text.substr(start, bar - start));
+    start = bar + 1;
+  }
+  return codes;
+}
+
+// The lines of text, without their line ends, empty lines dropped.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Whether the host names a manager and manager bears the same name. A slot the
+// host leaves empty matches nothing.
+bool SameManager(ITaxItemManager* manager, const ComPtr<ITaxItemManager>& other) {
+  return other && manager->GetName() == other->GetName();
+}
+
+}  // namespace
+
+// --- the service unit ------------------------------------------------------------------------
+
+const ClassRef kTReportFillModeManagerClass = MakeClassRef<TReportFillModeManager>();
+
+void RegisterReportFillModeManager() {
+  RegisterServiceClassByGUID(IReportFillModeManager::kIID, &kTReportFillModeManagerClass);
+}
+void UnRegisterReportFillModeManager() { UnRegisterServiceClassByGUID(IReportFillModeManager::kIID); }
+
+// --- life --------------------------------------------------------------------------------------
+
+TReportFillModeManager::TReportFillModeManager() : FFillModes(Make<TRepFillModeItems>()) {
+  BuildSection("TReportFillModeManager.Create");
+  LoadModeFromINI();
+  LoadItemFromXML();
+}
+
+TReportFillModeManager::~TReportFillModeManager() { FFillModes->Clear(); }
+
+void TReportFillModeManager::BuildSection(const char* step) {
+  try {
+    FSection = FillModeSection();
+  } catch (const std::exception& e) {
+    FSection.clear();
+    ReportException(step, nullptr, e.what());
+  }
+}
+
+const std::string& TReportFillModeManager::RequireSection() const {
+  if (FSection.empty()) throw Exception(kNoCurrentAgentMsg);
+  return FSection;
+}
+
+bool TReportFillModeManager::InEnabledList(const std::string& code) const {
+  for (const std::string& listed : FEnabledList)
+    if (SameLatinText(listed, code)) return true;
+  return false;
+}
+
+void TReportFillModeManager::AppendEnabled(const std::string& code) {
+  // A code listed once is enough: the same report may stand in several places.
+  if (!InEnabledList(code)) FEnabledList.push_back(code);
+}
+
+// --- loading ------------------------------------------------------------------------------------
+
+void TReportFillModeManager::LoadModeFromINI() {
+  RunGuarded("TReportFillModeManager.LoadModeFromINI", nullptr, [&] {
+    // 1. The mode after a load is always 2, whatever "MODE" holds.
+    FMode = kModeTwo;
+    // 2.
+    const std::string text =
+        Need(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kEnabledSDXMIdent, kNoList);
+    if (text.empty() || text == kNoList) {
+      FEnabledLoaded = false;
+      return;
+    }
+    FEnabledLoaded = true;
+    FEnabledList = SplitCodes(text);
+  });
+}
+
+bool TReportFillModeManager::LoadItemFromXML() {
+  return RunGuarded("TReportFillModeManager.LoadItemFromXML", nullptr, false, [&] {
+    const std::string section = RequireSection();
+    ComPtr<IUserConfig> store = Need(GetUserConfig(), "用户设置服务");
+    // 1. Decipher into a temporary file of the host's.
+    ComPtr<IBaseFuncs> base = Need(GetBaseFuncs(), "基础函数服务");
+    const std::string source = Need(GetSubAppInfo(), "子应用信息接口")->GetDataDir() + kRepFillModeFile;
+    const std::string target = base->GetTempFileName(".~tmp");
+    TempFileRemover plain(target);
+    if (!base->DecryptFile(source, target, GlobalAccess()->GetFileKey(), 0)) {
+      TraceMsg(kDecryptFailedMsg);
+      throw Exception(kDecryptFailedMsg);
+    }
+    // 2. The document is in memory once parsed: the plain copy goes at once.
+    ComPtr<IXMLRepFillModeConfigType> config = LoadRepFillModeConfig(target);
+    plain.Remove();
+    // 3.
+    if (FMode != 1 && FMode != kModeTwo) FMode = config->Get_DefalutMode();
+    FUniqueID = config->Get_UniqueID();
+    // 4.-7.
+    FFillModes->Clear();
+    for (int i = 0; i < config->GetCount(); ++i) {
+      ComPtr<IXMLRepFillModeType> xmlMode = config->Get_RepFillMode(i);
+      const int32_t modeNumber = xmlMode->Get_MODE();
+      ComPtr<IRepFillModeItem> mode;
+      FFillModes->Add(mode);
+      mode->SetMode(modeNumber);
+      mode->SetCaption(xmlMode->Get_CAPTION());
+      mode->SetRepFileDesc(TrimText(xmlMode->Get_RepFileDesc()));
+      ComPtr<IXMLRepCategoryTypeList> xmlCategories = xmlMode->Get_RepCategory();
+      for (int j = 0; j < xmlCategories->GetCount(); ++j) {
+        ComPtr<IXMLRepCategoryType> xmlCategory = xmlCategories->Get_Item(j);
+        // 5. A category stays even when all its reports are left out.
+        ComPtr<IRFModeCategoryItem> category;
+        mode->GetCategories()->Add(category);
+        category->SetName(xmlCategory->Get_CAPTION());
+        category->SetCode(xmlCategory->Get_CODE());
+        for (int k = 0; k < xmlCategory->GetCount(); ++k)
+          AddReport(*xmlCategory->Get_Report(k), modeNumber, *category->GetReports());
+      }
+    }
+    // 8.
+    FCurrent = ModeTwo();
+    // 9.
+    FEnabledLoaded = true;
+    std::string joined;
+    for (const std::string& code : FEnabledList) joined += (joined.empty() ? "" : "|") + code;
+    store->WriteString(section, kEnabledSDXMIdent, joined);
+    // 10.
+    if (store->ReadString(section, kSDXMInitedIdent, kNotInited) == kNotInited)
+      store->WriteString(section, kSDXMInitedIdent, "1");
+    return true;
+  });
+}
+
+bool TReportFillModeManager::LeftOut(ITaxItemManager* manager) {
+  // Tested in this order; the first that holds leaves the report out.
+  if (CurrentAgent()->GetAgentOption() == 0 && SameManager(manager, GetAgentOptionTaxItemManager())) return true;
+  const std::string region = Need(GetPlatformManager(), "平台服务")->GetCurrentXZQHDM();
+  if (std::string_view(region).substr(0, 2) == "32" && SameManager(manager, GetRegionalTaxItemManager()))
+    return true;
+  ComPtr<ISysConfig> switches = Need(GetSysConfig(), "系统开关服务");
+  if (!switches->SwitchTaxItemReport() && SameManager(manager, GetSwitchedTaxItemManager())) return true;
+  if (!switches->SwitchMenu101_02_01_17() && SameManager(manager, GetMenuSwitchedTaxItemManager())) return true;
+  return false;
+}
+
+void TReportFillModeManager::AddReport(IXMLReportType& source, int32_t fillMode, IRFModeReportItems& reports) {
+  // 6. A CLASS that is no GUID text fails the whole load.
+  const std::string code = source.Get_CLASS();
+  ComPtr<ITaxItemManager> manager = FindTaxItemManager(code);
+  if (!manager || LeftOut(manager.get())) return;
+  // 7. Built while updating, so nothing reaches the settings store for it.
+  ComPtr<IRFModeReportItem> report;
+  reports.Add(report);
+  UpdateScope updating(report.get());
+  report->SetName(manager->GetName());
+  report->SetCode(code);
+  report->SetEnable(XmlFlag(source.Get_ENABLE()));
+  report->SetIsMust(XmlFlag(source.Get_ISMUST()));
+  report->SetNbFuncCode(source.Get_NbFuncCode());
+  report->SetTaxItemManager(manager.get());
+  if (report->GetIsMust()) {
+    report->SetEnable(true);
+  } else if (fillMode == kModeTwo) {
+    if (FEnabledLoaded) report->SetEnable(InEnabledList(code));
+    else if (report->GetEnable()) AppendEnabled(code);
+  }
+  LoadItemFromDKDJData(report.get());
+}
+
+void TReportFillModeManager::LoadItemFromDKDJData(IRFModeReportItem* report) {
+  RunGuarded("TReportFillModeManager.LoadItemFromDKDJData", nullptr, [&] {
+    // 1. Only before the agent's first seeding, and only for reports still off.
+    if (report->GetEnable()) return;
+    if (Need(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kSDXMInitedIdent, kNotInited) !=
+        kNotInited)
+      return;
+    // 2.
+    const int agentId = CurrentAgent()->GetKJYWRID();
+    const std::string item = report->GetTaxItemManager()->GetSDXM();
+    ComPtr<IDBMechanism> db = Need(GetDBMechanism(), "数据库服务");
+    for (const std::string& month : Lines(Need(GetSBInfo(), "申报信息服务")->GetMonths("yyyyMM", true))) {
+      ComPtr<IDBQuery> query = db->NewQuery(nullptr);
+      query->SetSQL(FormatSQL(kSbcbSQL, {agentId, month, item}));
+      // 3.
+      if (!query->Open()) {
+        LogMsg(kFillModeDbFailedMsg);
+        return;
+      }
+      // 4. One month with people is enough.
+      if (query->RecordCount() > 0) {
+        report->SetEnable(true);
+        AppendEnabled(report->GetCode());
+        return;
+      }
+    }
+  });
+}
+
+ComPtr<IRepFillModeItem> TReportFillModeManager::ModeTwo() {
+  ComPtr<IRepFillModeItem> mode = FFillModes->FindByMode(kModeTwo);
+  if (!mode) throw Exception(Format(kNoFillModeMsg, {kModeTwo}));
+  return mode;
+}
+
+// --- the host's operations -----------------------------------------------------------------------
+
+void TReportFillModeManager::GetCategories(ComPtr<IRFModeCategoryItems>& items) {
+  items = FCurrent ? FCurrent->GetCategories() : nullptr;
+}
+
+void TReportFillModeManager::GetNameByCode(const std::string& code, std::string& name) {
+  name.clear();
+  if (FCurrent) FCurrent->GetNameByCode(code, name);
+}
+
+void TReportFillModeManager::SetFillMode(int32_t mode) {
+  RunGuarded("TReportFillModeManager.SetFillMode", nullptr, [&] {
+    // 1.
+    FSection = FillModeSection();
+    // 2. Fill mode 2 is current whatever mode is asked for.
+    FCurrent = ModeTwo();
+    // 3.
+    FMode = mode;
+    Need(GetUserConfig(), "用户设置服务")->WriteString(FSection, kModeIdent, std::to_string(mode));
+  });
+}
+
+void TReportFillModeManager::CheckFillMode() {
+  RunGuarded("TReportFillModeManager.CheckFillMode", nullptr, [&] { SetFillMode(kModeTwo); });
+}
+
+void TReportFillModeManager::Reload() {
+  BuildSection("TReportFillModeManager.Reload");
+  FEnabledList.clear();
+  // What was built for the agent before must not stay current for another one
+  // when this load fails.
+  FFillModes->Clear();
+  FCurrent = nullptr;
+  LoadModeFromINI();
+  LoadItemFromXML();
+  CheckFillMode();
+}
+
+void TReportFillModeManager::NewCategoryItems(ComPtr<IRFModeCategoryItems>& items) {
+  items = Make<TRFModeCategoryItems>();
+}
+
+}  // namespace vv

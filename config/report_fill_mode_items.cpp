@@ -1,0 +1,146 @@
+#include "config/report_fill_mode_items.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "config/report_fill_mode_xml.h"
+#include "frame/exceptions.h"
+#include "frame/guid.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/kjywr_intf.h"
+#include "frame/text/format.h"
+#include "frame/trace.h"
+
+namespace vv {
+
+namespace {
+
+char LowerLatin(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool LessLatinText(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return LowerLatin(x) < LowerLatin(y); });
+}
+
+// The enabled list as SetEnable keeps it: sorted with Latin letter case ignored,
+// without duplicates and without empty codes.
+std::vector<std::string> SortedCodes(const std::string& text) {
+  std::vector<std::string> codes;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t bar = std::min(text.find('|', start), text.size());
+    std::string code = text.substr(start, bar - start);
+    if (!code.empty()) codes.push_back(std::move(code));
+    start = bar + 1;
+  }
+  std::stable_sort(codes.begin(), codes.end(), LessLatinText);
+  codes.erase(std::unique(codes.begin(), codes.end(), SameLatinText), codes.end());
+  return codes;
+}
+
+std::string JoinCodes(const std::vector<std::string>& codes) {
+  std::string text;
+  for (const std::string& code : codes) text += (text.empty() ? "" : "|") + code;
+  return text;
+}
+
+}  // namespace
+
+std::string FillModeSection() {
+  ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
+  if (!agent) throw Exception(kNoCurrentAgentMsg);
+  return kFillModeSectionPrefix + std::to_string(agent->GetKJYWRID());
+}
+
+ComPtr<ITaxItemManager> FindTaxItemManager(const std::string& code) {
+  Guid id;
+  if (!TryParseGuid(code, id)) throw EConvertError("'" + code + "' is not a valid GUID value");
+  return ReportManageService()->GetTaxItemManager(id);
+}
+
+bool SameLatinText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerLatin(x) == LowerLatin(y); });
+}
+
+// --- reports -------------------------------------------------------------------------------------
+
+ComPtr<ITaxItemManager> TRFModeReportItem::GetTaxItemManager() {
+  if (!FTaxItemManager) FTaxItemManager = FindTaxItemManager(FCode);
+  if (!FTaxItemManager) throw Exception(Format(kNoTaxItemManagerMsg, {FName}));
+  return FTaxItemManager;
+}
+
+void TRFModeReportItem::SetEnable(bool value) {
+  RunGuarded("TRFModeReportItem.SetEnable", nullptr, [&] {
+    // 1. Loading and unchanged values record nothing.
+    if (value == FEnable || FUpdating) {
+      FEnable = value;
+      return;
+    }
+    // 2./3. The agent's list as it stands now, whoever wrote it last.
+    const std::string section = FillModeSection();
+    ComPtr<IUserConfig> store = GetUserConfig();
+    if (!store) throw Exception("宿主程序未提供用户设置服务。");
+    std::vector<std::string> codes = SortedCodes(store->ReadString(section, kEnabledSDXMIdent, ""));
+    // 4.
+    auto at = std::find_if(codes.begin(), codes.end(), [&](const std::string& c) { return SameLatinText(c, FCode); });
+    if (value && at == codes.end())
+      codes.insert(std::upper_bound(codes.begin(), codes.end(), FCode, LessLatinText), FCode);
+    if (!value && at != codes.end()) codes.erase(at);
+    // 5./6. Enable changes only once the list is written.
+    store->WriteString(section, kEnabledSDXMIdent, JoinCodes(codes));
+    FEnable = value;
+  });
+}
+
+void TRFModeReportItem::AssignProps(IBusinessObject* source) {
+  TBusinessObject::AssignProps(source);
+  if (ComPtr<IRFModeReportItem> report = QueryAs<IRFModeReportItem>(source))
+    SetTaxItemManager(report->GetTaxItemManager().get());
+}
+
+// --- categories ------------------------------------------------------------------------------------
+
+bool TRFModeCategoryItem::GetEnable() {
+  for (int i = 0; i < FReports->GetCount(); ++i)
+    if (ComPtr<IRFModeReportItem> r = FReports->Get(i); r && r->GetEnable()) return true;
+  return false;
+}
+
+void TRFModeCategoryItem::AssignProps(IBusinessObject* source) {
+  TBusinessObject::AssignProps(source);
+  ComPtr<IRFModeCategoryItem> category = QueryAs<IRFModeCategoryItem>(source);
+  if (!category) return;
+  ComPtr<IRFModeReportItems> from = category->GetReports();
+  for (int i = 0; i < from->GetCount(); ++i) {
+    ComPtr<IRFModeReportItem> copy;
+    FReports->Add(copy);
+    copy->AssignProps(from->Get(i).get());
+  }
+}
+
+// --- fill modes --------------------------------------------------------------------------------------
+
+void TRepFillModeItem::GetNameByCode(const std::string& code, std::string& name) {
+  name.clear();
+  for (int i = 0; i < FCategories->GetCount(); ++i) {
+    ComPtr<IRFModeCategoryItem> category = FCategories->Get(i);
+    if (SameLatinText(category->GetCode(), code)) {
+      name = category->GetName();
+      return;
+    }
+    ComPtr<IRFModeReportItems> reports = category->GetReports();
+    for (int j = 0; j < reports->GetCount(); ++j) {
+      ComPtr<IRFModeReportItem> report = reports->Get(j);
+      if (SameLatinText(report->GetNbFuncCode(), code)) {
+        name = report->GetName();
+        return;
+      }
+    }
+  }
+}
+
+void TRepFillModeItem::SetRepFileDesc(const std::string& value) { FRepFileDesc = ConvertRepFileDesc(value); }
+
+}  // namespace vv
