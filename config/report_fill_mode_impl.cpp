@@ -7,6 +7,7 @@
 
 #include "config/report_fill_mode_items.h"
 #include "config/report_fill_mode_xml.h"
+#include "frame/accessors.h"
 #include "frame/exceptions.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
@@ -23,13 +24,6 @@ constexpr const char* kNoList = "NULL";
 constexpr const char* kNotInited = "0";
 constexpr int32_t kModeTwo = 2;
 constexpr const char* kSbcbSQL = "SELECT 1 FROM SBCB WHERE KJYWRID=%d AND SDYF=%q AND SDXM=%q AND RS>0";
-
-// A host service the step cannot do without; raises when the host has none.
-template <class I>
-ComPtr<I> Need(ComPtr<I> service, const char* what) {
-  if (!service) throw Exception(std::string("宿主程序未提供") + what + "。");
-  return service;
-}
 
 ComPtr<IKjywrInfo> CurrentAgent() {
   ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
@@ -156,7 +150,7 @@ void TReportFillModeManager::LoadModeFromINI() {
     FMode = kModeTwo;
     // 2.
     const std::string text =
-        Need(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kEnabledSDXMIdent, kNoList);
+        Required(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kEnabledSDXMIdent, kNoList);
     if (text.empty() || text == kNoList) {
       FEnabledLoaded = false;
       return;
@@ -169,10 +163,10 @@ void TReportFillModeManager::LoadModeFromINI() {
 bool TReportFillModeManager::LoadItemFromXML() {
   return RunGuarded("TReportFillModeManager.LoadItemFromXML", nullptr, false, [&] {
     const std::string section = RequireSection();
-    ComPtr<IUserConfig> store = Need(GetUserConfig(), "用户设置服务");
+    ComPtr<IUserConfig> store = Required(GetUserConfig(), "用户设置服务");
     // 1. Decipher into a temporary file of the host's.
-    ComPtr<IBaseFuncs> base = Need(GetBaseFuncs(), "基础函数服务");
-    const std::string source = Need(GetSubAppInfo(), "子应用信息接口")->GetDataDir() + kRepFillModeFile;
+    ComPtr<IBaseFuncs> base = Required(GetBaseFuncs(), "基础函数服务");
+    const std::string source = Required(GetSubAppInfo(), "子应用信息接口")->GetDataDir() + kRepFillModeFile;
     const std::string target = base->GetTempFileName(".~tmp");
     TempFileRemover plain(target);
     if (!base->DecryptFile(source, target, GlobalAccess()->GetFileKey(), 0)) {
@@ -224,10 +218,10 @@ bool TReportFillModeManager::LoadItemFromXML() {
 bool TReportFillModeManager::LeftOut(ITaxItemManager* manager) {
   // Tested in this order; the first that holds leaves the report out.
   if (CurrentAgent()->GetAgentOption() == 0 && SameManager(manager, GetAgentOptionTaxItemManager())) return true;
-  const std::string region = Need(GetPlatformManager(), "平台服务")->GetCurrentXZQHDM();
+  const std::string region = Required(GetPlatformManager(), "平台服务")->GetCurrentXZQHDM();
   if (std::string_view(region).substr(0, 2) == "32" && SameManager(manager, GetRegionalTaxItemManager()))
     return true;
-  ComPtr<ISysConfig> switches = Need(GetSysConfig(), "系统开关服务");
+  ComPtr<ISysConfig> switches = Required(GetSysConfig(), "系统开关服务");
   if (!switches->SwitchTaxItemReport() && SameManager(manager, GetSwitchedTaxItemManager())) return true;
   if (!switches->SwitchMenu101_02_01_17() && SameManager(manager, GetMenuSwitchedTaxItemManager())) return true;
   return false;
@@ -261,14 +255,14 @@ void TReportFillModeManager::LoadItemFromDKDJData(IRFModeReportItem* report) {
   RunGuarded("TReportFillModeManager.LoadItemFromDKDJData", nullptr, [&] {
     // 1. Only before the agent's first seeding, and only for reports still off.
     if (report->GetEnable()) return;
-    if (Need(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kSDXMInitedIdent, kNotInited) !=
+    if (Required(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kSDXMInitedIdent, kNotInited) !=
         kNotInited)
       return;
     // 2.
     const int agentId = CurrentAgent()->GetKJYWRID();
     const std::string item = report->GetTaxItemManager()->GetSDXM();
-    ComPtr<IDBMechanism> db = Need(GetDBMechanism(), "数据库服务");
-    for (const std::string& month : Lines(Need(GetSBInfo(), "申报信息服务")->GetMonths("yyyyMM", true))) {
+    ComPtr<IDBMechanism> db = Required(GetDBMechanism(), "数据库服务");
+    for (const std::string& month : Lines(Required(GetSBInfo(), "申报信息服务")->GetMonths("yyyyMM", true))) {
       ComPtr<IDBQuery> query = db->NewQuery(nullptr);
       query->SetSQL(FormatSQL(kSbcbSQL, {agentId, month, item}));
       // 3.
@@ -311,7 +305,7 @@ void TReportFillModeManager::SetFillMode(int32_t mode) {
     FCurrent = ModeTwo();
     // 3.
     FMode = mode;
-    Need(GetUserConfig(), "用户设置服务")->WriteString(FSection, kModeIdent, std::to_string(mode));
+    Required(GetUserConfig(), "用户设置服务")->WriteString(FSection, kModeIdent, std::to_string(mode));
   });
 }
 
