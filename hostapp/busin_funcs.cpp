@@ -1,8 +1,11 @@
 #include "hostapp/busin_funcs.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "frame/db_transaction.h"
+#include "frame/exceptions.h"
 
 namespace vvhost {
 
@@ -41,6 +44,19 @@ bool BusinFuncs::WriteParam(const std::string& cslx, const std::string& code,
     lastError = e.what();
     return false;
   }
+}
+
+std::string BusinFuncs::NewRequestFile(const std::string& code, const std::string& ext) {
+  Note("NewRequestFile", {code, ext});
+  if (requestDir.empty()) throw vv::Exception("宿主程序未设置请求文件目录。");
+  std::error_code ec;
+  std::filesystem::create_directories(requestDir, ec);
+  if (ec) throw vv::Exception("无法创建请求文件目录" + requestDir + "：" + ec.message());
+  std::string path;
+  do {
+    path = requestDir + code + "_" + std::to_string(++requests_) + ext;
+  } while (std::filesystem::exists(path, ec));
+  return path;
 }
 
 }  // namespace vvhost

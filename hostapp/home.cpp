@@ -45,6 +45,7 @@ void Home::Attach(GlobalAccess& global) {
   global.UseSettings(settings_);
   global.subAppInfo->SetHome(dir_);
   global.baseFuncs->tempDir = dir_ + "Temp/";
+  global.businFuncs->requestDir = dir_ + "Requests/";
   global.fileKey = fileKey_;
   global.platform->SetPasswordKey(passwordKey_);
 }

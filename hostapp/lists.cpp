@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace vvhost {
 
 bool SameName(const std::string& a, const std::string& b) {
@@ -47,6 +49,32 @@ ComPtr<vv::INamedClassList> ListService::NewNamedClassList(int size) {
   classLists_.push_back(list);
   classListSizes_.push_back(size);
   return list;
+}
+
+namespace {
+
+std::string UpperName(const std::string& name) {
+  std::string key = name;
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+}  // namespace
+
+void NamedValueList::SetValueCount(int count) { valueCount_ = count < 0 ? 0 : count; }
+
+void NamedValueList::SetValues(const std::string& name, const std::vector<std::string>& values) {
+  std::vector<std::string> kept(values.begin(), values.begin() + static_cast<long>(std::min<size_t>(
+                                                                   values.size(), static_cast<size_t>(valueCount_))));
+  kept.resize(static_cast<size_t>(valueCount_));
+  values_[UpperName(name)] = std::move(kept);
+}
+
+std::string NamedValueList::GetValue(const std::string& name, int index) {
+  auto it = values_.find(UpperName(name));
+  if (it == values_.end() || index < 0 || static_cast<size_t>(index) >= it->second.size()) return "";
+  return it->second[static_cast<size_t>(index)];
 }
 
 ComPtr<vv::INamedValueList> ListService::NewNamedValueList(int /*size*/) {

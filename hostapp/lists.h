@@ -1,6 +1,7 @@
 // The host's list service and the lists it makes.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +44,17 @@ class NamedClassList final : public vv::Implements<vv::RefCountedObject, vv::INa
   std::vector<std::pair<std::string, const vv::ClassRef*>> entries_;
 };
 
-class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INamedValueList> {};
+class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INamedValueList> {
+ public:
+  void SetValueCount(int count) override;
+  void SetValues(const std::string& name, const std::vector<std::string>& values) override;
+  std::string GetValue(const std::string& name, int index) override;
+
+ private:
+  int valueCount_ = 1;
+  // Keyed by the upper-cased name.
+  std::map<std::string, std::vector<std::string>> values_;
+};
 
 class StringList final : public vv::Implements<vv::RefCountedObject, vv::IStringList> {};
 

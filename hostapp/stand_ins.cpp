@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "frame/host/kjywr_intf.h"
 #include "frame/clock.h"
@@ -306,6 +308,11 @@ SBInfo::SBInfo(DeclareContext context) : context_(std::move(context)) {
   infos = vv::Make<DeclareInfos>([this] { return sdyf; });
 }
 
+std::string SBInfo::GetFFYF() {
+  Note("GetFFYF");
+  return ffyf;
+}
+
 std::string SBInfo::GetMonths(const std::string& fmt, bool flag) {
   Note("GetMonths", {fmt, flag ? "1" : "0"});
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
@@ -479,6 +486,101 @@ int TaxItemManager::Save(int kind, const std::string& params, vv::IProgressView*
   if (cmd->ExecSQL("DELETE FROM SBCB WHERE KJYWRID=:ID AND SDYF=:SDYF AND BBLB=:BBLB AND SDXM=:SDXM")) return 0;
   errorInfo->SetError(vv::kErrDatabase, cmd->GetLastError());
   return -1;
+}
+
+// --- NetManager ------------------------------------------------------------------
+
+namespace {
+
+class NetAttachment final : public vv::Implements<vv::RefCountedObject, vv::INetAttachment> {
+ public:
+  void SetName(const std::string& value) override { name = value; }
+  void SetFileName(const std::string& value) override { fileName = value; }
+
+  std::string name, fileName;
+};
+
+class NetRequest final : public vv::Implements<vv::RefCountedObject, vv::INetRequest> {
+ public:
+  ComPtr<vv::INetAttachment> NewAttachment() override { return vv::Make<NetAttachment>(); }
+  void AddAttachment(vv::INetAttachment* attachment) override {
+    // Only the host's own attachments can be sent: it reads their fields.
+    auto* own = dynamic_cast<NetAttachment*>(attachment);
+    if (own) attachments.emplace_back(own);
+  }
+
+  std::vector<ComPtr<NetAttachment>> attachments;
+};
+
+class NetFileItem final : public vv::Implements<vv::RefCountedObject, vv::INetFileItem> {
+ public:
+  explicit NetFileItem(std::string fileName) : fileName_(std::move(fileName)) {}
+  std::string GetFileName() override { return fileName_; }
+
+ private:
+  std::string fileName_;
+};
+
+class NetFileItems final : public vv::Implements<vv::RefCountedObject, vv::INetFileItems> {
+ public:
+  int Count() override { return static_cast<int>(items.size()); }
+  ComPtr<vv::INetFileItem> Get(int index) override {
+    if (index < 0 || index >= Count()) vv::RaiseListIndexError(index);
+    return items[static_cast<size_t>(index)];
+  }
+
+  std::vector<ComPtr<vv::INetFileItem>> items;
+};
+
+class NetTransaction final : public vv::Implements<vv::RefCountedObject, vv::INetTransaction> {
+ public:
+  explicit NetTransaction(std::string code) : code(std::move(code)) {}
+  ComPtr<vv::INetRequest> GetRequest() override { return request; }
+  ComPtr<vv::INetFileItems> GetResponseFiles() override { return responses; }
+
+  std::string code;
+  ComPtr<NetRequest> request = vv::Make<NetRequest>();
+  ComPtr<NetFileItems> responses = vv::Make<NetFileItems>();
+};
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+NetManager::NetManager() : lastError(vv::Make<ErrorInfo>()) {}
+
+ComPtr<vv::INetTransaction> NetManager::NewTransaction(const std::string& code) {
+  Note("NewTransaction", {code});
+  return vv::Make<NetTransaction>(code);
+}
+
+int NetManager::Execute(vv::INetTransaction* transaction) {
+  auto* own = dynamic_cast<NetTransaction*>(transaction);
+  if (!own) {
+    lastError->SetError(vv::kResultFail, "不是本网络管理器创建的交易。");
+    return vv::kResultFail;
+  }
+  Note("Execute", {own->code});
+  Request sent{own->code, {}};
+  for (const auto& a : own->request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
+  requests.push_back(std::move(sent));
+
+  if (auto failing = results.find(own->code); failing != results.end() && failing->second != 0) {
+    lastError->SetError(failing->second, errorMsg);
+    return failing->second;
+  }
+  std::vector<std::string> answers;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(answerDir) / own->code;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) answers.push_back(it->path().string());
+  std::sort(answers.begin(), answers.end());
+  own->responses->items.clear();
+  for (const auto& path : answers) own->responses->items.push_back(vv::Make<NetFileItem>(path));
+  return 0;
 }
 
 }  // namespace vvhost

@@ -222,6 +222,8 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // The distinct months of the current company's rows of SBZB, newest first, as
   // stored ("yyyyMM"); recorded as "GetMonths(fmt, flag)". "" without a database.
   std::string GetMonths(const std::string& fmt, bool flag) override;
+  // Recorded as "GetFFYF()"; answers ffyf.
+  std::string GetFFYF() override;
 
   // Stores a record of the current company, month and form at once (a fixture's
   // declaration), with one SBCB row per item code; answers it.
@@ -229,6 +231,7 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
                                 const std::vector<std::string>& itemCodes = {});
 
   std::string sdyf;
+  std::string ffyf;  // the issue month
   ComPtr<vv::IDeclareInfo> current;
   ComPtr<DeclareInfos> infos;
   ComPtr<ErrorInfo> errorInfo = vv::Make<ErrorInfo>();
@@ -246,7 +249,38 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
 
   DeclareContext context_;
 };
-class NetManager final : public StandIn<vv::INetManager> {};
+// The tax bureau's file transactions, scripted from a folder: the answer files of
+// code C are the regular files of answerDir/C, in the order of their names, handed
+// out where they lie (a test prepares them). Every Execute is recorded with the
+// code and each attachment's name and bytes as they stood when it ran, so that a
+// test asserts on what was sent; a result put under the code in results makes
+// Execute fail with it and errorMsg, handing out no files.
+class NetManager final : public StandIn<vv::INetManager> {
+ public:
+  struct SentFile {
+    std::string name;      // the name the bureau sees
+    std::string fileName;  // the local path given
+    std::string bytes;     // the content read at Execute; empty when unreadable
+  };
+  struct Request {
+    std::string code;
+    std::vector<SentFile> files;
+  };
+
+  NetManager();
+
+  // Recorded as "NewTransaction(code)".
+  ComPtr<vv::INetTransaction> NewTransaction(const std::string& code) override;
+  // Recorded as "Execute(code)".
+  int Execute(vv::INetTransaction* transaction) override;
+  ComPtr<vv::IErrorInfo> GetLastError() override { return lastError; }
+
+  std::string answerDir;
+  std::map<std::string, int> results;  // code -> failing result
+  std::string errorMsg = "网络连接失败。";
+  std::vector<Request> requests;
+  ComPtr<ErrorInfo> lastError;
+};
 class JsonService final : public StandIn<vv::IJsonService> {};
 class CAManager final : public StandIn<vv::ICAManager> {};
 

@@ -57,6 +57,10 @@ struct IBusinFuncs : IInterface {
   // written; on False the table is as it was. Never raises.
   virtual bool WriteParam(const std::string& cslx, const std::string& code,
                           const std::string& value, const std::string& description) = 0;
+  // A new path for the request file of transaction code with extension ext
+  // (".xml") in the host's request folder, which exists; it names nothing yet and
+  // is never the same twice. The file stays the host's to keep or remove.
+  virtual std::string NewRequestFile(const std::string& code, const std::string& ext) = 0;
 };
 
 }  // namespace vv

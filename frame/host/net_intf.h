@@ -1,15 +1,82 @@
 // The tax bureau's channels as the host offers them: file transactions
 // (INetManager: 6021 and 6002 through one manager, 6046 and 6028 through the tax
 // network's) and the JSON services (IJsonService).
+//
+// A file transaction is made by the manager for a transaction code, carries a
+// request with file attachments, and after Execute holds the answer files, which
+// the host has already received onto this machine.
 #pragma once
 
+#include <string>
+
 #include "frame/com.h"
+#include "frame/host/error_info_intf.h"
 
 namespace vv {
+
+// One file sent with a request.
+struct INetAttachment : IInterface {
+  static constexpr Guid kIID = "{2709D0B4-59E2-457D-AAD4-1460380EDD9F}"_guid;
+  using Parent = IInterface;
+
+  // The name the bureau sees for the file (the library gives a ".zip" name).
+  virtual void SetName(const std::string& name) = 0;
+  // The local path of the file to send; the host reads it when the transaction runs.
+  virtual void SetFileName(const std::string& fileName) = 0;
+};
+
+// The request part of a transaction.
+struct INetRequest : IInterface {
+  static constexpr Guid kIID = "{E210ACF4-763B-4792-8345-A7872DD9CCC7}"_guid;
+  using Parent = IInterface;
+
+  // A new attachment, not yet part of the request.
+  virtual ComPtr<INetAttachment> NewAttachment() = 0;
+  // Appends attachment to the files the request sends.
+  virtual void AddAttachment(INetAttachment* attachment) = 0;
+};
+
+// One answer file of a transaction.
+struct INetFileItem : IInterface {
+  static constexpr Guid kIID = "{34C1B9F5-79C0-4923-9280-0D9EDDE905B7}"_guid;
+  using Parent = IInterface;
+
+  // The local path of the received file.
+  virtual std::string GetFileName() = 0;
+};
+
+// The answer files of a transaction, in the order the bureau gave them.
+struct INetFileItems : IInterface {
+  static constexpr Guid kIID = "{8D520E1C-5981-470E-AFE5-4887FC133E10}"_guid;
+  using Parent = IInterface;
+
+  virtual int Count() = 0;
+  // The file at index (0 to Count-1); an index outside raises EListError.
+  virtual ComPtr<INetFileItem> Get(int index) = 0;
+};
+
+// One exchange with the bureau under one transaction code.
+struct INetTransaction : IInterface {
+  static constexpr Guid kIID = "{345AFBB8-B921-4C09-B0CD-7D942A514425}"_guid;
+  using Parent = IInterface;
+
+  // The request to fill before Execute; never none.
+  virtual ComPtr<INetRequest> GetRequest() = 0;
+  // The answer files; empty (never none) before a successful Execute.
+  virtual ComPtr<INetFileItems> GetResponseFiles() = 0;
+};
 
 struct INetManager : IInterface {
   static constexpr Guid kIID = "{43E006DA-1A48-4B78-B949-8BBBEF12412B}"_guid;
   using Parent = IInterface;
+
+  // A new transaction for the code ("6021"), with an empty request; never none.
+  virtual ComPtr<INetTransaction> NewTransaction(const std::string& code) = 0;
+  // Sends the transaction's request and receives its answer files. 0 on success;
+  // any other answer is a failure whose reason GetLastError holds. Never raises.
+  virtual int Execute(INetTransaction* transaction) = 0;
+  // The error record of the last failed Execute (code and message); never none.
+  virtual ComPtr<IErrorInfo> GetLastError() = 0;
 };
 
 struct IJsonService : IInterface {

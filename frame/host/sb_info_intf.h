@@ -75,6 +75,8 @@ struct ISBInfo : IInterface {
   // The income months of the current company's declarations, each written in fmt
   // (the library passes "yyyyMM" and True), one a line in the host's order.
   virtual std::string GetMonths(const std::string& fmt, bool flag) = 0;
+  // The issue month of the declaration service, as the host keeps it.
+  virtual std::string GetFFYF() = 0;
 };
 
 // The text of a declaration state ("待申报" for 3 ...); the empty text for a state

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frame/class_ref.h"
 #include "frame/com.h"
@@ -32,6 +33,15 @@ struct INamedClassList : IInterface {
 struct INamedValueList : IInterface {
   static constexpr Guid kIID = "{3101CDDD-B9B7-40AF-9CA5-559BC42E352E}"_guid;
   using Parent = IInterface;
+
+  // Every name set from now on holds count values (the library passes 2).
+  virtual void SetValueCount(int count) = 0;
+  // name (letter case ignored) holds values from now on, replacing what it held;
+  // values beyond the value count are dropped, missing ones are empty.
+  virtual void SetValues(const std::string& name, const std::vector<std::string>& values) = 0;
+  // The value at index of name; the empty text for a name never set or an index
+  // outside the value count.
+  virtual std::string GetValue(const std::string& name, int index) = 0;
 };
 
 // A list of texts. Operations are added as the library comes to call them.
