@@ -20,6 +20,7 @@
 #include "frame/trace.h"
 #include "withholding/db_upgrade.h"
 #include "withholding/revenue_info.h"
+#include "withholding/rule_update_list.h"
 #include "withholding/vel_qt_interface.h"
 
 namespace vv {
@@ -573,6 +574,11 @@ ComPtr<IDKDJRegInfo> TDKDJManager::CreateRegInfo(const std::string&) {
 ComPtr<IRevenueInfos> TDKDJManager::CreateRevenueInfos(const std::string&) {
   return RunGuarded("TDKDJManager.CreateRevenueInfos", FErrorInfo, ComPtr<IRevenueInfos>(),
                     [] { return ComPtr<IRevenueInfos>(Make<TRevenueInfos>()); });
+}
+
+int TDKDJManager::DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::string>& files,
+                                     const std::string& params, IProgressView* progress) {
+  return TRuleUpdateList(FErrorInfo).DoGetRuleFiles_Net(list, files, params, progress);
 }
 
 void TDKDJManager::SetShowFrmEditWSBS(TShowFrmEditWSBS fn) { FShowFrmEditWSBS = std::move(fn); }

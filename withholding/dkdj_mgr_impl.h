@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frame/app_manager.h"
 #include "frame/class_ref.h"
@@ -80,6 +81,11 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // Switches back to month and form after a deletion. On the failure path the
   // first failure's reason stays in the error record.
   int SwitchBack(const std::string& month, const std::string& formCode, IProgressView* progress, bool failed);
+  // The network road of the rule-file update: the 6021 exchange, worked by
+  // TRuleUpdateList (withholding/rule_update_list.h) into the manager's error
+  // record; appends the answer files' paths to files. 0 or -1.
+  int DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::string>& files, const std::string& params,
+                         IProgressView* progress);
 
   TSelectCompanyEvent FOnSelectCompany;
   TShowFrmEditWSBS FShowFrmEditWSBS;

@@ -208,6 +208,13 @@ TEST_F(RuleUpdateListTest, Exchange_SendsRequestAndListsAnswerFilesWithoutHeadIn
   EXPECT_EQ(sent.files[0].name, "6021_1.zip");
   EXPECT_EQ(sent.files[0].fileName, requestFile);
   EXPECT_EQ(sent.files[0].bytes, vv::ToGbk(ExpectedRequest("甲公司", RuleRows())).bytes);
+  // Each step traced under the manager's name on entry and exit.
+  std::vector<std::string> entered = debugger().Texts(vvhost::Debugger::Kind::kEnter);
+  std::vector<std::string> expected{"TDKDJManager.DoGetRuleFiles_Net", "TDKDJManager.DoGetRevenueInfos_Net_CXGXLBXX",
+                                    "TDKDJManager.DoBuildRequest_CXGXLBXX"};
+  expected.insert(expected.end(), 21, "TDKDJManager.AddRuleRow");
+  EXPECT_EQ(entered, expected);
+  EXPECT_EQ(debugger().Texts(vvhost::Debugger::Kind::kLeave).size(), expected.size());
   // The request and the answers stay where they are.
   EXPECT_TRUE(fs::exists(requestFile));
   EXPECT_TRUE(fs::exists(answers / "6021" / "SB_head.XML"));
