@@ -481,4 +481,34 @@ int TaxItemManager::Save(int kind, const std::string& params, vv::IProgressView*
   return -1;
 }
 
+// --- transaction 6028 -------------------------------------------------------------
+
+void NetTransHead::SetPassword(const std::string& password) {
+  // The bureau reads the value; the call record never holds it.
+  Note("SetPassword", {"<hidden>"});
+  password_ = password;
+}
+
+ComPtr<vv::INetTransaction> NetManager::NewTransaction(const std::string& code) {
+  Note("NewTransaction", {code});
+  transactions.push_back(vv::Make<NetTransaction>(code));
+  return transactions.back();
+}
+
+int NetManager::Execute(vv::INetTransaction* transaction) {
+  const NetTransaction* own = nullptr;
+  for (const ComPtr<NetTransaction>& t : transactions)
+    if (t.get() == transaction) own = t.get();
+  const std::string code = own ? own->code : std::string();
+  Note("Execute", {code});
+  if (own && onExecute) onExecute(*own);
+  auto it = results.find(code);
+  const int result = it == results.end() ? 0 : it->second;
+  lastError->Clear();
+  if (result != 0) lastError->SetError(result, errorText);
+  return result;
+}
+
+// --- end transaction 6028 ---------------------------------------------------------
+
 }  // namespace vvhost

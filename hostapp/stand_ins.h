@@ -116,6 +116,7 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   explicit SysConfig(std::shared_ptr<SettingsStores> stores) : stores(std::move(stores)) {}
 
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
+  bool IsSBMMCheckOn() override { return Switch("IsSBMMCheckOn", "SBMMCheck"); }
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
@@ -246,7 +247,46 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
 
   DeclareContext context_;
 };
-class NetManager final : public StandIn<vv::INetManager> {};
+// --- transaction 6028: the bureau's side of the declaration-password check ---
+// A transaction's head. The password is kept for the scripted bureau to read
+// (Password()) and recorded only as "SetPassword(<hidden>)".
+class NetTransHead final : public StandIn<vv::INetTransHead> {
+ public:
+  void SetPassword(const std::string& password) override;
+  const std::string& Password() const { return password_; }
+
+ private:
+  std::string password_;
+};
+
+class NetTransaction final : public StandIn<vv::INetTransaction> {
+ public:
+  explicit NetTransaction(std::string code) : code(std::move(code)) {}
+  ComPtr<vv::INetTransHead> GetHead() override { return head; }
+
+  std::string code;
+  ComPtr<NetTransHead> head = vv::Make<NetTransHead>();
+};
+// --- end transaction 6028 ---
+
+class NetManager final : public StandIn<vv::INetManager> {
+ public:
+  // --- transaction 6028 ---
+  // Recorded as "NewTransaction(code)"; the transaction is kept in transactions.
+  ComPtr<vv::INetTransaction> NewTransaction(const std::string& code) override;
+  // Recorded as "Execute(code)". Runs onExecute (when set) as the bureau sees
+  // the request, then answers results[code] (0 when none is scripted); a
+  // non-zero answer puts itself and errorText into the error record.
+  int Execute(vv::INetTransaction* transaction) override;
+  ComPtr<vv::IErrorInfo> GetLastError() override { return lastError; }
+
+  std::vector<ComPtr<NetTransaction>> transactions;
+  std::map<std::string, int> results;
+  std::string errorText = "税务机关拒绝了请求。";
+  std::function<void(const NetTransaction&)> onExecute;
+  ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
+  // --- end transaction 6028 ---
+};
 class JsonService final : public StandIn<vv::IJsonService> {};
 class CAManager final : public StandIn<vv::ICAManager> {};
 
