@@ -94,6 +94,7 @@ bool TDKDJManager::DoSBMMCheckWhileReg(IKjywrInfo* record, const std::string& pa
   static constexpr const char* kName = "TDKDJManager.DoSBMMCheckWhileReg";
   return RunGuarded(kName, FErrorInfo, false, [&] {
     if (!Required(GetSysConfig(), "系统配置接口")->IsSBMMCheckOn()) return true;
+    Required(ComPtr<IKjywrInfo>(record), "企业信息");
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
 
     ComPtr<IKjywrInfo> current = Required(GetCurrentKjywrInfo(), "当前企业信息");
@@ -125,6 +126,7 @@ bool TDKDJManager::DoSBMMCheckWhileReg(IKjywrInfo* record, const std::string& pa
 bool TDKDJManager::IsExistCompanyInEpportal(IKjywrInfo* record, std::string& taxNo) {
   static constexpr const char* kName = "TDKDJManager.IsExistCompanyInEpportal";
   return RunGuarded(kName, FErrorInfo, false, [&] {
+    Required(ComPtr<IKjywrInfo>(record), "企业信息");
     ComPtr<IPlatformManager> platform = Platform();
     std::vector<std::string> list;
     if (!platform->GetCompanyList(list)) {

@@ -366,4 +366,31 @@ TEST_F(EpportalTest, Registe_DefaultClerkSettings_UsedWhenValid) {
   }
 }
 
+TEST_F(EpportalTest, Registe_ClerkStepRaises_LogsAndRegistersOn) {
+  platform().SetMultiCompany(true);
+  global().userConfig = nullptr;  // the settings cannot be reached: the clerk step raises
+  EXPECT_TRUE(manager->RegisteEpportalCompany(agent.get()));
+  std::vector<std::string> logs = Logs();
+  EXPECT_NE(std::find(logs.begin(), logs.end(), "企业新增办税员信息失败。"), logs.end());
+  EXPECT_TRUE(platform().CallsOf("AddBsyUser").empty());
+  EXPECT_EQ(OnlyCall("AddCompany"), "AddCompany(, , 91310000B002, 91310000B002, 00B002, , XZQHDM=310000)");
+  EXPECT_EQ(platform().CallsOf("RegisterDeclareAccount").size(), 1u);
+}
+
+TEST_F(EpportalTest, NoRecord_FailsWithExceptionCodeAndNeverRaises) {
+  std::string taxNo;
+  EXPECT_FALSE(manager->RegisteEpportalCompany(nullptr));
+  EXPECT_EQ(ErrorCode(), 1000001);
+  EXPECT_EQ(ErrorMsg().rfind("[TDKDJManager.RegisteEpportalCompany]", 0), 0u) << ErrorMsg();
+  AddPortal("1001", "91310000A001");
+  manager->GetErrorInfo()->Clear();
+  EXPECT_FALSE(manager->IsExistCompanyInEpportal(nullptr, taxNo));
+  EXPECT_EQ(ErrorCode(), 1000001);
+  EXPECT_TRUE(platform().CallsOf("AddCompany").empty());
+  SetSBMMCheck(true);
+  EXPECT_FALSE(impl().DoSBMMCheckWhileReg(nullptr, kPassword, nullptr));
+  EXPECT_TRUE(bureau().transactions.empty());
+  EXPECT_EQ(company->GetKJYWRBM(), "91310000A001");
+}
+
 }  // namespace
