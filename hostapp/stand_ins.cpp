@@ -532,16 +532,6 @@ class NetFileItems final : public vv::Implements<vv::RefCountedObject, vv::INetF
   std::vector<ComPtr<vv::INetFileItem>> items;
 };
 
-class NetTransaction final : public vv::Implements<vv::RefCountedObject, vv::INetTransaction> {
- public:
-  explicit NetTransaction(std::string code) : code(std::move(code)) {}
-  ComPtr<vv::INetRequest> GetRequest() override { return request; }
-  ComPtr<vv::INetFileItems> GetResponseFiles() override { return responses; }
-
-  std::string code;
-  ComPtr<NetRequest> request = vv::Make<NetRequest>();
-  ComPtr<NetFileItems> responses = vv::Make<NetFileItems>();
-};
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -550,23 +540,36 @@ std::string FileBytes(const std::string& path) {
 
 }  // namespace
 
-NetManager::NetManager() : lastError(vv::Make<ErrorInfo>()) {}
+NetTransaction::NetTransaction(std::string code)
+    : code(std::move(code)), request(vv::Make<NetRequest>()), responses(vv::Make<NetFileItems>()) {}
+
+void NetTransHead::SetPassword(const std::string& password) {
+  // The bureau reads the value; the call record never holds it.
+  Note("SetPassword", {"<hidden>"});
+  password_ = password;
+}
 
 ComPtr<vv::INetTransaction> NetManager::NewTransaction(const std::string& code) {
   Note("NewTransaction", {code});
-  return vv::Make<NetTransaction>(code);
+  transactions.push_back(vv::Make<NetTransaction>(code));
+  return transactions.back();
 }
 
 int NetManager::Execute(vv::INetTransaction* transaction) {
-  auto* own = dynamic_cast<NetTransaction*>(transaction);
+  NetTransaction* own = nullptr;
+  for (const ComPtr<NetTransaction>& t : transactions)
+    if (t.get() == transaction) own = t.get();
   if (!own) {
     lastError->SetError(vv::kResultFail, "不是本网络管理器创建的交易。");
     return vv::kResultFail;
   }
   Note("Execute", {own->code});
   Request sent{own->code, {}};
-  for (const auto& a : own->request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
+  if (auto* request = dynamic_cast<NetRequest*>(own->request.get()))
+    for (const auto& a : request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
   requests.push_back(std::move(sent));
+  if (onExecute) onExecute(*own);
+  lastError->Clear();
 
   if (auto failing = results.find(own->code); failing != results.end() && failing->second != 0) {
     lastError->SetError(failing->second, errorMsg);
@@ -578,8 +581,10 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file()) answers.push_back(it->path().string());
   std::sort(answers.begin(), answers.end());
-  own->responses->items.clear();
-  for (const auto& path : answers) own->responses->items.push_back(vv::Make<NetFileItem>(path));
+  auto* responses = dynamic_cast<NetFileItems*>(own->responses.get());
+  if (!responses) return 0;
+  responses->items.clear();
+  for (const auto& path : answers) responses->items.push_back(vv::Make<NetFileItem>(path));
   return 0;
 }
 

@@ -116,6 +116,7 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   explicit SysConfig(std::shared_ptr<SettingsStores> stores) : stores(std::move(stores)) {}
 
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
+  bool IsSBMMCheckOn() override { return Switch("IsSBMMCheckOn", "SBMMCheck"); }
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
@@ -249,12 +250,39 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
 
   DeclareContext context_;
 };
-// The tax bureau's file transactions, scripted from a folder: the answer files of
-// code C are the regular files of answerDir/C, in the order of their names, handed
-// out where they lie (a test prepares them). Every Execute is recorded with the
-// code and each attachment's name and bytes as they stood when it ran, so that a
-// test asserts on what was sent; a result put under the code in results makes
-// Execute fail with it and errorMsg, handing out no files.
+// --- the tax bureau's file transactions ---
+// A transaction's head. The password is kept for the scripted bureau to read
+// (Password()) and recorded only as "SetPassword(<hidden>)".
+class NetTransHead final : public StandIn<vv::INetTransHead> {
+ public:
+  void SetPassword(const std::string& password) override;
+  const std::string& Password() const { return password_; }
+
+ private:
+  std::string password_;
+};
+
+// One transaction: its request with the files to send, its answer files and its head.
+class NetTransaction final : public StandIn<vv::INetTransaction> {
+ public:
+  explicit NetTransaction(std::string code);
+  ComPtr<vv::INetRequest> GetRequest() override { return request; }
+  ComPtr<vv::INetFileItems> GetResponseFiles() override { return responses; }
+  ComPtr<vv::INetTransHead> GetHead() override { return head; }
+
+  std::string code;
+  ComPtr<vv::INetRequest> request;
+  ComPtr<vv::INetFileItems> responses;
+  ComPtr<NetTransHead> head = vv::Make<NetTransHead>();
+};
+
+// The tax bureau, scripted: the answer files of code C are the regular files of
+// answerDir/C, in the order of their names, handed out where they lie (a test
+// prepares them). Every Execute is recorded with the code and each attachment's
+// name and bytes as they stood when it ran, so that a test asserts on what was
+// sent; onExecute (when set) sees the transaction as the bureau gets it; a result
+// put under the code in results makes Execute fail with it and errorMsg, handing
+// out no files.
 class NetManager final : public StandIn<vv::INetManager> {
  public:
   struct SentFile {
@@ -267,9 +295,7 @@ class NetManager final : public StandIn<vv::INetManager> {
     std::vector<SentFile> files;
   };
 
-  NetManager();
-
-  // Recorded as "NewTransaction(code)".
+  // Recorded as "NewTransaction(code)"; the transaction is kept in transactions.
   ComPtr<vv::INetTransaction> NewTransaction(const std::string& code) override;
   // Recorded as "Execute(code)".
   int Execute(vv::INetTransaction* transaction) override;
@@ -279,7 +305,9 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::map<std::string, int> results;  // code -> failing result
   std::string errorMsg = "网络连接失败。";
   std::vector<Request> requests;
-  ComPtr<ErrorInfo> lastError;
+  std::vector<ComPtr<NetTransaction>> transactions;
+  std::function<void(const NetTransaction&)> onExecute;
+  ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 };
 class JsonService final : public StandIn<vv::IJsonService> {};
 class CAManager final : public StandIn<vv::ICAManager> {};

@@ -54,6 +54,9 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   bool ExecuteDBUpgrade() override;
   ComPtr<ISecurityInfo> CreateSecurityInfo() override;
   ComPtr<ISwitchInfo> CreateSwitchInfo() override;
+  // Worked in withholding/epportal_reg.cpp.
+  bool IsExistCompanyInEpportal(IKjywrInfo* record, std::string& taxNo) override;
+  bool RegisteEpportalCompany(IKjywrInfo* record) override;
   bool CanShowVQTShade(bool checkSelection) override;
   void SetVQTFuncParams(std::string& params) override;
   void ExecuteRIZoVeZavudEri(bool start) override;
@@ -65,6 +68,19 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   int Init_SBInfo(const std::string& params);
 
   bool Initialized() const { return initialised_; }
+
+  // The declaration-password check with the bureau (transaction 6028), with
+  // record made the current company for the length of the request and the
+  // previous company's properties put back whatever happens. True at once while
+  // the host's switch IsSBMMCheckOn is off; False with the reason in the error
+  // record when the bureau refuses or cannot be reached. The password is never
+  // traced or logged.
+  bool DoSBMMCheckWhileReg(IKjywrInfo* record, const std::string& password, IProgressView* progress);
+  // Adds the company of taxNo to the portal with its tax clerk (a default one
+  // when it has none) and, for declaration mode 0, its declaration account;
+  // companyId and clerkId receive the portal's ids. False with the reason in
+  // the error record.
+  bool DoReisteEpportal(std::string& companyId, std::string& clerkId, int sbms, const std::string& taxNo);
 
  private:
   ~TDKDJManager() override = default;

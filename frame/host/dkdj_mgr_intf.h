@@ -72,6 +72,18 @@ struct IDKDJManager : IAppManager {
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;
 
+  // --- the enterprise portal ---
+  // Whether the portal holds the agent of record: True with taxNo set to the
+  // number the portal knows it under (its KJYWRBM, else its KJYWRBM_OLD, else in
+  // tax-management mode the portal's current taxpayer number when the
+  // registration serial agrees). A portal copy spelled in other letter case is
+  // deleted and the answer is False, so that the caller registers it again.
+  virtual bool IsExistCompanyInEpportal(IKjywrInfo* record, std::string& taxNo) = 0;
+  // Registers the agent of record in the portal: the company, a default tax
+  // clerk when it has none, and (declaration mode 0) its declaration account.
+  // True when registered, with one operation-log line.
+  virtual bool RegisteEpportalCompany(IKjywrInfo* record) = 0;
+
   // --- the new-declaration program; these store nothing in the error record ---
   // Whether the platform may show its shade for the new-declaration program: False
   // when checkSelection and product "97" and the user chose "B2", when the

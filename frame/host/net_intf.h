@@ -55,6 +55,17 @@ struct INetFileItems : IInterface {
   virtual ComPtr<INetFileItem> Get(int index) = 0;
 };
 
+// The head of a transaction: the fields the bureau reads before the request.
+struct INetTransHead : IInterface {
+  static constexpr Guid kIID = "{9C0E58B1-2A7D-4F63-8E14-6B3F0C2D7A51}"_guid;
+  using Parent = IInterface;
+
+  // The password field the bureau checks (6028: the MD5 digest of the
+  // declaration password's GBK text, 32 lower-case hex digits). A secret: the
+  // host never traces, logs or stores it.
+  virtual void SetPassword(const std::string& password) = 0;
+};
+
 // One exchange with the bureau under one transaction code.
 struct INetTransaction : IInterface {
   static constexpr Guid kIID = "{345AFBB8-B921-4C09-B0CD-7D942A514425}"_guid;
@@ -64,6 +75,8 @@ struct INetTransaction : IInterface {
   virtual ComPtr<INetRequest> GetRequest() = 0;
   // The answer files; empty (never none) before a successful Execute.
   virtual ComPtr<INetFileItems> GetResponseFiles() = 0;
+  // The transaction's head (6028 sets the password there); always the same object.
+  virtual ComPtr<INetTransHead> GetHead() = 0;
 };
 
 struct INetManager : IInterface {
@@ -73,7 +86,8 @@ struct INetManager : IInterface {
   // A new transaction for the code ("6021"), with an empty request; never none.
   virtual ComPtr<INetTransaction> NewTransaction(const std::string& code) = 0;
   // Sends the transaction's request and receives its answer files. 0 on success;
-  // any other answer is a failure whose reason GetLastError holds. Never raises.
+  // any other answer is a failure whose reason GetLastError holds (6028: -1, 8001,
+  // 9001, 9002 and 9999 a channel failure, 1 and 2 a refusal). Never raises.
   virtual int Execute(INetTransaction* transaction) = 0;
   // The error record of the last failed Execute (code and message); never none.
   virtual ComPtr<IErrorInfo> GetLastError() = 0;

@@ -47,6 +47,9 @@ struct ISysConfig : IInterface {
   // three forms cancelled and deleted together), and agents are not refreshed one
   // by one.
   virtual bool IsKORT() = 0;
+  // On: a company's declaration password is checked with the tax bureau
+  // (transaction 6028) while the company is registered.
+  virtual bool IsSBMMCheckOn() = 0;
 
   // --- menus ---
   // Which set of the withholding menus the client offers: 1, 2 or 3.

@@ -72,7 +72,9 @@ int Usage() {
                "               offers the fixed menu codes\n"
                "  fillmodes [FILE]     the report fill modes of the home's agent, from the home's\n"
                "                       Data/RepFillMode.dat (first enciphered from the plain FILE),\n"
-               "                       with each report of the current one and whether it is enabled\n");
+               "                       with each report of the current one and whether it is enabled\n"
+               "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
+               "               (company, default clerk, declaration account), looked up again\n");
   return 64;
 }
 
@@ -400,6 +402,34 @@ int Menus(Session& s, const std::vector<std::string>& args) {
   return result == 0 ? 0 : 1;
 }
 
+// The home's agent registered in a fresh portal that does not hold it yet: the
+// lookups before and after, the portal calls of the registration and the
+// operation-log line.
+int Portal(Session& s, const std::vector<std::string>&) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  global.platform = vv::Make<vvhost::PlatformManager>();
+  global.platform->SetRegion("310101");
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !global.current) return 1;
+  auto lookup = [&] {
+    std::string taxNo;
+    const bool exists = manager->IsExistCompanyInEpportal(global.current.get(), taxNo);
+    std::printf("in portal: %s%s\n", exists ? "yes " : "no", taxNo.c_str());
+    return exists;
+  };
+  if (lookup()) return 1;
+  const bool registered = manager->RegisteEpportalCompany(global.current.get());
+  for (const vvhost::PlatformCall& call : global.platform->Calls())
+    if (call.name == "AddCompany" || call.name == "AddBsyUser" || call.name == "RegisterDeclareAccount")
+      std::printf("%s\n", call.Text().c_str());
+  if (!registered) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  if (!global.operLog.empty()) std::printf("operation log: %s\n", global.operLog.back().c_str());
+  return lookup() ? 0 : 1;
+}
+
 // The report fill modes of the home's agent, and each report of the current mode.
 int FillModes(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
@@ -471,6 +501,7 @@ constexpr Command kCommands[] = {
     {"newdecl", true, [](const Args& a) { return a.empty(); }, &NewDeclaration},
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
+    {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
 };
 
 }  // namespace

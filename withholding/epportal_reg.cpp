@@ -1,0 +1,264 @@
+#include "withholding/epportal_reg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/accessors.h"
+#include "frame/host/base_funcs_intf.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/net_intf.h"
+#include "frame/host/platform_intf.h"
+#include "frame/host/sub_app_intf.h"
+#include "frame/progress_view.h"
+#include "frame/text/format.h"
+#include "frame/trace.h"
+#include "support/gbk.h"
+#include "support/md5.h"
+#include "withholding/dkdj_mgr_impl.h"
+
+namespace vv {
+
+namespace {
+
+// Runs its action when the scope ends, however it ends. An exception of the
+// action is logged under name, never thrown out of the destructor.
+class AtScopeEnd {
+ public:
+  AtScopeEnd(const char* name, std::function<void()> action) : name_(name), action_(std::move(action)) {}
+  ~AtScopeEnd() {
+    try {
+      action_();
+    } catch (const std::exception& e) {
+      LogMsg(std::string("[") + name_ + "]" + e.what());
+    } catch (...) {
+      LogMsg(std::string("[") + name_ + "]unknown exception");
+    }
+  }
+  AtScopeEnd(const AtScopeEnd&) = delete;
+  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+ private:
+  const char* name_;
+  std::function<void()> action_;
+};
+
+// Letter case ignored for the ASCII letters only, as the portal compares codes.
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Without the control characters and blanks at either end.
+std::string Trim(const std::string& text) {
+  auto outside = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t begin = 0, end = text.size();
+  while (begin < end && outside(text[begin])) ++begin;
+  while (end > begin && outside(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// The last six characters of the trimmed taxpayer number as 8-bit (GBK) text,
+// the whole number when it is shorter.
+std::string LastSixOf(const std::string& trimmedTaxNo) {
+  std::string bytes = ToGbk(trimmedTaxNo).bytes;
+  if (bytes.size() > 6) bytes.erase(0, bytes.size() - 6);
+  return FromGbk(bytes);
+}
+
+bool IsElevenDigits(const std::string& text) {
+  return text.size() == 11 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The integer property of record, 0 when its text is no number.
+int IntProp(IKjywrInfo* record, const char* name) {
+  const std::string text = record->GetPropTextByName(name);
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+ComPtr<IPlatformManager> Platform() { return Required(GetPlatformManager(), "平台管理接口"); }
+
+}  // namespace
+
+// --- the declaration-password check --------------------------------------------------
+
+bool TDKDJManager::DoSBMMCheckWhileReg(IKjywrInfo* record, const std::string& password, IProgressView* progress) {
+  static constexpr const char* kName = "TDKDJManager.DoSBMMCheckWhileReg";
+  return RunGuarded(kName, FErrorInfo, false, [&] {
+    if (!Required(GetSysConfig(), "系统配置接口")->IsSBMMCheckOn()) return true;
+    Required(ComPtr<IKjywrInfo>(record), "企业信息");
+    ComPtr<IProgressView> view = ProgressOrDefault(progress);
+
+    ComPtr<IKjywrInfo> current = Required(GetCurrentKjywrInfo(), "当前企业信息");
+    ComPtr<IKjywrInfo> saved = Required(GlobalAccess()->NewKjywrInfo(), "企业信息");
+    saved->AssignProps(current.get());
+    // From here on the previous company comes back whatever fails.
+    AtScopeEnd restore(kName, [&] { current->AssignProps(saved.get()); });
+    current->AssignProps(record);
+
+    ComPtr<INetManager> net = Required(GlobalAccess()->GetTaxNetManager(), "税务网络接口");
+    ComPtr<INetTransaction> transaction = Required(net->NewTransaction(kSBMMCheckTransaction), "税务交易");
+    Required(transaction->GetHead(), "税务交易报文头")->SetPassword(Md5Hex(ToGbk(password).bytes));
+
+    view->Start(kSBMMCheckCaption, kSBMMCheckSteps, kSBMMCheckTitle);
+    AtScopeEnd finish(kName, [&] { view->Finish(); });
+    const int answer = net->Execute(transaction.get());
+    TraceFmt("6028: %d", {answer});
+    if (std::find(std::begin(kSBMMCheckFailures), std::end(kSBMMCheckFailures), answer) ==
+        std::end(kSBMMCheckFailures))
+      return true;
+    ComPtr<IErrorInfo> reason = net->GetLastError();
+    FErrorInfo->SetError(kEpportalErrorCode, reason ? reason->GetErrorMsg() : std::string());
+    return false;
+  });
+}
+
+// --- the portal's companies ------------------------------------------------------------
+
+bool TDKDJManager::IsExistCompanyInEpportal(IKjywrInfo* record, std::string& taxNo) {
+  static constexpr const char* kName = "TDKDJManager.IsExistCompanyInEpportal";
+  return RunGuarded(kName, FErrorInfo, false, [&] {
+    Required(ComPtr<IKjywrInfo>(record), "企业信息");
+    ComPtr<IPlatformManager> platform = Platform();
+    std::vector<std::string> list;
+    if (!platform->GetCompanyList(list)) {
+      FErrorInfo->SetError(kEpportalErrorCode, kNoPortalCompanyListMsg);
+      return false;
+    }
+    ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
+    std::vector<std::string> portalTaxNos;
+    for (const std::string& entry : list) portalTaxNos.push_back(funcs->GetParam(entry, kPortalTaxNoKey));
+
+    // The portal's copy spelled in other letter case is removed so that the
+    // caller registers the company again; the answer is then False.
+    auto repairLetterCase = [&](const std::string& code, const std::string& portalTaxNo) {
+      if (code == portalTaxNo) return true;
+      const std::string old = platform->GetCurrentSWDJZH();
+      AtScopeEnd back(kName, [&] {
+        if (!old.empty()) platform->SwitchCompanyContext(old);
+      });
+      // Deleting after a failed switch would remove whichever company is current.
+      if (platform->SwitchCompanyContext(portalTaxNo) != 0) {
+        LogFmt(kSwitchBeforeDeleteFailedLog, {portalTaxNo});
+        return false;
+      }
+      std::string clerkId, b, c, d, params;
+      platform->GetBsyUser(clerkId, b, c, d, params);
+      platform->DeleteCompany(platform->GetCompanyKey(), "", clerkId, params);
+      return false;
+    };
+
+    struct Pass {
+      std::string code;
+      bool skipEmpty;  // entries without a taxpayer number never match
+    };
+    const Pass passes[] = {{record->GetKJYWRBM(), false}, {record->GetPropTextByName("KJYWRBM_OLD"), true}};
+    for (const Pass& pass : passes) {
+      for (const std::string& portalTaxNo : portalTaxNos) {
+        if ((pass.skipEmpty && portalTaxNo.empty()) || !SameText(pass.code, portalTaxNo)) continue;
+        taxNo = pass.code;
+        return repairLetterCase(pass.code, portalTaxNo);
+      }
+    }
+
+    if (!Required(GetSubAppInfo(), "子系统信息接口")->IsNSGL()) return false;
+    ComPtr<IPlatformRecord> vo = platform->GetCurrentVO();
+    if (!vo) {
+      LogMsg(kNoNSGLVOLog);
+      return false;
+    }
+    const std::string portalDJXH = vo->GetValue(kPortalDJXHField, 0);
+    const std::string djxh = record->GetDJXH();
+    const std::string nsrsbh = platform->GetCurrentNSRSBH();
+    if ((!djxh.empty() && SameText(djxh, portalDJXH)) || (portalDJXH.empty() && !nsrsbh.empty())) {
+      taxNo = nsrsbh;
+      return true;
+    }
+    return false;
+  });
+}
+
+bool TDKDJManager::RegisteEpportalCompany(IKjywrInfo* record) {
+  // No trace of its own: DoReisteEpportal traces. An exception still never
+  // leaves the manager.
+  try {
+    std::string companyId, clerkId;
+    const std::string code = Required(ComPtr<IKjywrInfo>(record), "企业信息")->GetKJYWRBM();
+    if (!DoReisteEpportal(companyId, clerkId, IntProp(record, "SBMS"), code)) return false;
+    GlobalAccess()->WriteOperLog(Format(kPortalCompanyAddedFmt, {code, companyId}));
+    return true;
+  } catch (const std::exception& e) {
+    ReportException("TDKDJManager.RegisteEpportalCompany", FErrorInfo.get(), e.what());
+  } catch (...) {
+    ReportException("TDKDJManager.RegisteEpportalCompany", FErrorInfo.get(), "unknown exception");
+  }
+  return false;
+}
+
+bool TDKDJManager::DoReisteEpportal(std::string& companyId, std::string& clerkId, int sbms,
+                                    const std::string& taxNo) {
+  static constexpr const char* kName = "TDKDJManager.DoReisteEpportal";
+  return RunGuarded(kName, FErrorInfo, false, [&] {
+    ComPtr<IPlatformManager> platform = Platform();
+    const std::string area = platform->GetCurrentXZQHDM();
+    if (area.empty()) {
+      FErrorInfo->SetError(kEpportalErrorCode, kNoRegionCodeMsg);
+      return false;
+    }
+    const std::string trimmed = Trim(taxNo);
+    const std::string six = LastSixOf(trimmed);
+
+    // The untrimmed number stands in the place of the company's name.
+    auto addCompany = [&] {
+      std::string params = kRegionParam + area;
+      if (platform->AddCompany("", clerkId, trimmed, taxNo, six, companyId, params) == 0) return true;
+      FErrorInfo->SetError(kEpportalErrorCode, kAddCompanyFailedMsg);
+      LogMsg(kAddCompanyFailedLog);
+      return false;
+    };
+
+    // A single-company portal takes the company before its clerk, a
+    // multi-company portal after it.
+    if (!platform->IsMultiCompany() && !addCompany()) return false;
+
+    std::string b, c, d, params;
+    platform->GetBsyUser(clerkId, b, c, d, params);
+    if (clerkId.empty()) {
+      try {
+        ComPtr<IUserConfig> settings = Required(GetUserConfig(), "用户配置接口");
+        std::string mobile = settings->ReadString(kDefaultClerkSection, kDefaultClerkMobileIdent, kDefaultClerkMobile);
+        if (!IsElevenDigits(mobile)) {
+          LogMsg(kBadClerkMobileLog);
+          mobile = kDefaultClerkMobile;
+        }
+        const std::string code = settings->ReadString(kDefaultClerkSection, kDefaultClerkCodeIdent, kDefaultClerkCode);
+        params = kClerkSyncParams;
+        if (platform->AddBsyUser(mobile, "", kDefaultClerkName, code, "", companyId, clerkId, params) != 0) {
+          FErrorInfo->SetError(kEpportalErrorCode, kAddClerkFailedMsg);
+          LogMsg(kAddClerkFailedLog);
+          return false;
+        }
+      } catch (const std::exception&) {
+        LogMsg(kAddClerkExceptionLog);
+      }
+    }
+
+    if (platform->IsMultiCompany() && !addCompany()) return false;
+
+    if (sbms == 0) {
+      params = kRegionParam + area;
+      platform->RegisterDeclareAccount(companyId, trimmed, six, params, 0);
+    }
+    return true;
+  });
+}
+
+}  // namespace vv
