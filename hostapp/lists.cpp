@@ -77,6 +77,8 @@ std::string NamedValueList::GetValue(const std::string& name, int index) {
   return it->second[static_cast<size_t>(index)];
 }
 
+void NamedValueList::Remove(const std::string& name) { values_.erase(UpperName(name)); }
+
 ComPtr<vv::INamedValueList> ListService::NewNamedValueList(int /*size*/) {
   return vv::Make<NamedValueList>();
 }

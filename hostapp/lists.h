@@ -49,6 +49,7 @@ class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INa
   void SetValueCount(int count) override;
   void SetValues(const std::string& name, const std::vector<std::string>& values) override;
   std::string GetValue(const std::string& name, int index) override;
+  void Remove(const std::string& name) override;
 
  private:
   int valueCount_ = 1;

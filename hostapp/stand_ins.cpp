@@ -133,6 +133,15 @@ int UIManager::ShowMessageEx(const std::string& text, int kind) {
   return messageAnswer;
 }
 
+int UIManager::Confirm(const std::string& question, int flags) {
+  Note("Confirm", {question, std::to_string(flags)});
+  messages.push_back(question);
+  if (confirmAnswers.empty()) return confirmAnswer;
+  const int answer = confirmAnswers.front();
+  confirmAnswers.erase(confirmAnswers.begin());
+  return answer;
+}
+
 MessageLoopHook::MessageLoopHook() { vvp_set_message_hook(&MessageLoopHook::Run, this); }
 MessageLoopHook::~MessageLoopHook() { vvp_set_message_hook(nullptr, nullptr); }
 void MessageLoopHook::Run(void* context) { ++static_cast<MessageLoopHook*>(context)->runs_; }

@@ -65,16 +65,20 @@ class MessageLoopHook {
   int runs_ = 0;
 };
 
-// Messages are recorded ("ShowMessage(text, flags)", "ShowMessageEx(text, kind)")
-// and kept in order, never shown; ShowMessageEx is answered with messageAnswer as if
-// the user had pressed that button.
+// Messages are recorded ("ShowMessage(text, flags)", "ShowMessageEx(text, kind)",
+// "Confirm(question, flags)") and kept in order, never shown; ShowMessageEx is
+// answered with messageAnswer as if the user had pressed that button, Confirm with
+// the front of confirmAnswers (taken off) and confirmAnswer once they are used up.
 class UIManager final : public StandIn<vv::IUIManager> {
  public:
   void ShowMessage(const std::string& text, int flags) override;
   int ShowMessageEx(const std::string& text, int kind) override;
+  int Confirm(const std::string& question, int flags) override;
 
   std::vector<std::string> messages;
   int messageAnswer = 1;
+  std::vector<int> confirmAnswers;
+  int confirmAnswer = 1;
 };
 // The sub-application's identity and folders. A folder is made when it is asked
 // for; SetHome puts all of them under one home folder.

@@ -20,6 +20,7 @@
 #include "frame/trace.h"
 #include "withholding/db_upgrade.h"
 #include "withholding/revenue_info.h"
+#include "withholding/kjywr_answer_files.h"
 #include "withholding/rule_update_list.h"
 #include "withholding/vel_qt_interface.h"
 
@@ -579,6 +580,10 @@ ComPtr<IRevenueInfos> TDKDJManager::CreateRevenueInfos(const std::string&) {
 int TDKDJManager::DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::string>& files,
                                      const std::string& params, IProgressView* progress) {
   return TRuleUpdateList(FErrorInfo).DoGetRuleFiles_Net(list, files, params, progress);
+}
+
+int TDKDJManager::GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info) {
+  return TKjywrAnswerFiles(FErrorInfo, FOnSelectCompany).GetKjywrInfoByFiles(fileList, info);
 }
 
 void TDKDJManager::SetShowFrmEditWSBS(TShowFrmEditWSBS fn) { FShowFrmEditWSBS = std::move(fn); }

@@ -81,6 +81,10 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // companyId and clerkId receive the portal's ids. False with the reason in
   // the error record.
   bool DoReisteEpportal(std::string& companyId, std::string& clerkId, int sbms, const std::string& taxNo);
+  // Fills info from the enterprise-information answer files, worked by
+  // TKjywrAnswerFiles (withholding/kjywr_answer_files.h) into the manager's error
+  // record with the manager's company-selection event. 0 or -1.
+  int GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info);
 
  private:
   ~TDKDJManager() override = default;

@@ -42,6 +42,8 @@ struct INamedValueList : IInterface {
   // The value at index of name; the empty text for a name never set or an index
   // outside the value count.
   virtual std::string GetValue(const std::string& name, int index) = 0;
+  // Forgets name (letter case ignored) and its values; nothing for a name never set.
+  virtual void Remove(const std::string& name) = 0;
 };
 
 // A list of texts. Operations are added as the library comes to call them.

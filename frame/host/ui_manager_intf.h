@@ -19,6 +19,9 @@ struct IUIManager : IInterface {
   // Shows text to the user and returns when the user has closed it; the library
   // always passes 0 as flags.
   virtual void ShowMessage(const std::string& text, int flags) = 0;
+  // Asks the user question and answers the button chosen (2: choose again; the
+  // library passes 0 as flags).
+  virtual int Confirm(const std::string& question, int flags) = 0;
 };
 
 }  // namespace vv

@@ -1,0 +1,430 @@
+#include "withholding/kjywr_answer_files.h"
+
+#include <libxml/tree.h>
+#include <strings.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "frame/accessors.h"
+#include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "frame/host/base_funcs_intf.h"
+#include "frame/host/code_dict_intf.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/ui_manager_intf.h"
+#include "frame/service_frame.h"
+#include "frame/text/dates.h"
+#include "frame/text/format.h"
+#include "frame/trace.h"
+#include "support/xml.h"
+
+namespace vv {
+
+namespace {
+
+constexpr const char* kGetByFilesName = "TDKDJManager.GetKjywrInfoByFiles";
+constexpr const char* kPhraseName = "TDKDJManager.phraseBTFDWDJXHLIST";
+constexpr const char* kSeveralEnterprisesLog =
+    "TDKDJManager.GetKjywrInfoByFiles  获取登记序号为【%s】时局端下发多条企业信息。";
+constexpr const char* kHeadFileName = "SB_HEAD.xml";
+constexpr const char* kEnterpriseElement = "SB_KJYWRJBXX";
+
+// How an attribute's text becomes the property's text.
+enum class Value {
+  kTrimmed,       // blanks removed at both ends
+  kUnchanged,     // as it stands
+  kCurrency,      // an amount read from the untrimmed text, 0 when it is no number
+  kTrueWhenZero,  // Boolean: the trimmed text is "0"
+  kTrueWhenOne,   // Boolean: the trimmed text is "1"
+  kIntOr1,        // integer, 1 when it is no integer
+  kIntOr0,        // integer, 0 when it is no integer
+  kIntIsOne,      // Boolean: the integer value (0 when none) is 1
+  kDateTimeEx,    // the tolerant date-time reader; a text that does not read raises
+  kDateOrMin,     // the system's date format; the smallest date-time when it is no date
+};
+
+// What a missing attribute does to the property.
+enum class Missing { kKeep, kEmpty, kCurrentAgentCode, kMinDateTime };
+
+// What follows the mapping of a row in the same pass.
+enum class Then { kNothing, kFillHYMC, kSetDJXHFlag };
+
+struct FieldMap {
+  const char* attribute;
+  const char* property;
+  Value value;
+  Missing missing;
+  Then then = Then::kNothing;
+};
+
+// The ROW attributes of the enterprise element onto the company record, in order.
+constexpr FieldMap kRecordMap[] = {
+    {"KJYWRBM", "KJYWRBM_OLD", Value::kTrimmed, Missing::kEmpty},
+    {"NSRBM_NEW", "KJYWRBM", Value::kTrimmed, Missing::kCurrentAgentCode},
+    {"KJYWRMC", "KJYWRMC", Value::kTrimmed, Missing::kKeep},
+    {"SWDJZH", "SWDJZH", Value::kTrimmed, Missing::kKeep},
+    {"SB_KJYWRJBXX_SWJGBM", "ZGSWJG", Value::kTrimmed, Missing::kKeep},
+    {"SB_KJYWRJBXX_SWJGMC", "ZGSWJGMC", Value::kTrimmed, Missing::kKeep},
+    {"KJYWRDZ", "LXDZ", Value::kTrimmed, Missing::kKeep},
+    {"YZBM", "YZBM", Value::kTrimmed, Missing::kKeep},
+    {"LXDH", "LXDH", Value::kTrimmed, Missing::kKeep},
+    {"DZXX", "DZXX", Value::kTrimmed, Missing::kKeep},
+    {"CWFZR", "CWFZR", Value::kTrimmed, Missing::kKeep},
+    {"FRXM", "FRDB", Value::kTrimmed, Missing::kKeep},
+    {"HY", "HYDM", Value::kTrimmed, Missing::kKeep},
+    {"HYMC", "HYMC", Value::kTrimmed, Missing::kKeep, Then::kFillHYMC},
+    {"JJLX", "JJLX", Value::kTrimmed, Missing::kKeep},
+    {"JJLXMC", "JJLXMC", Value::kTrimmed, Missing::kKeep},
+    {"GSGBZE", "GSGBZE", Value::kCurrency, Missing::kKeep},
+    {"DJXH", "DJXH", Value::kTrimmed, Missing::kKeep, Then::kSetDJXHFlag},
+    {"DWLSGX_DM", "DWLSGX_DM", Value::kTrimmed, Missing::kKeep},
+    {"ZGSWSKFJ_DM", "ZGSWSKFJ_DM", Value::kTrimmed, Missing::kKeep},
+    {"SSGLY_DM", "SSGLY_DM", Value::kTrimmed, Missing::kKeep},
+    {"BSRXM", "BSRXM", Value::kTrimmed, Missing::kKeep},
+    {"SFSS", "SFSS", Value::kTrueWhenZero, Missing::kKeep},
+    {"DLB_LXR", "LXR", Value::kTrimmed, Missing::kKeep},
+    {"DLB_QQ", "QQHM", Value::kTrimmed, Missing::kKeep},
+    {"DLB_DLFWDQSJ", "DLFWDQSJ", Value::kDateTimeEx, Missing::kKeep},
+    {"DLB_BZ", "BZ", Value::kTrimmed, Missing::kKeep},
+    {"SFTDHY", "SFTDHY", Value::kTrueWhenOne, Missing::kKeep},
+    {"NJBABZ", "NJBABZ", Value::kIntOr1, Missing::kKeep},
+    {"NJLQBABZ", "NJLQBABZ", Value::kIntOr1, Missing::kKeep},
+    {"SFZDGS", "SFZDGS", Value::kIntIsOne, Missing::kKeep},
+    {"DJXHHZBZ", "DJXHGHBZ", Value::kIntOr0, Missing::kKeep},
+    {"FBMSBBABZ", "FBMSBBABZ", Value::kIntOr0, Missing::kKeep},
+    {"SWGLM", "SWGLM", Value::kUnchanged, Missing::kEmpty},
+    {"ZGSWSKFJ_MC", "ZGSWSKFJ_MC", Value::kUnchanged, Missing::kEmpty},
+    {"KZZTDJLX_DM", "KZZTDJLX_DM", Value::kUnchanged, Missing::kEmpty},
+    {"KZZTDJLX_MC", "KZZTDJLX_MC", Value::kUnchanged, Missing::kEmpty},
+    {"DJRQ", "DJRQ", Value::kDateOrMin, Missing::kMinDateTime},
+    {"JDXZ_DM", "JDXZDM", Value::kUnchanged, Missing::kEmpty},
+};
+
+// The ROW attributes of one candidate of a several-enterprise answer.
+constexpr FieldMap kCandidateMap[] = {
+    {"KJYWRMC", "KJYWRMC", Value::kUnchanged, Missing::kEmpty},
+    {"FRXM", "FRDB", Value::kUnchanged, Missing::kEmpty},
+    {"LXDH", "LXDH", Value::kUnchanged, Missing::kEmpty},
+    {"JJLXMC", "JJLXMC", Value::kUnchanged, Missing::kEmpty},
+    {"SB_KJYWRJBXX_SWJGMC", "ZGSWJGMC", Value::kUnchanged, Missing::kEmpty},
+    {"KJYWRDZ", "LXDZ", Value::kUnchanged, Missing::kEmpty},
+    {"DJXH", "DJXH", Value::kUnchanged, Missing::kEmpty},
+    {"ZGSWSKFJ_MC", "ZGSWSKFJ_MC", Value::kUnchanged, Missing::kEmpty},
+    {"KZZTDJLX_DM", "KZZTDJLX_DM", Value::kUnchanged, Missing::kEmpty},
+    {"KZZTDJLX_MC", "KZZTDJLX_MC", Value::kUnchanged, Missing::kEmpty},
+    {"DJRQ", "DJRQ", Value::kDateOrMin, Missing::kMinDateTime},
+    {"JDXZ_DM", "JDXZDM", Value::kUnchanged, Missing::kEmpty},
+};
+
+std::string Trimmed(const std::string& text) {
+  constexpr const char* kBlank = " \t\r\n";
+  const size_t first = text.find_first_not_of(kBlank);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
+bool SameFileName(const std::string& path, const char* name) {
+  return strcasecmp(std::filesystem::path(path).filename().string().c_str(), name) == 0;
+}
+
+// The integer value of text (blanks at both ends allowed), def when it is none.
+int IntOr(const std::string& text, int def) {
+  const std::string t = Trimmed(text);
+  int value = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  return (ec == std::errc() && end == t.data() + t.size() && !t.empty()) ? value : def;
+}
+
+// The amount of text as it stands, 0 when it is no number.
+double AmountOr0(const std::string& text) {
+  if (text.empty()) return 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return *end == '\0' ? value : 0;
+}
+
+// An amount to the currency's four decimals.
+std::string CurrencyText(double amount) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", amount);
+  return buf;
+}
+
+std::string BoolText(bool value) { return value ? "1" : "0"; }
+
+std::string DateTimeText(TDateTime dt) { return FormatDateTime(kPropertyDateTimeFormat, dt, ModuleFormatSettings()); }
+
+// DJRQ as the record holds it: the text in the system's date format, the
+// smallest date-time when it does not read.
+std::string DateOrMinText(const std::string& text) {
+  TDateTime dt = kMinDateTime;
+  if (!TryStrToDateTime(Trimmed(text), dt, ModuleFormatSettings())) dt = kMinDateTime;
+  return DateTimeText(dt);
+}
+
+std::string ValueText(Value kind, const std::string& text) {
+  switch (kind) {
+    case Value::kTrimmed: return Trimmed(text);
+    case Value::kUnchanged: return text;
+    case Value::kCurrency: return CurrencyText(AmountOr0(text));
+    case Value::kTrueWhenZero: return BoolText(Trimmed(text) == "0");
+    case Value::kTrueWhenOne: return BoolText(Trimmed(text) == "1");
+    case Value::kIntOr1: return std::to_string(IntOr(text, 1));
+    case Value::kIntOr0: return std::to_string(IntOr(text, 0));
+    case Value::kIntIsOne: return BoolText(IntOr(text, 0) == 1);
+    case Value::kDateTimeEx: return DateTimeText(StrToDateTimeEx(Trimmed(text)));
+    case Value::kDateOrMin: return DateOrMinText(text);
+  }
+  return text;
+}
+
+template <size_t N>
+void ApplyMap(const FieldMap (&map)[N], xmlNode* row, IKjywrInfo& info) {
+  for (const FieldMap& field : map) {
+    if (row && HasXmlAttribute(row, field.attribute)) {
+      info.SetPropTextByName(field.property, ValueText(field.value, XmlAttribute(row, field.attribute)));
+    } else {
+      switch (field.missing) {
+        case Missing::kKeep: break;
+        case Missing::kEmpty: info.SetPropTextByName(field.property, ""); break;
+        case Missing::kCurrentAgentCode: {
+          ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
+          info.SetPropTextByName(field.property, agent ? agent->GetKJYWRBM() : "");
+          break;
+        }
+        case Missing::kMinDateTime: info.SetPropTextByName(field.property, DateTimeText(kMinDateTime)); break;
+      }
+    }
+    switch (field.then) {
+      case Then::kNothing: break;
+      case Then::kFillHYMC:
+        if (info.GetPropTextByName("HYMC").empty())
+          info.SetPropTextByName("HYMC", Required(GetHYDict(), "行业代码字典")->GetName(info.GetPropTextByName("HYDM")));
+        break;
+      case Then::kSetDJXHFlag:
+        if (!info.GetDJXH().empty()) info.SetDJXHFlag("Y");
+        break;
+    }
+  }
+}
+
+// An answer file read with the safe reader; one that cannot be read raises the
+// user's message.
+XmlDocument LoadAnswerFile(const std::string& path) {
+  try {
+    return ReadXmlFile(path);
+  } catch (const std::exception&) {
+    throw Exception(kErrEnterpriseFileBadMsg);
+  }
+}
+
+std::vector<xmlNode*> ChildElements(xmlNode* parent) {
+  std::vector<xmlNode*> out;
+  for (xmlNode* c = parent ? parent->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) out.push_back(c);
+  return out;
+}
+
+std::string ChildText(xmlNode* parent, const char* name) {
+  xmlNode* child = FirstChildElement(parent, name);
+  return child ? XmlNodeText(child) : "";
+}
+
+// Paths this call made (the decrypted archive, the unpacked folders), removed
+// when the call ends, whichever way.
+class MadePaths {
+ public:
+  MadePaths() = default;
+  MadePaths(const MadePaths&) = delete;
+  MadePaths& operator=(const MadePaths&) = delete;
+  ~MadePaths() {
+    for (const std::string& path : paths_) {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  }
+  void Add(const std::string& path) { paths_.push_back(path); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// The unpacked files named by UnzipFile's list, one a line.
+std::vector<std::string> ListLines(const std::string& list) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    std::string line = list.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Whether the ROW of candidate element child describes chosen.
+bool RowMatches(xmlNode* child, IKjywrInfo& chosen) {
+  xmlNode* row = FirstChildElement(child, "ROW");
+  if (!row) return false;
+  if (XmlAttribute(row, "SB_KJYWRJBXX_SWJGMC") != chosen.GetPropTextByName("ZGSWJGMC") ||
+      XmlAttribute(row, "KJYWRMC") != chosen.GetPropTextByName("KJYWRMC") ||
+      XmlAttribute(row, "DJXH") != chosen.GetPropTextByName("DJXH"))
+    return false;
+  for (const char* name : {"ZGSWSKFJ_MC", "KZZTDJLX_MC"})
+    if (HasXmlAttribute(row, name) && XmlAttribute(row, name) != chosen.GetPropTextByName(name)) return false;
+  // Both sides in the record's date-time text, so equal texts are equal date-times.
+  return !HasXmlAttribute(row, "DJRQ") || DateOrMinText(XmlAttribute(row, "DJRQ")) == chosen.GetPropTextByName("DJRQ");
+}
+
+}  // namespace
+
+std::string SeveralEnterprisesMessage() {
+  return std::string("系统异常，请联系服务提供商（") + kServiceProviderTel + "）！";
+}
+
+int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info) {
+  MadePaths made;  // outlives the guarded body: removed after the exception rule
+  return RunGuarded(kGetByFilesName, FErrorInfo, kResultFail, [&] {
+    if (!info) throw Exception("企业信息对象为空。");
+    // 1. File scan.
+    xmlNode* enterprise = nullptr;
+    XmlDocument enterpriseDocument;  // keeps enterprise alive when a later file replaces document
+    XmlDocument document;
+    std::string related;
+    for (const std::string& path : fileList) {
+      if (SameFileName(path, kEnterpriseArchiveName)) {
+        ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
+        const std::string plain = funcs->GetTempFileName(".dat");
+        made.Add(plain);
+        if (!funcs->DecryptFile(path, plain, Required(GlobalAccess(), "全局访问接口")->GetFileKey(), 0)) {
+          FErrorInfo->SetError(kErrBusiness, kErrDecryptEnterpriseMsg);
+          return kResultFail;
+        }
+        const std::string folder = funcs->GetTempFileName("");
+        made.Add(folder);
+        std::string list;
+        if (!funcs->UnzipFile(plain, folder, list)) {
+          FErrorInfo->SetError(kErrBusiness, kErrUnzipEnterpriseMsg);
+          return kResultFail;
+        }
+        std::string toLoad = path;
+        for (const std::string& unpacked : ListLines(list))
+          if (!SameFileName(unpacked, kHeadFileName)) toLoad = unpacked;
+        document = LoadAnswerFile(toLoad);
+      } else if (SameFileName(path, kRelatedInfoFileName)) {
+        related = path;
+        continue;
+      } else if (SameFileName(path, kUnifiedPayerFileName)) {
+        ComPtr<INamedValueList> shared = Required(GetServiceFactory(), "服务工厂")->GetSharedValues();
+        shared->Remove(kBTFDWDJXHListName);
+        shared->SetValues(kBTFDWDJXHListName, {phraseBTFDWDJXHLIST(path)});
+      } else {
+        document = LoadAnswerFile(path);
+      }
+      if (document)
+        if (xmlNode* found = FirstChildElement(XmlRootElement(document), kEnterpriseElement)) {
+          enterprise = found;
+          enterpriseDocument = document;
+        }
+    }
+    // 2.
+    if (!enterprise) {
+      FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
+      return kResultFail;
+    }
+    // 3. Several enterprises: the user chooses one.
+    const std::vector<xmlNode*> children = ChildElements(XmlRootElement(document));
+    if (children.size() > 1) {
+      ComPtr<IKjywrInfoManager> manager = Required(KjywrInfoManager(), "企业信息管理器");
+      ComPtr<IKjywrInfos> candidates = manager->NewKjywrInfos();
+      for (xmlNode* child : children) {
+        ComPtr<IKjywrInfo> candidate = manager->NewKjywrInfo();
+        ApplyMap(kCandidateMap, FirstChildElement(child, "ROW"), *candidate);
+        candidates->Add(candidate.get());
+      }
+      ComPtr<IKjywrInfo> chosen = candidates->Get(candidates->GetCount() - 1);
+      for (;;) {
+        if (!info->GetDJXH().empty()) {
+          LogFmt(kSeveralEnterprisesLog, {info->GetDJXH()});
+          FErrorInfo->SetError(kErrSeveralEnterprises, SeveralEnterprisesMessage());
+          return kResultFail;
+        }
+        if (!FOnSelectCompany) {
+          LogMsg(kNoSelectionEventLog);
+          FErrorInfo->SetError(kErrBusiness, kErrNoSelectionEventMsg);
+          return kResultFail;
+        }
+        FOnSelectCompany(candidates, chosen);
+        if (!chosen) {
+          FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
+          return kResultFail;
+        }
+        const std::string question = "您选择的单位为【" + chosen->GetPropTextByName("KJYWRMC") + "】，主管税务机关为【" +
+                                     chosen->GetPropTextByName("ZGSWJGMC") + "】，是否继续？";
+        if (Required(GetUIManager(), "用户界面接口")->Confirm(question, 0) != kConfirmChooseAgain) break;
+      }
+      for (xmlNode* child : children)
+        if (RowMatches(child, *chosen)) {
+          enterprise = child;
+          break;
+        }
+    }
+    // 4. Record.
+    if (!FirstChildElement(enterprise, "BTXX")) {
+      FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
+      return kResultFail;
+    }
+    xmlNode* jcxx = FirstChildElement(enterprise, "JCXX");
+    ApplyMap(kRecordMap, FirstChildElement(jcxx ? jcxx : enterprise, "ROW"), *info);
+    // 5. Related information.
+    if (!related.empty()) {
+      XmlDocument doc = ReadXmlFile(related);
+      xmlNode* root = XmlRootElement(doc);
+      xmlNode* head = FirstChildElement(root, "head");
+      const int k = head ? IntOr(ChildText(head, "kznjba"), 0) : 0;
+      const auto filingFlag = [&](xmlNode* c, const char* name) {
+        return k == 1 ? IntOr(ChildText(c, name), 0) : 1;
+      };
+      xmlNode* body = FirstChildElement(root, "qyxgxxbody");
+      const std::vector<xmlNode*> registrations = ChildElements(body);
+      for (xmlNode* c : registrations) {
+        if (ChildText(c, "djxh") != info->GetDJXH()) continue;
+        if (xmlNode* sfzdgs = FirstChildElement(c, "sfzdgs"))
+          info->SetPropTextByName("SFZDGS", BoolText(IntOr(XmlNodeText(sfzdgs), 0) == 1));
+        info->SetPropTextByName("NJBABZ", std::to_string(filingFlag(c, "njbabz")));
+        info->SetPropTextByName("NJLQBABZ", std::to_string(filingFlag(c, "njlqbabz")));
+        if (xmlNode* fbms = FirstChildElement(c, "fbmsbbabz"))
+          info->SetPropTextByName("FBMSBBABZ", std::to_string(IntOr(XmlNodeText(fbms), 0)));
+        if (xmlNode* istfdw = FirstChildElement(c, "istfdw"))
+          info->SetPropTextByName("SFTFDW", std::to_string(IntOr(XmlNodeText(istfdw), 0)));
+      }
+      if (k == 0 && registrations.empty()) {
+        info->SetPropTextByName("NJBABZ", "1");
+        info->SetPropTextByName("NJLQBABZ", "1");
+      }
+    }
+    // 6.
+    return kResultOk;
+  });
+}
+
+std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName) {
+  std::string result;
+  RunGuarded(kPhraseName, FErrorInfo, [&] {
+    XmlDocument doc = ReadXmlFile(fileName);
+    const std::vector<xmlNode*> serials = ChildElements(FirstChildElement(XmlRootElement(doc), "djxhlb"));
+    for (size_t i = 0; i < serials.size(); ++i) {
+      result += Trimmed(XmlNodeText(serials[i]));
+      if (i + 1 < serials.size()) result += ",";
+    }
+  });
+  return result;
+}
+
+}  // namespace vv
