@@ -116,7 +116,7 @@ class KjywrAnswerFilesTest : public vvtest::DKDJManagerTest {
   std::function<void(vv::ComPtr<vv::IKjywrInfos>, vv::ComPtr<vv::IKjywrInfo>&)> select;
 };
 
-TEST_F(KjywrAnswerFilesTest, EnciphereArchive_MapsEveryAttributeAndLeavesNoCopies) {
+TEST_F(KjywrAnswerFilesTest, EncipheredArchive_MapsEveryAttributeAndLeavesNoCopies) {
   ASSERT_EQ(Read({EnterpriseArchive()}), 0) << ErrorMsg();
   struct Case {
     const char* property;
