@@ -48,34 +48,6 @@ class AtScopeEnd {
   std::function<void()> action_;
 };
 
-// Letter case ignored for the ASCII letters only, as the portal compares codes.
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-// Without the control characters and blanks at either end.
-std::string Trim(const std::string& text) {
-  auto outside = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  size_t begin = 0, end = text.size();
-  while (begin < end && outside(text[begin])) ++begin;
-  while (end > begin && outside(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
-// The last six characters of the trimmed taxpayer number as 8-bit (GBK) text,
-// the whole number when it is shorter.
-std::string LastSixOf(const std::string& trimmedTaxNo) {
-  std::string bytes = ToGbk(trimmedTaxNo).bytes;
-  if (bytes.size() > 6) bytes.erase(0, bytes.size() - 6);
-  return FromGbk(bytes);
-}
-
-bool IsElevenDigits(const std::string& text) {
-  return text.size() == 11 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The integer property of record, 0 when its text is no number.
 int IntProp(IKjywrInfo* record, const char* name) {
   const std::string text = record->GetPropTextByName(name);
@@ -213,7 +185,7 @@ bool TDKDJManager::DoReisteEpportal(std::string& companyId, std::string& clerkId
       FErrorInfo->SetError(kEpportalErrorCode, kNoRegionCodeMsg);
       return false;
     }
-    const std::string trimmed = Trim(taxNo);
+    const std::string trimmed = TrimBlanks(taxNo);
     const std::string six = LastSixOf(trimmed);
 
     // The untrimmed number stands in the place of the company's name.
@@ -233,15 +205,9 @@ bool TDKDJManager::DoReisteEpportal(std::string& companyId, std::string& clerkId
     platform->GetBsyUser(clerkId, b, c, d, params);
     if (clerkId.empty()) {
       try {
-        ComPtr<IUserConfig> settings = Required(GetUserConfig(), "用户配置接口");
-        std::string mobile = settings->ReadString(kDefaultClerkSection, kDefaultClerkMobileIdent, kDefaultClerkMobile);
-        if (!IsElevenDigits(mobile)) {
-          LogMsg(kBadClerkMobileLog);
-          mobile = kDefaultClerkMobile;
-        }
-        const std::string code = settings->ReadString(kDefaultClerkSection, kDefaultClerkCodeIdent, kDefaultClerkCode);
+        const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
         params = kClerkSyncParams;
-        if (platform->AddBsyUser(mobile, "", kDefaultClerkName, code, "", companyId, clerkId, params) != 0) {
+        if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) != 0) {
           FErrorInfo->SetError(kEpportalErrorCode, kAddClerkFailedMsg);
           LogMsg(kAddClerkFailedLog);
           return false;

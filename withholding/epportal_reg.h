@@ -8,6 +8,8 @@
 // digest in the 6028 transaction's head and is never traced, logged or stored.
 #pragma once
 
+#include "support/epportal_shared.h"
+
 namespace vv {
 
 // The bureau's transaction that checks a declaration password.
@@ -42,16 +44,6 @@ inline constexpr const char* kPortalDJXHField = "QYDJXH";
 inline constexpr const char* kRegionParam = "XZQHDM=";
 inline constexpr const char* kClerkSyncParams = "SyncType=2";
 
-// The default tax clerk added to a portal company that has none. Its mobile
-// number and login code are settings (user settings, section SysConfig); the
-// defaults stand without them. A mobile setting that is not eleven digits is
-// not used: the default stands and a log line says so.
-inline constexpr const char* kDefaultClerkSection = "SysConfig";
-inline constexpr const char* kDefaultClerkMobileIdent = "DefaultBsyMobile";
-inline constexpr const char* kDefaultClerkMobile = "13000000000";
-inline constexpr const char* kDefaultClerkCodeIdent = "DefaultBsyCode";
-inline constexpr const char* kDefaultClerkCode = "admin";
-inline constexpr const char* kDefaultClerkName = "超级管理员";
 inline constexpr const char* kBadClerkMobileLog =
     "[TDKDJManager.DoReisteEpportal] 默认办税员手机号设置不是11位数字，使用默认值。";
 

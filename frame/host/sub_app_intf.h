@@ -50,6 +50,8 @@ struct ISysConfig : IInterface {
   // On: a company's declaration password is checked with the tax bureau
   // (transaction 6028) while the company is registered.
   virtual bool IsSBMMCheckOn() = 0;
+  // True when the client runs inside the enterprise portal's environment.
+  virtual bool IsEpportalEnv() = 0;
 
   // --- menus ---
   // Which set of the withholding menus the client offers: 1, 2 or 3.

@@ -1,0 +1,413 @@
+#include "company/epportal_react.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "frame/accessors.h"
+#include "frame/clock.h"
+#include "frame/error_info.h"
+#include "frame/host/base_funcs_intf.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/platform_intf.h"
+#include "frame/host/rdcj_intf.h"
+#include "frame/host/sb_info_intf.h"
+#include "frame/host/sub_app_intf.h"
+#include "frame/host/ui_manager_intf.h"
+#include "frame/text/dates.h"
+#include "frame/text/format.h"
+#include "frame/trace.h"
+#include "support/epportal_shared.h"
+
+namespace vv {
+
+namespace {
+
+// Log lines.
+constexpr const char* kNoNSGLVOLog = "[TEpportalReact.CompanyExistStatusInEpportal] 纳管中获取当前企业VO失败。";
+constexpr const char* kGetCompanyIdFailedLog =
+    "TEpportalReact.ProcessCaseSensitive PlatformManager.GetCompanyId执行失败，界面提示：%s";
+constexpr const char* kRepairGetClerkFailedLog =
+    "TEpportalReact.ProcessCaseSensitive PlatformManager.GetBsyUser执行失败，界面提示：%s";
+constexpr const char* kRepairDeleteFailedLog =
+    "TEpportalReact.ProcessCaseSensitive PlatformManager.DeleteCompany执行失败，界面提示：%s";
+constexpr const char* kNoRegionLog = "TEpportalReact.RegisteEpportal PlatformManager.GetCurrentXZQHDM = ";
+constexpr const char* kBadParamsLog = "TEpportalReact.DoRegisteEpportal 参数未满足校验，提示：";
+constexpr const char* kAddCompanyFailedLog = "TEpportalReact.DoRegisteEpportal 执行PlatformManager.AddCompany失败，提示：";
+constexpr const char* kAddClerkFailedLog = "TEpportalReact.CheckBSYExist 新增办税员信息失败";
+constexpr const char* kBadClerkMobileLog = "[TEpportalReact.CheckBSYExist] 默认办税员手机号设置不是11位数字，使用默认值。";
+constexpr const char* kSwitchFailedLog = "TEpportalReact.UpdateCompanyInfo 执行PlatformManager.SwitchCompanyContext失败，提示：";
+constexpr const char* kNoCaptionCompanyLog = "TEpportalReact.RefreshFrameCompanyInfo 传入参数为空。";
+constexpr const char* kEmptyTaxNoLog = "TEpportalReact.ChangeKJYWRBM 换证时扣缴义务人编码传入空值，提示：";
+constexpr const char* kDeleteGetClerkFailedLog =
+    "TEpportalReact.DeleteEpportalCompany PlatformManager.GetBsyUser执行失败，提示：%s";
+constexpr const char* kDeleteFailedLog =
+    "TEpportalReact.DeleteEpportalCompany PlatformManager.DeleteCompany执行失败，提示：%s";
+
+// The operation-log line and the user's message of a tax-number change.
+constexpr const char* kChangeToolOperLog = "调用换证工具：原ID【%d】,税号【%s】变更为ID【%d】，税号【%s】";
+constexpr const char* kChangeTaxNoMessage =
+    "尊敬的纳税人：\r\n        系统检测到您的纳税人识别号由%s变更为%s，税号的变更不会对您的业务数据（包括：已经输入完成的"
+    "纳税人信息、扣缴报告表信息，已完成申报但是未扣款的数据，已完成申报但是未反馈的数据等）产生影响。\r\n"
+    "纳税人识别号更换过程中软件将会自动关闭，请完成后重启软件。";
+
+constexpr const char* kPortalTaxNoKey = "QYSBH";
+constexpr const char* kPortalDJXHField = "QYDJXH";
+constexpr const char* kRegionKey = "XZQHDM";
+constexpr const char* kClerkSyncParams = "SyncType=2";
+// The regions whose caption shows the electronic tax account.
+constexpr const char* kShanghaiRegions[] = {"31", "3100"};
+
+// The basic-information fields of the portal's company record and the company
+// property each takes; QYDJXH follows, only when the company has one.
+struct FieldMap {
+  const char* field;
+  const char* prop;
+};
+constexpr FieldMap kJCXXFields[] = {
+    {"QYMC", "KJYWRMC"}, {"FDDBRMC", "FRDB"}, {"CWFZR", "CWFZR"}, {"ZCDZ", "LXDZ"},   {"YZBM", "YZBM"},
+    {"EMAIL", "DZXX"},   {"QYDHHM", "LXDH"},  {"HYDM", "HYDM"},   {"HYMC", "HYMC"},
+};
+// The local-tax fields taken straight from company properties, after QYID.
+constexpr FieldMap kDSXXFields[] = {
+    {"KJYWRMC", "KJYWRMC"}, {"KJYWRBM", "KJYWRBM"}, {"NSRSBH", "SWDJZH"},  {"ZGSWJG", "ZGSWJG"},
+    {"ZGSWJGMC", "ZGSWJGMC"}, {"YZBM", "YZBM"},     {"DZ", "LXDZ"},        {"DH", "LXDH"},
+    {"DZXX", "DZXX"},       {"CWFZR", "CWFZR"},     {"FRDB", "FRDB"},      {"DJZCLX", "JJLX"},
+    {"DJZCLXMC", "JJLXMC"}, {"HY", "HYDM"},         {"HYMC", "HYMC"},
+};
+
+ComPtr<IPlatformManager> Platform() { return Required(GetPlatformManager(), "平台管理接口"); }
+ComPtr<IBaseFuncs> BaseFuncs() { return Required(GetBaseFuncs(), "基础函数接口"); }
+ComPtr<IKjywrInfo> Company(IKjywrInfo* info) { return Required(ComPtr<IKjywrInfo>(info), "企业信息"); }
+
+int IntProp(IKjywrInfo* info, const char* name) {
+  const std::string text = info->GetPropTextByName(name);
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+double FloatProp(IKjywrInfo* info, const char* name) {
+  const std::string text = info->GetPropTextByName(name);
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// The general form with up to 15 significant digits: 123.4567, 5.
+std::string GeneralText(double value) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  return buf;
+}
+
+// A parameter text holding only XZQHDM = area.
+std::string RegionParams(const std::string& area) {
+  std::string params;
+  BaseFuncs()->SetParam(params, kRegionKey, area);
+  return params;
+}
+
+// Records the statistic key with the milliseconds since start; a failing
+// statistics service never fails the operation.
+void RecordElapsed(const char* key, uint32_t start) {
+  try {
+    if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record(key, std::to_string(GetTickCount() - start));
+  } catch (const std::exception& e) {
+    LogMsg(std::string("[TEpportalReact.") + key + "]" + e.what());
+  }
+}
+
+}  // namespace
+
+TEpportalReact::TEpportalReact() : FErrorInfo(NewErrorInfo()) {}
+
+// --- what the company manager calls ---------------------------------------------------
+
+bool TEpportalReact::BaseInfoPerfection(IKjywrInfo* info) {
+  const uint32_t start = GetTickCount();
+  const bool result = RunGuarded("TEpportalReact.BaseInfoPerfection", FErrorInfo, false, [&] {
+    std::string portalCode;
+    switch (CompanyExistStatusInEpportal(info, portalCode)) {
+      case kEpportalAbsent:
+        return RegisteEpportal(info);
+      case kEpportalSameCode:
+        return true;
+      case kEpportalOtherCase:
+        // The repair registers the company under its own number already; a
+        // second registration would be refused as a duplicate.
+        return ProcessCaseSensitive(info, portalCode);
+      default:
+        return false;
+    }
+  });
+  RecordElapsed(kBaseInfoPerfectionStat, start);
+  return result;
+}
+
+bool TEpportalReact::UpdateCompanyInfo(IKjywrInfo* info) {
+  const uint32_t start = GetTickCount();
+  const bool result = RunGuarded("TEpportalReact.UpdateCompanyInfo", FErrorInfo, false, [&] {
+    if (Platform()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != 0) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactSwitchFailedMsg);
+      LogMsg(kSwitchFailedLog + FErrorInfo->GetErrorMsg());
+      return false;
+    }
+    return RewritetoEpportal(info);
+  });
+  RecordElapsed(kCallbackStat, start);
+  return result;
+}
+
+void TEpportalReact::RefreshFrameCompanyInfo(IKjywrInfo* info) {
+  RunGuarded("TEpportalReact.RefreshFrameCompanyInfo", FErrorInfo, [&] {
+    if (!info) {
+      LogMsg(kNoCaptionCompanyLog);
+      return;
+    }
+    ComPtr<IPlatformManager> platform = Platform();
+    const std::string name = info->GetKJYWRMC(), code = info->GetKJYWRBM();
+    std::string caption;
+    if (info->IsBranch()) {
+      caption = name + "-" + info->GetBranchName() + "[" + code + "-" + info->GetBranchCode() + "]";
+    } else {
+      const std::string region = platform->GetCurrentXZQHDM();
+      const std::string account = info->GetPropTextByName("DZBSZH");
+      bool shanghai = false;
+      for (const char* r : kShanghaiRegions) shanghai = shanghai || region == r;
+      caption = name + "[" + (shanghai && !account.empty() ? account : code) + "]";
+    }
+    platform->SetFrameCaption(1, caption);
+  });
+}
+
+void TEpportalReact::ChangeKJYWRBM(IKjywrInfo* oldInfo, IKjywrInfo* newInfo) {
+  RunGuarded("TEpportalReact.ChangeKJYWRBM", FErrorInfo, [&] {
+    const std::string oldCode = Company(oldInfo)->GetKJYWRBM(), newCode = Company(newInfo)->GetKJYWRBM();
+    if (oldCode.empty() || newCode.empty()) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kChangeTaxNoFailedMsg);
+      LogMsg(kEmptyTaxNoLog + FErrorInfo->GetErrorMsg());
+      return;
+    }
+    if (SameText(oldCode, newCode)) return;
+    GlobalAccess()->WriteOperLog(
+        Format(kChangeToolOperLog, {oldInfo->GetKJYWRID(), oldCode, newInfo->GetKJYWRID(), newCode}));
+    Required(GetUIManager(), "界面管理接口")->ShowMessage(Format(kChangeTaxNoMessage, {oldCode, newCode}), 0);
+    std::string params = kChangeToolParams;
+    Platform()->RunChangeTool(oldCode, newCode, params);
+  });
+}
+
+void TEpportalReact::DeleteEpportalCompany(IKjywrInfo* info) {
+  RunGuarded("TEpportalReact.DeleteEpportalCompany", FErrorInfo, [&] {
+    std::string portalCode;
+    const int status = CompanyExistStatusInEpportal(info, portalCode);
+    ComPtr<IPlatformManager> platform = Platform();
+    std::string companyId;
+    if (status == kEpportalSameCode)
+      companyId = platform->GetCompanyId(Company(info)->GetKJYWRBM());
+    else if (status == kEpportalOtherCase)
+      companyId = platform->GetCompanyId(portalCode);
+    if (companyId.empty()) return;
+
+    std::string clerkId, text1, text2, text3, params;
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != 0) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
+      LogFmt(kDeleteGetClerkFailedLog, {FErrorInfo->GetErrorMsg()});
+      return;
+    }
+    if (platform->DeleteCompany(companyId, "", clerkId, params) != 0) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
+      LogFmt(kDeleteFailedLog, {FErrorInfo->GetErrorMsg()});
+    }
+  });
+}
+
+// --- the steps ------------------------------------------------------------------------
+
+int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& portalCode) {
+  return RunGuarded("TEpportalReact.CompanyExistStatusInEpportal", FErrorInfo, int{kEpportalAbsent}, [&] {
+    portalCode.clear();
+    const std::string code = Company(info)->GetKJYWRBM();
+    ComPtr<IPlatformManager> platform = Platform();
+    std::vector<std::string> list;
+    if (!platform->GetCompanyList(list)) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoCompanyListMsg);
+      return int{kEpportalListFailed};
+    }
+    ComPtr<IBaseFuncs> funcs = BaseFuncs();
+    for (const std::string& entry : list) {
+      const std::string portalTaxNo = funcs->GetParam(entry, kPortalTaxNoKey);
+      if (!SameText(portalTaxNo, code)) continue;
+      portalCode = portalTaxNo;
+      return int{portalTaxNo == code ? kEpportalSameCode : kEpportalOtherCase};
+    }
+
+    if (!Required(GetSubAppInfo(), "子系统信息接口")->IsNSGL() &&
+        !Required(GetSysConfig(), "系统配置接口")->IsEpportalEnv())
+      return int{kEpportalAbsent};
+    ComPtr<IPlatformRecord> vo = platform->GetCurrentVO();
+    if (!vo) {
+      LogMsg(kNoNSGLVOLog);
+      return int{kEpportalAbsent};
+    }
+    const std::string portalDJXH = vo->GetValue(kPortalDJXHField, 0);
+    const std::string djxh = info->GetDJXH();
+    const bool current = (!djxh.empty() && SameText(djxh, portalDJXH)) ||
+                         (portalDJXH.empty() && !platform->GetCurrentNSRSBH().empty());
+    if (!current) return int{kEpportalAbsent};
+    portalCode = platform->GetCurrentNSRSBH();
+    return int{portalCode == code ? kEpportalSameCode : kEpportalOtherCase};
+  });
+}
+
+bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
+  return RunGuarded("TEpportalReact.RegisteEpportal", FErrorInfo, false, [&] {
+    const std::string code = Company(info)->GetKJYWRBM();
+    ComPtr<IPlatformManager> platform = Platform();
+    const std::string area = platform->GetCurrentXZQHDM();
+    if (area.empty()) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoRegionMsg);
+      LogMsg(kNoRegionLog + area + "，提示：" + FErrorInfo->GetErrorMsg());
+      return false;
+    }
+    std::string params = RegionParams(area);
+    std::string companyId;
+    bool result;
+    if (platform->IsMultiCompany()) {
+      result = DoRegisteMutilVersion(info, params, companyId);
+    } else {
+      // The portal holds the company under its trimmed number.
+      result = DoRegisteSingleVersion(info, params, companyId) &&
+               platform->SwitchCompanyContext(TrimBlanks(code)) == 0;
+    }
+    if (!result) return false;
+    if (IntProp(info, "SBMS") == 1) {
+      std::string accountParams = RegionParams(platform->GetCurrentXZQHDM());
+      platform->RegisterDeclareAccount(companyId, code, LastSixOf(code), accountParams, 0);
+    }
+    return true;
+  });
+}
+
+bool TEpportalReact::ProcessCaseSensitive(IKjywrInfo* info, const std::string& portalCode) {
+  return RunGuarded("TEpportalReact.ProcessCaseSensitive", FErrorInfo, false, [&] {
+    if (!info || portalCode.empty()) return false;
+    if (info->GetKJYWRBM() == portalCode) return true;
+    ComPtr<IPlatformManager> platform = Platform();
+    const std::string companyId = platform->GetCompanyId(portalCode);
+    if (companyId.empty()) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoCompanyIdMsg);
+      LogFmt(kGetCompanyIdFailedLog, {FErrorInfo->GetErrorMsg()});
+      return false;
+    }
+    std::string clerkId, text1, text2, text3, params;
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != 0) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
+      LogFmt(kRepairGetClerkFailedLog, {FErrorInfo->GetErrorMsg()});
+      return false;
+    }
+    if (platform->DeleteCompany(companyId, "", clerkId, params) != 0) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
+      LogFmt(kRepairDeleteFailedLog, {FErrorInfo->GetErrorMsg()});
+      return false;
+    }
+    return RegisteEpportal(info);
+  });
+}
+
+bool TEpportalReact::DoRegisteMutilVersion(IKjywrInfo* info, std::string& params, std::string& companyId) {
+  return RunGuarded("TEpportalReact.DoRegisteMutilVersion", FErrorInfo, false, [&] {
+    std::string clerkId;
+    companyId.clear();
+    return CheckBSYExist(clerkId, companyId) && DoRegisteEpportal(info, clerkId, companyId, params);
+  });
+}
+
+bool TEpportalReact::DoRegisteSingleVersion(IKjywrInfo* info, std::string& params, std::string& companyId) {
+  return RunGuarded("TEpportalReact.DoRegisteSingleVersion", FErrorInfo, false, [&] {
+    std::string clerkId;
+    companyId.clear();
+    return DoRegisteEpportal(info, clerkId, companyId, params) && CheckBSYExist(clerkId, companyId);
+  });
+}
+
+bool TEpportalReact::DoRegisteEpportal(IKjywrInfo* info, const std::string& clerkId, std::string& companyId,
+                                       std::string& params) {
+  return RunGuarded("TEpportalReact.DoRegisteEpportal", FErrorInfo, false, [&] {
+    Company(info);
+    if (BaseFuncs()->GetParam(params, kRegionKey).empty()) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactBadParamsMsg);
+      LogMsg(kBadParamsLog + FErrorInfo->GetErrorMsg());
+      return false;
+    }
+    const std::string trimmed = TrimBlanks(info->GetKJYWRBM());
+    if (Platform()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId, params) !=
+        0) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddCompanyFailedMsg);
+      LogMsg(kAddCompanyFailedLog + FErrorInfo->GetErrorMsg());
+      return false;
+    }
+    return true;
+  });
+}
+
+bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId) {
+  return RunGuarded("TEpportalReact.CheckBSYExist", FErrorInfo, false, [&] {
+    ComPtr<IPlatformManager> platform = Platform();
+    std::string text1, text2, text3, params;
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == 0) return true;
+    const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
+    params = kClerkSyncParams;
+    if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) != 0) {
+      FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddClerkFailedMsg);
+      LogMsg(kAddClerkFailedLog);
+      return false;
+    }
+    return true;
+  });
+}
+
+bool TEpportalReact::RewritetoEpportal(IKjywrInfo* info) {
+  return RunGuarded("TEpportalReact.RewritetoEpportal", FErrorInfo, false, [&] {
+    if (SameText(Platform()->GetProductCode(), kSelfWritingProduct)) return true;
+    return RewriteJCXX(info) && RewriteDSXX(info);
+  });
+}
+
+bool TEpportalReact::RewriteJCXX(IKjywrInfo* info) {
+  return RunGuarded("TEpportalReact.RewriteJCXX", FErrorInfo, false, [&] {
+    Company(info);
+    ComPtr<IPlatformManager> platform = Platform();
+    const std::string key = platform->GetCompanyKey();
+    ComPtr<IPlatformRecord> vo = Required(platform->GetCurrentVO(), "门户当前企业信息");
+    for (const FieldMap& f : kJCXXFields) vo->SetValue(f.field, info->GetPropTextByName(f.prop));
+    if (const std::string djxh = info->GetDJXH(); !djxh.empty()) vo->SetValue(kPortalDJXHField, djxh);
+    if (platform->WriteVO(key, vo.get())) return true;
+    FErrorInfo->SetError(kRewriteJCXXErrorCode, kRewriteJCXXFailedMsg);
+    return false;
+  });
+}
+
+bool TEpportalReact::RewriteDSXX(IKjywrInfo* info) {
+  return RunGuarded("TEpportalReact.RewriteDSXX", FErrorInfo, false, [&] {
+    Company(info);
+    ComPtr<IPlatformManager> platform = Platform();
+    const std::string key = platform->GetCompanyKey();
+    ComPtr<IPlatformRecord> rec = Required(platform->NewRecord(), "门户记录");
+    rec->SetValue("QYID", std::to_string(info->GetKJYWRID()));
+    for (const FieldMap& f : kDSXXFields) rec->SetValue(f.field, info->GetPropTextByName(f.prop));
+    rec->SetValue("SBYF", Required(GetSBInfo(), "申报信息接口")->GetFFYF());
+    rec->SetValue("GSGBZE", GeneralText(FloatProp(info, "GSGBZE") / 10000));
+    rec->SetValue("GXSJ", FormatDateTime(kStoredDateTimeFormat, info->GetHDXXTime()));
+    rec->SetValue("GXBZ", "0");
+    rec->SetValue("SFSS", platform->GetSFSSSwitch() ? "0" : "1");
+    if (platform->WriteRecord(key, rec.get())) return true;
+    FErrorInfo->SetError(kRewriteDSXXErrorCode, kRewriteDSXXFailedMsg);
+    return false;
+  });
+}
+
+}  // namespace vv

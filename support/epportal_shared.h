@@ -1,0 +1,41 @@
+// What both portal registrations of the library share: how taxpayer numbers are
+// compared and cut, and the default tax clerk added to a portal company that has
+// none.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vv {
+
+// The default tax clerk. Its mobile number and login code are settings (user
+// settings, section SysConfig); the defaults stand without them. A mobile setting
+// that is not eleven digits is not used: the default stands and a log line says so.
+inline constexpr const char* kDefaultClerkSection = "SysConfig";
+inline constexpr const char* kDefaultClerkMobileIdent = "DefaultBsyMobile";
+inline constexpr const char* kDefaultClerkMobile = "13000000000";
+inline constexpr const char* kDefaultClerkCodeIdent = "DefaultBsyCode";
+inline constexpr const char* kDefaultClerkCode = "admin";
+inline constexpr const char* kDefaultClerkName = "超级管理员";
+
+struct DefaultClerk {
+  std::string mobile;
+  std::string code;
+};
+
+// The default clerk's mobile number and code from the user settings. A mobile
+// setting that is not eleven digits gives the default number and logs
+// badMobileLog. Raises vv::Exception when the host has no user settings.
+DefaultClerk ReadDefaultClerk(const char* badMobileLog);
+
+// Equal with the ASCII letters' case ignored, as the portal compares numbers.
+bool SameText(std::string_view a, std::string_view b);
+
+// Without the control characters and blanks at either end.
+std::string TrimBlanks(const std::string& text);
+
+// The last six characters of text as 8-bit (GBK) text, the whole text when it is
+// shorter.
+std::string LastSixOf(const std::string& text);
+
+}  // namespace vv
