@@ -15,6 +15,7 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/code_dict_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/sub_app_intf.h"
 #include "frame/host/ui_manager_intf.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
@@ -285,7 +286,10 @@ bool RowMatches(xmlNode* child, IKjywrInfo& chosen) {
 }  // namespace
 
 std::string SeveralEnterprisesMessage() {
-  return std::string("系统异常，请联系服务提供商（") + kServiceProviderTel + "）！";
+  std::string tel = kServiceProviderTel;
+  if (ComPtr<IUserConfig> config = GetUserConfig())
+    tel = config->ReadString(kServiceProviderTelSection, kServiceProviderTelIdent, kServiceProviderTel);
+  return "系统异常，请联系服务提供商（" + tel + "）！";
 }
 
 int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info) {

@@ -35,7 +35,10 @@ inline constexpr const char* kErrEnterpriseFileBadMsg = "当前获取的企业�
 inline constexpr int kErrNoEnterpriseInfo = 2001008;
 inline constexpr const char* kErrNoEnterpriseInfoMsg = "规则文件信息不正确：未找到扣缴义务人信息文件。";
 inline constexpr int kErrSeveralEnterprises = 2001019;
-// The service provider's telephone number, shown in the 2001019 text.
+// The service provider's telephone number, shown in the 2001019 text: the user
+// setting SysConfig/ServiceProviderTel, this default when it is not set.
+inline constexpr const char* kServiceProviderTelSection = "SysConfig";
+inline constexpr const char* kServiceProviderTelIdent = "ServiceProviderTel";
 inline constexpr const char* kServiceProviderTel = "400-000-0000";
 inline constexpr const char* kNoSelectionEventLog = "报验户企业选择事件为空。";
 inline constexpr const char* kErrNoSelectionEventMsg = "报验户选择启动异常，请联系服务提供商。";

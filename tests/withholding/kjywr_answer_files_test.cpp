@@ -292,6 +292,9 @@ TEST_F(SeveralEnterprisesTest, Failures_LeaveTheirCodes) {
     }
   }
   EXPECT_EQ(vv::SeveralEnterprisesMessage(), "系统异常，请联系服务提供商（400-000-0000）！");
+  global().userConfig->WriteString("SysConfig", "ServiceProviderTel", "021-12345678");
+  EXPECT_EQ(vv::SeveralEnterprisesMessage(), "系统异常，请联系服务提供商（021-12345678）！")
+      << "the telephone number is a setting";
 }
 
 // --- failures ---------------------------------------------------------------------------
