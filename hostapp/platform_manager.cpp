@@ -88,6 +88,18 @@ std::vector<PlatformCall> PlatformManager::CallsOf(const std::string& name) cons
   return out;
 }
 
+std::vector<std::string> PlatformManager::CallNames() const {
+  std::vector<std::string> names;
+  for (const PlatformCall& c : calls_) names.push_back(c.name);
+  return names;
+}
+
+int PlatformManager::CallIndex(const std::string& name) const {
+  for (size_t i = 0; i < calls_.size(); ++i)
+    if (calls_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
 std::string PlatformManager::FrameCaption(int index) const {
   auto it = captions_.find(index);
   return it == captions_.end() ? std::string() : it->second;

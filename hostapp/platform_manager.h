@@ -151,6 +151,10 @@ class PlatformManager final : public vv::Implements<vv::RefCountedObject, vv::IP
   const std::vector<PlatformCall>& Calls() const { return calls_; }
   // The calls of one operation, in order.
   std::vector<PlatformCall> CallsOf(const std::string& name) const;
+  // The names of the calls, in order.
+  std::vector<std::string> CallNames() const;
+  // The position of the first call of name, -1 when there is none.
+  int CallIndex(const std::string& name) const;
   void ClearCalls() { calls_.clear(); }
   const std::vector<WrittenRecord>& WrittenRecords() const { return written_; }
   // The caption last set at index, empty when none.

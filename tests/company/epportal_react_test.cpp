@@ -14,6 +14,7 @@
 #include "hostapp/home.h"
 #include "support/epportal_shared.h"
 #include "tests/common/frame_fixture.h"
+#include "tests/common/portal_fixture.h"
 #include "tests/host/temp_dir.h"
 
 namespace {
@@ -43,30 +44,11 @@ class EpportalReactTest : public vvtest::FrameTest {
   vvhost::PlatformManager& platform() { return *global().platform; }
   void AddPortal(const std::string& id, const std::string& nsrsbh, const std::string& djxh = "",
                  const std::string& clerk = "") {
-    vvhost::PortalCompany c;
-    c.companyId = id;
-    c.nsrsbh = nsrsbh;
-    c.qymc = "门户企业" + id;
-    c.djxh = djxh;
-    c.clerkId = clerk;
-    platform().AddPortalCompany(c);
+    vvtest::AddPortal(platform(), id, nsrsbh, djxh, clerk);
   }
-  std::vector<std::string> CallNames() {
-    std::vector<std::string> names;
-    for (const vvhost::PlatformCall& c : platform().Calls()) names.push_back(c.name);
-    return names;
-  }
-  int CallIndex(const std::string& name) {
-    const std::vector<std::string> names = CallNames();
-    for (size_t i = 0; i < names.size(); ++i)
-      if (names[i] == name) return static_cast<int>(i);
-    return -1;
-  }
-  std::string OnlyCall(const std::string& name) {
-    std::vector<vvhost::PlatformCall> calls = platform().CallsOf(name);
-    EXPECT_EQ(calls.size(), 1u) << name;
-    return calls.empty() ? std::string() : calls.front().Text();
-  }
+  std::vector<std::string> CallNames() { return platform().CallNames(); }
+  int CallIndex(const std::string& name) { return platform().CallIndex(name); }
+  std::string OnlyCall(const std::string& name) { return vvtest::OnlyCall(platform(), name); }
   std::vector<std::string> PortalTaxNos() {
     std::vector<std::string> nos;
     for (const vvhost::PortalCompany& c : platform().PortalCompanies()) nos.push_back(c.nsrsbh);

@@ -12,6 +12,7 @@
 
 #include "frame/host/global_access_intf.h"
 #include "hostapp/progress_views.h"
+#include "tests/common/portal_fixture.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 #include "withholding/epportal_reg.h"
 
@@ -41,32 +42,12 @@ class EpportalTest : public vvtest::DKDJManagerTest {
   void SetUserValue(const std::string& ident, const std::string& value) {
     global().GetUserConfig()->WriteString(vv::kDefaultClerkSection, ident, value);
   }
-  std::vector<std::string> PlatformCallNames() {
-    std::vector<std::string> names;
-    for (const vvhost::PlatformCall& c : platform().Calls()) names.push_back(c.name);
-    return names;
-  }
-  // The position of the first call of name among the platform's calls, -1 when none.
-  int PlatformCallIndex(const std::string& name) {
-    std::vector<std::string> names = PlatformCallNames();
-    for (size_t i = 0; i < names.size(); ++i)
-      if (names[i] == name) return static_cast<int>(i);
-    return -1;
-  }
-  std::string OnlyCall(const std::string& name) {
-    std::vector<vvhost::PlatformCall> calls = platform().CallsOf(name);
-    EXPECT_EQ(calls.size(), 1u) << name;
-    return calls.empty() ? std::string() : calls.front().Text();
-  }
+  std::vector<std::string> PlatformCallNames() { return platform().CallNames(); }
+  int PlatformCallIndex(const std::string& name) { return platform().CallIndex(name); }
+  std::string OnlyCall(const std::string& name) { return vvtest::OnlyCall(platform(), name); }
   void AddPortal(const std::string& id, const std::string& nsrsbh, const std::string& djxh = "",
                  const std::string& clerk = "") {
-    vvhost::PortalCompany c;
-    c.companyId = id;
-    c.nsrsbh = nsrsbh;
-    c.qymc = "门户企业" + id;
-    c.djxh = djxh;
-    c.clerkId = clerk;
-    platform().AddPortalCompany(c);
+    vvtest::AddPortal(platform(), id, nsrsbh, djxh, clerk);
   }
 
   ComPtr<vv::IKjywrInfo> agent;
