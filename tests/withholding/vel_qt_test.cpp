@@ -282,8 +282,8 @@ class VQTManagerTest : public vvtest::DKDJManagerTest {
   void TearDown() override {
     for (const std::string& path : written) {
       std::error_code ec;
+      // The folder stays: tests running beside this one write into it at the same time.
       fs::remove(path, ec);
-      fs::remove(fs::path(path).parent_path(), ec);  // only when nothing else is in it
     }
     vv::SetClock(nullptr);
     DKDJManagerTest::TearDown();
