@@ -58,21 +58,6 @@ constexpr const char* kInsertUserSQL =
     "VALUES(:XM,:SJ,:GDDH,:GW,:LXDZ,NUll,:SFQY,:SFJZMM,:GXBZ,:GXSJ,:WYSBH,:QQ,:GWZZ)";
 
 
-// The public-operation convention without its trace lines, for the checks, which
-// run on every key the operator types: an exception is logged as "[name]message"
-// and stored with code 1000001, and the result is -1.
-template <class Body>
-int RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    ReportException(qualifiedName, errorInfo, e.what());
-  } catch (...) {
-    ReportException(qualifiedName, errorInfo, "unknown exception");
-  }
-  return kResultFail;
-}
-
 int DatabaseFailure(IErrorInfo* errorInfo) {
   errorInfo->SetError(kErrDatabase, kErrDatabaseMsg);
   return kResultFail;
@@ -268,7 +253,7 @@ int TCZYManager::Refuse(const std::string& msg) {
 }
 
 int TCZYManager::CheckPasswordRule(const std::string& password) {
-  return RunUntraced("TCZYManager.CheckPasswordRule", FErrorInfo.get(), [&] {
+  return RunUntraced("TCZYManager.CheckPasswordRule", FErrorInfo.get(), kResultFail, [&] {
     // 1. The length counts GBK bytes.
     const std::string bytes = ToGbk(password).bytes;
     if (bytes.size() < kMinPasswordBytes || bytes.size() > kMaxPasswordBytes) return Refuse(kPasswordRuleMsg);
@@ -294,7 +279,7 @@ bool TCZYManager::SameEncoded(const std::string& stored, const std::string& enco
 }
 
 int TCZYManager::CheckPassword(const std::string& password) {
-  return RunUntraced("TCZYManager.CheckPassword", FErrorInfo.get(), [&] {
+  return RunUntraced("TCZYManager.CheckPassword", FErrorInfo.get(), kResultFail, [&] {
     ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台服务");
     const std::string bytes = ToGbk(password).bytes;
     // 1. The form stored from the password itself.
@@ -331,7 +316,7 @@ std::string CheckFixedTelephone(const std::string& text) {
 }
 
 int TCZYManager::VerifyUserInfo(std::string& fieldName) {
-  return RunUntraced("TCZYManager.VerifyUserInfo", FErrorInfo.get(), [&] {
+  return RunUntraced("TCZYManager.VerifyUserInfo", FErrorInfo.get(), kResultFail, [&] {
     const FieldCheck checks[] = {
         NameCheck(FXM),
         MobileCheck(FSJ),
@@ -343,7 +328,7 @@ int TCZYManager::VerifyUserInfo(std::string& fieldName) {
 }
 
 int TCZYManager::VerifyUserInfoNew(std::string& fieldName) {
-  return RunUntraced("TCZYManager.VerifyUserInfoNew", FErrorInfo.get(), [&] {
+  return RunUntraced("TCZYManager.VerifyUserInfoNew", FErrorInfo.get(), kResultFail, [&] {
     const FieldCheck checks[] = {
         NameCheck(FXM),
         MobileCheck(FSJ),

@@ -60,7 +60,28 @@ R RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&&
   return result;
 }
 
-// The same two with the object's error record as it holds it.
+// The untraced form, for operations that run too often to trace (a check on every
+// key typed) or whose failure is only logged: an exception is logged as
+// "[name]message" and stored with code 1000001 in errorInfo when there is one
+// (none: logged only); the result is then failure. No trace lines. Never raises.
+template <class Body>
+void RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    ReportException(qualifiedName, errorInfo, e.what());
+  } catch (...) {
+    ReportException(qualifiedName, errorInfo, "unknown exception");
+  }
+}
+template <class R, class Body>
+R RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
+  R result = failure;
+  RunUntraced(qualifiedName, errorInfo, [&] { result = body(); });
+  return result;
+}
+
+// The same four with the object's error record as it holds it.
 template <class Body>
 void RunGuarded(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, Body&& body) {
   RunGuarded(qualifiedName, errorInfo.get(), std::forward<Body>(body));
@@ -68,6 +89,14 @@ void RunGuarded(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, 
 template <class R, class Body>
 R RunGuarded(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, R failure, Body&& body) {
   return RunGuarded(qualifiedName, errorInfo.get(), failure, std::forward<Body>(body));
+}
+template <class Body>
+void RunUntraced(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, Body&& body) {
+  RunUntraced(qualifiedName, errorInfo.get(), std::forward<Body>(body));
+}
+template <class R, class Body>
+R RunUntraced(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, R failure, Body&& body) {
+  return RunUntraced(qualifiedName, errorInfo.get(), failure, std::forward<Body>(body));
 }
 
 }  // namespace vv

@@ -31,12 +31,6 @@ DefaultClerk ReadDefaultClerk(const char* badMobileLog) {
   return clerk;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string TrimBlanks(const std::string& text) {
   auto outside = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   size_t begin = 0, end = text.size();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "frame/text/text.h"
+
 namespace vv {
 
 // The default tax clerk. Its mobile number and login code are settings (user
@@ -27,9 +29,6 @@ struct DefaultClerk {
 // setting that is not eleven digits gives the default number and logs
 // badMobileLog. Raises vv::Exception when the host has no user settings.
 DefaultClerk ReadDefaultClerk(const char* badMobileLog);
-
-// Equal with the ASCII letters' case ignored, as the portal compares numbers.
-bool SameText(std::string_view a, std::string_view b);
 
 // Without the control characters and blanks at either end.
 std::string TrimBlanks(const std::string& text);

@@ -1,0 +1,29 @@
+#include "frame/host/required_services.h"
+
+#include "frame/accessors.h"
+
+namespace vv {
+
+ComPtr<IDBMechanism> RequireDBMechanism() { return Required(GetDBMechanism(), kDBMechanismName); }
+ComPtr<IUIManager> RequireUIManager() { return Required(GetUIManager(), kUIManagerName); }
+ComPtr<IBaseFuncs> RequireBaseFuncs() { return Required(GetBaseFuncs(), kBaseFuncsName); }
+ComPtr<IBusinFuncs> RequireBusinFuncs() { return Required(GetBusinFuncs(), kBusinFuncsName); }
+ComPtr<IPlatformManager> RequirePlatformManager() { return Required(GetPlatformManager(), kPlatformManagerName); }
+ComPtr<ISubAppInfo> RequireSubAppInfo() { return Required(GetSubAppInfo(), kSubAppInfoName); }
+ComPtr<ISysConfig> RequireSysConfig() { return Required(GetSysConfig(), kSysConfigName); }
+ComPtr<IUserConfig> RequireUserConfig() { return Required(GetUserConfig(), kUserConfigName); }
+ComPtr<ISBInfo> RequireSBInfo() { return Required(GetSBInfo(), kSBInfoName); }
+ComPtr<INetManager> RequireNetManager() { return Required(GetNetManager(), kNetManagerName); }
+ComPtr<INetManager> RequireTaxNetManager() {
+  return Required(GlobalAccess()->GetTaxNetManager(), kTaxNetManagerName);
+}
+ComPtr<ICAManager> RequireCAManager() { return Required(GetCAManager(), kCAManagerName); }
+ComPtr<IJsonService> RequireJsonService() { return Required(GetJsonService(), kJsonServiceName); }
+ComPtr<IKjywrInfo> RequireCurrentKjywrInfo() { return Required(GetCurrentKjywrInfo(), kCurrentKjywrInfoName); }
+ComPtr<IKjywrInfoManager> RequireKjywrInfoManager() {
+  return Required(KjywrInfoManager(), kKjywrInfoManagerName);
+}
+ComPtr<ITaxNsrManager> RequireTaxNsrManager() { return Required(TaxNsrManager(), kTaxNsrManagerName); }
+ComPtr<ICodeDictService> RequireCodeDictService() { return Required(CodeDictService(), kCodeDictServiceName); }
+
+}  // namespace vv

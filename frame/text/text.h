@@ -1,0 +1,38 @@
+// The small text rules every room shares: one set of blanks, one case-insensitive
+// comparison, one digit test and one reader of an integer property.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vv {
+
+struct IBusinessObject;
+
+// A blank is every byte from NUL to the space (the control characters and the
+// space). UTF-8 multibyte characters have no byte in that range, so trimming
+// never cuts a character.
+constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// text without the blanks at either end.
+std::string_view TrimView(std::string_view text);
+std::string Trim(std::string_view text);
+
+// Equal with only the ASCII letters' case ignored; every other byte compares as it is.
+bool SameText(std::string_view a, std::string_view b);
+
+// ASCII upper case of the letters a to z; every other byte stays.
+std::string UpperAscii(std::string_view text);
+
+// True when text is not empty and holds only the digits 0 to 9.
+bool IsDigits(std::string_view text);
+
+// The integer of a property read as text: a whole decimal number (an optional
+// leading "-") that fits an int; 0 for an empty text, a text that is no such
+// number or one that does not fit.
+int IntPropOf(IBusinessObject* object, const char* name);
+
+// The same rule on a text already read.
+int IntOfText(std::string_view text);
+
+}  // namespace vv
