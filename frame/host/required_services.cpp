@@ -26,4 +26,16 @@ ComPtr<IKjywrInfoManager> RequireKjywrInfoManager() {
 ComPtr<ITaxNsrManager> RequireTaxNsrManager() { return Required(TaxNsrManager(), kTaxNsrManagerName); }
 ComPtr<ICodeDictService> RequireCodeDictService() { return Required(CodeDictService(), kCodeDictServiceName); }
 
+std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers() {
+  std::vector<ComPtr<ITaxItemManager>> managers;
+  ComPtr<ITaxItemManagers> list = Required(GetSB0603TaxItemList(), "SB0603税目管理列表");
+  for (int i = 0; i < list->GetCount(); ++i) {
+    ComPtr<IInterface> item = list->GetItem(i);
+    ComPtr<ITaxItemManager> manager;
+    if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
+    managers.push_back(Required(manager, "SB0603税目管理接口"));
+  }
+  return managers;
+}
+
 }  // namespace vv

@@ -8,6 +8,8 @@
 // skipped) use the Get… getters of global_access_intf.h and test for none.
 #pragma once
 
+#include <vector>
+
 #include "frame/com.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/ca_intf.h"
@@ -17,6 +19,7 @@
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/net_intf.h"
 #include "frame/host/platform_intf.h"
+#include "frame/host/report_manage_intf.h"
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/tax_nsr_intf.h"
@@ -61,5 +64,9 @@ ComPtr<IKjywrInfo> RequireCurrentKjywrInfo();
 ComPtr<IKjywrInfoManager> RequireKjywrInfoManager();
 ComPtr<ITaxNsrManager> RequireTaxNsrManager();
 ComPtr<ICodeDictService> RequireCodeDictService();
+
+// The tax-item managers of form SB0603's list, in list order; a missing list or
+// an entry that is no tax-item manager raises as the accessors above do.
+std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers();
 
 }  // namespace vv
