@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "frame/error_info.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/platform_intf.h"
 #include "frame/host/rdcj_intf.h"
 #include "frame/host/sb_info_intf.h"
@@ -18,8 +18,9 @@
 #include "frame/host/ui_manager_intf.h"
 #include "frame/text/dates.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
-#include "support/epportal_shared.h"
+#include "frame/epportal_clerk.h"
 
 namespace vv {
 
@@ -78,16 +79,7 @@ constexpr FieldMap kDSXXFields[] = {
     {"DJZCLXMC", "JJLXMC"}, {"HY", "HYDM"},         {"HYMC", "HYMC"},
 };
 
-ComPtr<IPlatformManager> Platform() { return Required(GetPlatformManager(), "平台管理接口"); }
-ComPtr<IBaseFuncs> BaseFuncs() { return Required(GetBaseFuncs(), "基础函数接口"); }
 ComPtr<IKjywrInfo> Company(IKjywrInfo* info) { return Required(ComPtr<IKjywrInfo>(info), "企业信息"); }
-
-int IntProp(IKjywrInfo* info, const char* name) {
-  const std::string text = info->GetPropTextByName(name);
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 double FloatProp(IKjywrInfo* info, const char* name) {
   const std::string text = info->GetPropTextByName(name);
@@ -106,18 +98,17 @@ std::string GeneralText(double value) {
 // A parameter text holding only XZQHDM = area.
 std::string RegionParams(const std::string& area) {
   std::string params;
-  BaseFuncs()->SetParam(params, kRegionKey, area);
+  RequireBaseFuncs()->SetParam(params, kRegionKey, area);
   return params;
 }
 
 // Records the statistic key with the milliseconds since start; a failing
 // statistics service never fails the operation.
 void RecordElapsed(const char* key, uint32_t start) {
-  try {
+  const std::string name = std::string("TEpportalReact.") + key;
+  RunUntraced(name.c_str(), nullptr, [&] {
     if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record(key, std::to_string(GetTickCount() - start));
-  } catch (const std::exception& e) {
-    LogMsg(std::string("[TEpportalReact.") + key + "]" + e.what());
-  }
+  });
 }
 
 }  // namespace
@@ -150,7 +141,7 @@ bool TEpportalReact::BaseInfoPerfection(IKjywrInfo* info) {
 bool TEpportalReact::UpdateCompanyInfo(IKjywrInfo* info) {
   const uint32_t start = GetTickCount();
   const bool result = RunGuarded("TEpportalReact.UpdateCompanyInfo", FErrorInfo, false, [&] {
-    if (Platform()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != 0) {
+    if (RequirePlatformManager()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != 0) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactSwitchFailedMsg);
       LogMsg(kSwitchFailedLog + FErrorInfo->GetErrorMsg());
       return false;
@@ -167,7 +158,7 @@ void TEpportalReact::RefreshFrameCompanyInfo(IKjywrInfo* info) {
       LogMsg(kNoCaptionCompanyLog);
       return;
     }
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string name = info->GetKJYWRMC(), code = info->GetKJYWRBM();
     std::string caption;
     if (info->IsBranch()) {
@@ -194,9 +185,9 @@ void TEpportalReact::ChangeKJYWRBM(IKjywrInfo* oldInfo, IKjywrInfo* newInfo) {
     if (SameText(oldCode, newCode)) return;
     GlobalAccess()->WriteOperLog(
         Format(kChangeToolOperLog, {oldInfo->GetKJYWRID(), oldCode, newInfo->GetKJYWRID(), newCode}));
-    Required(GetUIManager(), "界面管理接口")->ShowMessage(Format(kChangeTaxNoMessage, {oldCode, newCode}), 0);
+    RequireUIManager()->ShowMessage(Format(kChangeTaxNoMessage, {oldCode, newCode}), 0);
     std::string params = kChangeToolParams;
-    Platform()->RunChangeTool(oldCode, newCode, params);
+    RequirePlatformManager()->RunChangeTool(oldCode, newCode, params);
   });
 }
 
@@ -204,7 +195,7 @@ void TEpportalReact::DeleteEpportalCompany(IKjywrInfo* info) {
   RunGuarded("TEpportalReact.DeleteEpportalCompany", FErrorInfo, [&] {
     std::string portalCode;
     const int status = CompanyExistStatusInEpportal(info, portalCode);
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string companyId;
     if (status == kEpportalSameCode)
       companyId = platform->GetCompanyId(Company(info)->GetKJYWRBM());
@@ -231,13 +222,13 @@ int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& 
   return RunGuarded("TEpportalReact.CompanyExistStatusInEpportal", FErrorInfo, int{kEpportalAbsent}, [&] {
     portalCode.clear();
     const std::string code = Company(info)->GetKJYWRBM();
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::vector<std::string> list;
     if (!platform->GetCompanyList(list)) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoCompanyListMsg);
       return int{kEpportalListFailed};
     }
-    ComPtr<IBaseFuncs> funcs = BaseFuncs();
+    ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
     for (const std::string& entry : list) {
       const std::string portalTaxNo = funcs->GetParam(entry, kPortalTaxNoKey);
       if (!SameText(portalTaxNo, code)) continue;
@@ -245,8 +236,8 @@ int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& 
       return int{portalTaxNo == code ? kEpportalSameCode : kEpportalOtherCase};
     }
 
-    if (!Required(GetSubAppInfo(), "子系统信息接口")->IsNSGL() &&
-        !Required(GetSysConfig(), "系统配置接口")->IsEpportalEnv())
+    if (!RequireSubAppInfo()->IsNSGL() &&
+        !RequireSysConfig()->IsEpportalEnv())
       return int{kEpportalAbsent};
     ComPtr<IPlatformRecord> vo = platform->GetCurrentVO();
     if (!vo) {
@@ -266,7 +257,7 @@ int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& 
 bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RegisteEpportal", FErrorInfo, false, [&] {
     const std::string code = Company(info)->GetKJYWRBM();
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string area = platform->GetCurrentXZQHDM();
     if (area.empty()) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoRegionMsg);
@@ -281,10 +272,10 @@ bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
     } else {
       // The portal holds the company under its trimmed number.
       result = DoRegisteSingleVersion(info, params, companyId) &&
-               platform->SwitchCompanyContext(TrimBlanks(code)) == 0;
+               platform->SwitchCompanyContext(Trim(code)) == 0;
     }
     if (!result) return false;
-    if (IntProp(info, "SBMS") == 1) {
+    if (IntPropOf(info, "SBMS") == 1) {
       std::string accountParams = RegionParams(platform->GetCurrentXZQHDM());
       platform->RegisterDeclareAccount(companyId, code, LastSixOf(code), accountParams, 0);
     }
@@ -296,7 +287,7 @@ bool TEpportalReact::ProcessCaseSensitive(IKjywrInfo* info, const std::string& p
   return RunGuarded("TEpportalReact.ProcessCaseSensitive", FErrorInfo, false, [&] {
     if (!info || portalCode.empty()) return false;
     if (info->GetKJYWRBM() == portalCode) return true;
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string companyId = platform->GetCompanyId(portalCode);
     if (companyId.empty()) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoCompanyIdMsg);
@@ -338,13 +329,13 @@ bool TEpportalReact::DoRegisteEpportal(IKjywrInfo* info, const std::string& cler
                                        std::string& params) {
   return RunGuarded("TEpportalReact.DoRegisteEpportal", FErrorInfo, false, [&] {
     Company(info);
-    if (BaseFuncs()->GetParam(params, kRegionKey).empty()) {
+    if (RequireBaseFuncs()->GetParam(params, kRegionKey).empty()) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactBadParamsMsg);
       LogMsg(kBadParamsLog + FErrorInfo->GetErrorMsg());
       return false;
     }
-    const std::string trimmed = TrimBlanks(info->GetKJYWRBM());
-    if (Platform()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId, params) !=
+    const std::string trimmed = Trim(info->GetKJYWRBM());
+    if (RequirePlatformManager()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId, params) !=
         0) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddCompanyFailedMsg);
       LogMsg(kAddCompanyFailedLog + FErrorInfo->GetErrorMsg());
@@ -356,7 +347,7 @@ bool TEpportalReact::DoRegisteEpportal(IKjywrInfo* info, const std::string& cler
 
 bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId) {
   return RunGuarded("TEpportalReact.CheckBSYExist", FErrorInfo, false, [&] {
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string text1, text2, text3, params;
     if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == 0) return true;
     const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
@@ -372,7 +363,7 @@ bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId)
 
 bool TEpportalReact::RewritetoEpportal(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewritetoEpportal", FErrorInfo, false, [&] {
-    if (SameText(Platform()->GetProductCode(), kSelfWritingProduct)) return true;
+    if (SameText(RequirePlatformManager()->GetProductCode(), kSelfWritingProduct)) return true;
     return RewriteJCXX(info) && RewriteDSXX(info);
   });
 }
@@ -380,7 +371,7 @@ bool TEpportalReact::RewritetoEpportal(IKjywrInfo* info) {
 bool TEpportalReact::RewriteJCXX(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewriteJCXX", FErrorInfo, false, [&] {
     Company(info);
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string key = platform->GetCompanyKey();
     ComPtr<IPlatformRecord> vo = Required(platform->GetCurrentVO(), "门户当前企业信息");
     for (const FieldMap& f : kJCXXFields) vo->SetValue(f.field, info->GetPropTextByName(f.prop));
@@ -394,12 +385,12 @@ bool TEpportalReact::RewriteJCXX(IKjywrInfo* info) {
 bool TEpportalReact::RewriteDSXX(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewriteDSXX", FErrorInfo, false, [&] {
     Company(info);
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string key = platform->GetCompanyKey();
     ComPtr<IPlatformRecord> rec = Required(platform->NewRecord(), "门户记录");
     rec->SetValue("QYID", std::to_string(info->GetKJYWRID()));
     for (const FieldMap& f : kDSXXFields) rec->SetValue(f.field, info->GetPropTextByName(f.prop));
-    rec->SetValue("SBYF", Required(GetSBInfo(), "申报信息接口")->GetFFYF());
+    rec->SetValue("SBYF", RequireSBInfo()->GetFFYF());
     rec->SetValue("GSGBZE", GeneralText(FloatProp(info, "GSGBZE") / 10000));
     rec->SetValue("GXSJ", FormatDateTime(kStoredDateTimeFormat, info->GetHDXXTime()));
     rec->SetValue("GXBZ", "0");

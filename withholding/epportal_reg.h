@@ -8,7 +8,7 @@
 // digest in the 6028 transaction's head and is never traced, logged or stored.
 #pragma once
 
-#include "support/epportal_shared.h"
+#include "frame/epportal_clerk.h"
 
 namespace vv {
 
@@ -35,6 +35,8 @@ inline constexpr const char* kAddClerkExceptionLog = "企业新增办税员信�
 inline constexpr const char* kAddCompanyFailedLog = "TDKDJManager.DoReisteEpportal 新增企业信息失败";
 inline constexpr const char* kSwitchBeforeDeleteFailedLog =
     "[TDKDJManager.IsExistCompanyInEpportal] 门户切换企业[%s]失败，未删除门户中的企业。";
+inline constexpr const char* kNoPortalCompanyKeyLog =
+    "[TDKDJManager.IsExistCompanyInEpportal] 门户企业[%s]的企业ID为空，未删除门户中的企业。";
 // The operation-log line of a registration: taxpayer number, portal company id.
 inline constexpr const char* kPortalCompanyAddedFmt = "门户新增企业：税号[%s]，企业ID[%s]";
 

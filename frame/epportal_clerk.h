@@ -1,12 +1,10 @@
-// What both portal registrations of the library share: how taxpayer numbers are
-// compared and cut, and the default tax clerk added to a portal company that has
-// none.
+// The portal's rules that the withholding and the company registrations share:
+// the default tax clerk added to a portal company that has none, and the short
+// code cut from a taxpayer number. Taxpayer numbers are compared with SameText and
+// trimmed with Trim (frame/text/text.h).
 #pragma once
 
 #include <string>
-#include <string_view>
-
-#include "frame/text/text.h"
 
 namespace vv {
 
@@ -29,9 +27,6 @@ struct DefaultClerk {
 // setting that is not eleven digits gives the default number and logs
 // badMobileLog. Raises vv::Exception when the host has no user settings.
 DefaultClerk ReadDefaultClerk(const char* badMobileLog);
-
-// Without the control characters and blanks at either end.
-std::string TrimBlanks(const std::string& text);
 
 // The last six characters of text as 8-bit (GBK) text, the whole text when it is
 // shorter.
