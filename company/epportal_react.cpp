@@ -20,7 +20,7 @@
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
-#include "frame/epportal_clerk.h"
+#include "frame/epportal_rules.h"
 
 namespace vv {
 
@@ -54,8 +54,6 @@ constexpr const char* kChangeTaxNoMessage =
     "纳税人信息、扣缴报告表信息，已完成申报但是未扣款的数据，已完成申报但是未反馈的数据等）产生影响。\r\n"
     "纳税人识别号更换过程中软件将会自动关闭，请完成后重启软件。";
 
-constexpr const char* kPortalTaxNoKey = "QYSBH";
-constexpr const char* kPortalDJXHField = "QYDJXH";
 constexpr const char* kRegionKey = "XZQHDM";
 constexpr const char* kClerkSyncParams = "SyncType=2";
 // The regions whose caption shows the electronic tax account.
@@ -223,33 +221,19 @@ int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& 
     portalCode.clear();
     const std::string code = Company(info)->GetKJYWRBM();
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
-    std::vector<std::string> list;
-    if (!platform->GetCompanyList(list)) {
+    std::vector<std::string> portalTaxNos;
+    if (!ReadPortalTaxNos(*platform, portalTaxNos)) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoCompanyListMsg);
       return int{kEpportalListFailed};
     }
-    ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
-    for (const std::string& entry : list) {
-      const std::string portalTaxNo = funcs->GetParam(entry, kPortalTaxNoKey);
+    for (const std::string& portalTaxNo : portalTaxNos) {
       if (!SameText(portalTaxNo, code)) continue;
       portalCode = portalTaxNo;
       return int{portalTaxNo == code ? kEpportalSameCode : kEpportalOtherCase};
     }
 
-    if (!RequireSubAppInfo()->IsNSGL() &&
-        !RequireSysConfig()->IsEpportalEnv())
-      return int{kEpportalAbsent};
-    ComPtr<IPlatformRecord> vo = platform->GetCurrentVO();
-    if (!vo) {
-      LogMsg(kNoNSGLVOLog);
-      return int{kEpportalAbsent};
-    }
-    const std::string portalDJXH = vo->GetValue(kPortalDJXHField, 0);
-    const std::string djxh = info->GetDJXH();
-    const bool current = (!djxh.empty() && SameText(djxh, portalDJXH)) ||
-                         (portalDJXH.empty() && !platform->GetCurrentNSRSBH().empty());
-    if (!current) return int{kEpportalAbsent};
-    portalCode = platform->GetCurrentNSRSBH();
+    if (!RequireSubAppInfo()->IsNSGL() && !RequireSysConfig()->IsEpportalEnv()) return int{kEpportalAbsent};
+    if (!PortalCurrentIsCompany(*platform, *info, kNoNSGLVOLog, portalCode)) return int{kEpportalAbsent};
     return int{portalCode == code ? kEpportalSameCode : kEpportalOtherCase};
   });
 }

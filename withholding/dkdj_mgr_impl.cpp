@@ -109,7 +109,7 @@ std::vector<std::string> NonBlankLines(const std::string& text) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+    if (!TrimView(line).empty()) lines.push_back(line);
     start = end + 1;
   }
   return lines;

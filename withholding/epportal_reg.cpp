@@ -63,14 +63,11 @@ bool TDKDJManager::IsExistCompanyInEpportal(IKjywrInfo* record, std::string& tax
   return RunGuarded(kName, FErrorInfo, false, [&] {
     Required(ComPtr<IKjywrInfo>(record), "企业信息");
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
-    std::vector<std::string> list;
-    if (!platform->GetCompanyList(list)) {
+    std::vector<std::string> portalTaxNos;
+    if (!ReadPortalTaxNos(*platform, portalTaxNos)) {
       FErrorInfo->SetError(kEpportalErrorCode, kNoPortalCompanyListMsg);
       return false;
     }
-    ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
-    std::vector<std::string> portalTaxNos;
-    for (const std::string& entry : list) portalTaxNos.push_back(funcs->GetParam(entry, kPortalTaxNoKey));
 
     // The portal's copy spelled in other letter case is removed so that the
     // caller registers the company again; the answer is then False. When the copy
@@ -113,19 +110,7 @@ bool TDKDJManager::IsExistCompanyInEpportal(IKjywrInfo* record, std::string& tax
     }
 
     if (!RequireSubAppInfo()->IsNSGL()) return false;
-    ComPtr<IPlatformRecord> vo = platform->GetCurrentVO();
-    if (!vo) {
-      LogMsg(kNoNSGLVOLog);
-      return false;
-    }
-    const std::string portalDJXH = vo->GetValue(kPortalDJXHField, 0);
-    const std::string djxh = record->GetDJXH();
-    const std::string nsrsbh = platform->GetCurrentNSRSBH();
-    if ((!djxh.empty() && SameText(djxh, portalDJXH)) || (portalDJXH.empty() && !nsrsbh.empty())) {
-      taxNo = nsrsbh;
-      return true;
-    }
-    return false;
+    return PortalCurrentIsCompany(*platform, *record, kNoNSGLVOLog, taxNo);
   });
 }
 

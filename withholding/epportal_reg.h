@@ -8,7 +8,7 @@
 // digest in the 6028 transaction's head and is never traced, logged or stored.
 #pragma once
 
-#include "frame/epportal_clerk.h"
+#include "frame/epportal_rules.h"
 
 namespace vv {
 
@@ -41,8 +41,6 @@ inline constexpr const char* kNoPortalCompanyKeyLog =
 inline constexpr const char* kPortalCompanyAddedFmt = "门户新增企业：税号[%s]，企业ID[%s]";
 
 // The portal's parameter keys and texts.
-inline constexpr const char* kPortalTaxNoKey = "QYSBH";
-inline constexpr const char* kPortalDJXHField = "QYDJXH";
 inline constexpr const char* kRegionParam = "XZQHDM=";
 inline constexpr const char* kClerkSyncParams = "SyncType=2";
 
