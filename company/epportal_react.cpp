@@ -7,12 +7,13 @@
 
 #include "frame/accessors.h"
 #include "frame/clock.h"
+#include "frame/epportal_rules.h"
 #include "frame/error_info.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/global_access_intf.h"
-#include "frame/host/required_services.h"
 #include "frame/host/platform_intf.h"
 #include "frame/host/rdcj_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/ui_manager_intf.h"
@@ -20,7 +21,6 @@
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
-#include "frame/epportal_rules.h"
 
 namespace vv {
 
@@ -139,7 +139,7 @@ bool TEpportalReact::BaseInfoPerfection(IKjywrInfo* info) {
 bool TEpportalReact::UpdateCompanyInfo(IKjywrInfo* info) {
   const uint32_t start = GetTickCount();
   const bool result = RunGuarded("TEpportalReact.UpdateCompanyInfo", FErrorInfo, false, [&] {
-    if (RequirePlatformManager()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != 0) {
+    if (RequirePlatformManager()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactSwitchFailedMsg);
       LogMsg(kSwitchFailedLog + FErrorInfo->GetErrorMsg());
       return false;
@@ -202,12 +202,12 @@ void TEpportalReact::DeleteEpportalCompany(IKjywrInfo* info) {
     if (companyId.empty()) return;
 
     std::string clerkId, text1, text2, text3, params;
-    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != 0) {
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kDeleteGetClerkFailedLog, {FErrorInfo->GetErrorMsg()});
       return;
     }
-    if (platform->DeleteCompany(companyId, "", clerkId, params) != 0) {
+    if (platform->DeleteCompany(companyId, "", clerkId, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kDeleteFailedLog, {FErrorInfo->GetErrorMsg()});
     }
@@ -256,7 +256,7 @@ bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
     } else {
       // The portal holds the company under its trimmed number.
       result = DoRegisteSingleVersion(info, params, companyId) &&
-               platform->SwitchCompanyContext(Trim(code)) == 0;
+               platform->SwitchCompanyContext(Trim(code)) == kResultOk;
     }
     if (!result) return false;
     if (IntPropOf(info, "SBMS") == 1) {
@@ -279,12 +279,12 @@ bool TEpportalReact::ProcessCaseSensitive(IKjywrInfo* info, const std::string& p
       return false;
     }
     std::string clerkId, text1, text2, text3, params;
-    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != 0) {
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kRepairGetClerkFailedLog, {FErrorInfo->GetErrorMsg()});
       return false;
     }
-    if (platform->DeleteCompany(companyId, "", clerkId, params) != 0) {
+    if (platform->DeleteCompany(companyId, "", clerkId, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kRepairDeleteFailedLog, {FErrorInfo->GetErrorMsg()});
       return false;
@@ -319,8 +319,8 @@ bool TEpportalReact::DoRegisteEpportal(IKjywrInfo* info, const std::string& cler
       return false;
     }
     const std::string trimmed = Trim(info->GetKJYWRBM());
-    if (RequirePlatformManager()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId, params) !=
-        0) {
+    if (RequirePlatformManager()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId,
+                                             params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddCompanyFailedMsg);
       LogMsg(kAddCompanyFailedLog + FErrorInfo->GetErrorMsg());
       return false;
@@ -333,10 +333,11 @@ bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId)
   return RunGuarded("TEpportalReact.CheckBSYExist", FErrorInfo, false, [&] {
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string text1, text2, text3, params;
-    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == 0) return true;
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == kResultOk) return true;
     const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
     params = kClerkSyncParams;
-    if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) != 0) {
+    if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) !=
+        kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddClerkFailedMsg);
       LogMsg(kAddClerkFailedLog);
       return false;
