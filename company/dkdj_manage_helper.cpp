@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/accessors.h"
+#include "frame/business_object.h"
 #include "frame/clock.h"
 #include "frame/db_transaction.h"
 #include "frame/error_codes.h"
@@ -191,10 +192,10 @@ bool TDKDJManageHelper::LoadCompanies(ComPtr<IKjywrInfos>& companies) {
       companies = RequireKjywrInfoManager()->NewKjywrInfos();
     ComPtr<IGlobalAccess> global = GlobalAccess();
     ComPtr<IDBFields> fields = query->GetFields();
-    const std::vector<int> columns = ColumnsOf(fields.get());
+    TCompanyRowPlan plan = MakeRowPlan(fields.get());
     for (int i = 0, n = query->RecordCount(); i < n; ++i) {
       ComPtr<IKjywrInfo> info = Required(global->NewKjywrInfo(), "企业信息");
-      if (!FillCompanyByDBRecord(info.get(), fields.get(), columns)) return false;
+      if (!FillCompanyByDBRecord(info.get(), fields.get(), plan)) return false;
       companies->Add(info.get());
       query->Next();
     }
@@ -204,40 +205,59 @@ bool TDKDJManageHelper::LoadCompanies(ComPtr<IKjywrInfos>& companies) {
   return loaded;
 }
 
-std::vector<int> TDKDJManageHelper::ColumnsOf(IDBFields* fields) {
-  std::vector<int> columns;
+TCompanyRowPlan TDKDJManageHelper::MakeRowPlan(IDBFields* fields) {
+  TCompanyRowPlan plan;
   for (int i = 0, n = FFields->GetCount(); i < n; ++i) {
     ComPtr<IFieldItem> item = FFields->GetFieldItem(i);
-    columns.push_back(item ? fields->IndexOf(item->GetFieldName()) : -1);
+    plan.columns.push_back(item ? fields->IndexOf(item->GetFieldName()) : -1);
   }
-  return columns;
+  return plan;
 }
 
-bool TDKDJManageHelper::FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* fields, const std::vector<int>& columns) {
+bool TDKDJManageHelper::ResolveProps(IKjywrInfo* info, TCompanyRowPlan& plan) {
+  TBusinessObject* object = info->GetObject();
+  plan.recordClass = nullptr;
+  plan.props.clear();
+  plan.nullTexts.clear();
+  for (int i = 0, n = FFields->GetCount(); i < n; ++i) {
+    ComPtr<IFieldItem> item = FFields->GetFieldItem(i);
+    const std::string field = item->GetFieldName(), prop = item->GetPropName();
+    if (field.empty() || prop.empty()) {
+      FErrorInfo->SetError(kManageHelperErrorCode, kFieldTableFaultMsg);
+      LogFmt(kEmptyNameLog, {FErrorInfo->GetErrorMsg()});
+      return false;
+    }
+    if (!info->HasProp(prop)) {
+      FErrorInfo->SetError(kManageHelperErrorCode, kFieldTableFaultMsg);
+      LogFmt(kNoPropLog, {prop, FErrorInfo->GetErrorMsg()});
+      return false;
+    }
+    plan.props.push_back(object->FindClassProp(prop));
+    plan.nullTexts.push_back(NullText(info->GetPropDataTypeByName(prop)));
+  }
+  // An object with a property list of its own may type its properties otherwise:
+  // it is resolved again for each record.
+  if (object->OwnsPropList()) plan.recordClass = object->ClassInfo().props.data();
+  return true;
+}
+
+bool TDKDJManageHelper::FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* fields, TCompanyRowPlan& plan) {
   return RunGuarded("TDKDJManageHelper.FillCompanyByDBRecord", FErrorInfo, false, [&] {
     const int count = FFields ? FFields->GetCount() : 0;
-    if (count == 0 || static_cast<int>(columns.size()) != count) return false;
+    if (count == 0 || static_cast<int>(plan.columns.size()) != count) return false;
+    TBusinessObject* object = info->GetObject();
+    const bool sameClass = plan.recordClass && object->OwnsPropList() &&
+                           object->ClassInfo().props.data() == plan.recordClass;
+    if (!sameClass && !ResolveProps(info, plan)) return false;
     for (int i = 0; i < count; ++i) {
-      ComPtr<IFieldItem> item = FFields->GetFieldItem(i);
-      const std::string field = item->GetFieldName(), prop = item->GetPropName();
-      if (field.empty() || prop.empty()) {
-        FErrorInfo->SetError(kManageHelperErrorCode, kFieldTableFaultMsg);
-        LogFmt(kEmptyNameLog, {FErrorInfo->GetErrorMsg()});
-        return false;
-      }
-      if (!info->HasProp(prop)) {
-        FErrorInfo->SetError(kManageHelperErrorCode, kFieldTableFaultMsg);
-        LogFmt(kNoPropLog, {prop, FErrorInfo->GetErrorMsg()});
-        return false;
-      }
-      const int column = columns[static_cast<size_t>(i)];
+      const size_t at = static_cast<size_t>(i);
+      const int column = plan.columns[at];
       if (column < 0) {
-        LogFmt(kNoColumnLog, {field});
+        LogFmt(kNoColumnLog, {FFields->GetFieldItem(i)->GetFieldName()});
         continue;
       }
       ComPtr<IDBValue> value = fields->Get(column);
-      info->SetPropTextByName(prop, value->IsNull() ? NullText(info->GetPropDataTypeByName(prop))
-                                                    : value->AsWideString());
+      object->SetPropTextByInfo(*plan.props[at], value->IsNull() ? plan.nullTexts[at] : value->AsWideString());
     }
     DoAfterCommonFill(info);
     return true;

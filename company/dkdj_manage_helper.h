@@ -26,6 +26,7 @@
 #include "frame/host/error_info_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
+#include "frame/prop_info.h"
 
 namespace vv {
 
@@ -216,6 +217,17 @@ struct TSQLStatement {
   std::vector<Value> values;
 };
 
+// What a load works out once rather than for every row, so that each row costs
+// the same: the result's column of each field-table row (-1: the result has
+// none) and, for the record class last filled, each row's property and the
+// text a NULL column gives it.
+struct TCompanyRowPlan {
+  std::vector<int> columns;
+  const PropInfo* recordClass = nullptr;  // the class's property table; none: not resolved
+  std::vector<const PropInfo*> props;
+  std::vector<std::string> nullTexts;
+};
+
 // What a save matches the record against: the owner's cached list of all local
 // companies (none when it has none).
 using CompanyListSource = std::function<ComPtr<IKjywrInfos>()>;
@@ -241,15 +253,14 @@ class TDKDJManageHelper final : public Implements<RefCountedObject, IDKDJManageH
   // A new row appended to the field table (none when it could not be made).
   ComPtr<IFieldItem> AddItem(const std::string& fieldName, const std::string& propName, uint8_t tableKind,
                              uint8_t valueType);
-  // The index in a result's columns of each field-table row's column (-1: the
-  // result has none), found once per result so that each row costs the same.
-  std::vector<int> ColumnsOf(IDBFields* fields);
-  // Fills info from the current row of fields; columns from ColumnsOf. A NULL
+  // What a load works out once for its result: each field-table row's column.
+  TCompanyRowPlan MakeRowPlan(IDBFields* fields);
+  // Fills info from the current row of fields; plan from MakeRowPlan. A NULL
   // column gives "0" to integer and enumeration properties, the zero date-time to
   // dates and times and "" to the rest; a column the result lacks is logged and
   // leaves its property alone. False on a faulty field table or a property the
   // record lacks.
-  bool FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* fields, const std::vector<int>& columns);
+  bool FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* fields, TCompanyRowPlan& plan);
   // The derived state a loaded record needs: DJXHFlag "Y" when it has a DJXH.
   void DoAfterCommonFill(IKjywrInfo* info);
   // The insert or update of one table (kMainTable or kViceTable) for info. An
@@ -270,6 +281,9 @@ class TDKDJManageHelper final : public Implements<RefCountedObject, IDKDJManageH
   ComPtr<IFieldItems> FFields;
 
  private:
+  // Resolves plan's properties against info's class: False (with the error set)
+  // on a faulty field-table row or a property the record lacks.
+  bool ResolveProps(IKjywrInfo* info, TCompanyRowPlan& plan);
   // The columns of one table's rows (with the shared ones), in table order, and
   // the record's values bound to them.
   void ListValues(IKjywrInfo* info, uint8_t tableKind, std::vector<std::string>& columns, TSQLStatement& sql);

@@ -433,7 +433,8 @@ TEST_F(DKDJManageHelperTest, FillCompanyByDBRecord_NullColumnOfEveryType_SetsIts
       default: info->SetPropTextByName(f.prop, "stale");
     }
   }
-  ASSERT_TRUE(helper->FillCompanyByDBRecord(info.get(), fields.get(), helper->ColumnsOf(fields.get())))
+  vv::TCompanyRowPlan plan = helper->MakeRowPlan(fields.get());
+  ASSERT_TRUE(helper->FillCompanyByDBRecord(info.get(), fields.get(), plan))
       << ErrorMsg();
   for (const vv::CompanyField& f : vv::kCompanyFields) {
     const std::string prop = f.prop;
