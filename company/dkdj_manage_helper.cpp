@@ -41,6 +41,7 @@ constexpr int kIntegerTypeCodes[] = {0, 8};
 constexpr int kDateTypeCodes[] = {4, 5, 6};
 
 constexpr const char* kRegisteTimeProp = "REGISTETIME";
+constexpr const char* kNotBusinessObjectMsg = "企业信息不是业务对象。";
 // The parameter of the main row an update selects: the matched company's code,
 // which differs from the record's own when the code changes.
 constexpr const char* kKeyParam = "KEY_KJYWRBM";
@@ -246,6 +247,7 @@ bool TDKDJManageHelper::FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* field
     const int count = FFields ? FFields->GetCount() : 0;
     if (count == 0 || static_cast<int>(plan.columns.size()) != count) return false;
     TBusinessObject* object = info->GetObject();
+    if (!object) throw Exception(kNotBusinessObjectMsg);
     const bool sameClass = plan.recordClass && object->OwnsPropList() &&
                            object->ClassInfo().props.data() == plan.recordClass;
     if (!sameClass && !ResolveProps(info, plan)) return false;

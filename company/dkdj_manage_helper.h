@@ -173,9 +173,13 @@ struct IDKDJManageHelper : IInterface {
   // registration, in the order the database gives them. On failure answers False
   // and companies is none.
   virtual bool LoadCompanies(ComPtr<IKjywrInfos>& companies) = 0;
-  // Writes the record's two rows in one transaction, inserting or updating each
-  // as the record matches the local companies (by id, then code, then DJXH).
-  // False when nothing was written.
+  // Writes the record's two rows in one transaction (a savepoint inside the
+  // caller's), inserting or updating each as the record matches the local
+  // companies: by id, then code, then DJXH. When the main row updated is one of
+  // another code, every registration of that code follows it to the new one;
+  // when none is found to update, it is inserted. REGISTETIME is stamped for a
+  // new id and for a stored registration that was not valid and now is, and
+  // put back in the record when the save fails. False when nothing was written.
   virtual bool SaveCompany(IKjywrInfo* info) = 0;
 };
 

@@ -120,7 +120,8 @@ class DKDJManageHelperTest : public vvtest::FrameTest {
   ComPtr<vv::TDKDJManageHelper> helper;
 
  private:
-  int ColumnCount(const std::string& sql) {
+  // The columns of a select list that holds no comma inside an expression.
+  static int ColumnCount(const std::string& sql) {
     const size_t from = sql.find(" FROM ");
     int n = 1;
     for (size_t i = 0; i < from; ++i) n += sql[i] == ',';
