@@ -1,6 +1,7 @@
 #include "frame/host/required_services.h"
 
 #include "frame/accessors.h"
+#include "frame/service_frame.h"
 
 namespace vv {
 
@@ -25,5 +26,12 @@ ComPtr<IKjywrInfoManager> RequireKjywrInfoManager() {
 }
 ComPtr<ITaxNsrManager> RequireTaxNsrManager() { return Required(TaxNsrManager(), kTaxNsrManagerName); }
 ComPtr<ICodeDictService> RequireCodeDictService() { return Required(CodeDictService(), kCodeDictServiceName); }
+ComPtr<ICZYManager> RequireCZYManager() { return Required(CZYManager(), kCZYManagerName); }
+ComPtr<IDKDJCompanyManager> RequireDKDJCompanyManager() {
+  return Required(DKDJCompanyManager(), kDKDJCompanyManagerName);
+}
+ComPtr<INamedValueList> RequireSharedValues() {
+  return Required(Required(GetServiceFactory(), kServiceFactoryName)->GetSharedValues(), kSharedValuesName);
+}
 
 }  // namespace vv

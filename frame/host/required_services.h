@@ -12,11 +12,14 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/ca_intf.h"
 #include "frame/host/code_dict_intf.h"
+#include "frame/host/czy_mgr_intf.h"
 #include "frame/host/db_intf.h"
+#include "frame/host/dkdj_company_mgr_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/net_intf.h"
 #include "frame/host/platform_intf.h"
+#include "frame/host/service_factory_intf.h"
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/tax_nsr_intf.h"
@@ -42,6 +45,10 @@ inline constexpr const char* kCurrentKjywrInfoName = "当前扣缴义务人";
 inline constexpr const char* kKjywrInfoManagerName = "扣缴义务人信息管理接口";
 inline constexpr const char* kTaxNsrManagerName = "纳税人管理接口";
 inline constexpr const char* kCodeDictServiceName = "编码字典接口";
+inline constexpr const char* kCZYManagerName = "操作员信息管理接口";
+inline constexpr const char* kDKDJCompanyManagerName = "企业管理接口";
+inline constexpr const char* kServiceFactoryName = "服务工厂";
+inline constexpr const char* kSharedValuesName = "共享变量表";
 
 ComPtr<IDBMechanism> RequireDBMechanism();
 ComPtr<IUIManager> RequireUIManager();
@@ -61,5 +68,9 @@ ComPtr<IKjywrInfo> RequireCurrentKjywrInfo();
 ComPtr<IKjywrInfoManager> RequireKjywrInfoManager();
 ComPtr<ITaxNsrManager> RequireTaxNsrManager();
 ComPtr<ICodeDictService> RequireCodeDictService();
+ComPtr<ICZYManager> RequireCZYManager();
+ComPtr<IDKDJCompanyManager> RequireDKDJCompanyManager();
+// The factory's process-wide named values; no factory or no list raises.
+ComPtr<INamedValueList> RequireSharedValues();
 
 }  // namespace vv
