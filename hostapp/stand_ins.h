@@ -315,7 +315,6 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::function<void(const NetTransaction&)> onExecute;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 };
-class JsonService final : public StandIn<vv::IJsonService> {};
 class CAManager final : public StandIn<vv::ICAManager> {};
 
 // A code table: names by code.
