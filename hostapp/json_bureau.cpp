@@ -146,6 +146,7 @@ int JsonService::Execute(vv::IJsonRequest* request) {
   Note("Execute", {own->code});
   sent.push_back({own->code, own->request});
   own->response.clear();
+  if (onExecute) onExecute(*own);
 
   if (!requestDir.empty()) {
     std::string error;

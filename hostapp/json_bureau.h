@@ -11,6 +11,7 @@
 // kept as a note without its text. The bureau never traces or logs a request.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ class JsonService final : public StandIn<vv::IJsonService> {
   std::string requestDir;  // ends in '/'; empty: requests are not kept
   std::map<std::string, Script> scripts;
   std::vector<Sent> sent;
+  // When set, sees each request as the bureau gets it, before it is answered.
+  std::function<void(const JsonRequest&)> onExecute;
   // The path of each request kept, in order.
   std::vector<std::string> kept;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
