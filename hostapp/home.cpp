@@ -47,6 +47,7 @@ void Home::Attach(GlobalAccess& global) {
   global.subAppInfo->SetHome(dir_);
   global.baseFuncs->tempDir = dir_ + "Temp/";
   global.businFuncs->requestDir = dir_ + "Requests/";
+  global.jsonService->SetHome(dir_);
   global.fileKey = fileKey_;
   global.platform->SetPasswordKey(passwordKey_);
 }

@@ -130,6 +130,7 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
   bool IsSBMMCheckOn() override { return Switch("IsSBMMCheckOn", "SBMMCheck"); }
   bool IsEpportalEnv() override { return Switch("IsEpportalEnv", "IsEpportalEnv"); }
+  bool CanSelectCompany() override { return Switch("CanSelectCompany", "CanSelectCompany"); }
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
@@ -332,7 +333,6 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::function<void(const NetTransaction&)> onExecute;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 };
-class JsonService final : public StandIn<vv::IJsonService> {};
 class CAManager final : public StandIn<vv::ICAManager> {};
 
 // A code table: names by code.
