@@ -11,6 +11,7 @@
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/report_manage_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/process.h"
 #include "frame/progress_view.h"
@@ -602,6 +603,15 @@ ComPtr<ISwitchInfo> TDKDJManager::CreateSwitchInfo() {
 
 // --- the new-declaration program and the service centre ----------------------------------
 
+TDKDJManager::~TDKDJManager() {
+  if (FVelQTLink) StopServingVQTCallback(FVelQTLink.get());
+}
+
+TVelQTIntf& TDKDJManager::VelQTLink() {
+  if (!FVelQTLink) FVelQTLink = std::make_unique<TVelQTIntf>(RequireSubAppInfo()->GetAppDir(), &VQTTokenKey);
+  return *FVelQTLink;
+}
+
 bool TDKDJManager::CanShowVQTShade(bool checkSelection) {
   return RunGuarded("TDKDJManager.CanShowVQTShade", static_cast<IErrorInfo*>(nullptr), false, [&] {
     ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
@@ -632,8 +642,11 @@ void TDKDJManager::SetVQTFuncParams(std::string& params) {
     // Written into a copy, so that a failure leaves the caller's parameters whole.
     ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
     std::string written = params;
+    for (const auto& [key, value] : pairs) RefuseParamSeparator(key, value);
     for (const auto& [key, value] : pairs)
       if (qmng || std::string_view(key) != "VelQTParamsCallBack") funcs->SetParam(written, key, value);
+    // The platform's callback serves this manager's link from now on.
+    if (qmng) ServeVQTCallback(&VelQTLink());
     params = std::move(written);
   });
 }
