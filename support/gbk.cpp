@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "frame/exceptions.h"
+#include "support/exception.h"
 
 namespace vv {
 namespace {

@@ -3,7 +3,6 @@
 #include <libxml/tree.h>
 #include <strings.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +24,7 @@
 #include "frame/progress_view.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
+#include "frame/text/file_text.h"
 #include "frame/text/format.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
@@ -81,24 +81,13 @@ void Step(IProgressView& view, int position) {
   ProcessMessages();
 }
 
-// Replaces fileName with bytes: written beside it under a temporary name and
-// renamed over it, so that a failed write leaves no half-written request.
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes) {
-  const std::string temp = fileName + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw Exception("无法写入请求文件" + fileName + "。");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw Exception("无法写入请求文件" + fileName + "：" + ec.message());
+// Replaces fileName with bytes (SaveStringToFile: a failed write leaves no
+// half-written request), the failure named as the request file's.
+void WriteRequestFile(const std::string& fileName, const std::string& bytes) {
+  try {
+    SaveStringToFile(bytes, fileName);
+  } catch (const EStreamError& e) {
+    throw Exception("无法写入请求文件" + fileName + "：" + e.Message());
   }
 }
 
@@ -223,7 +212,7 @@ int TRuleUpdateList::DoBuildRequest_CXGXLBXX(const std::string& fileName, IReven
     for (const char* lxid : kRuleUpdateTypes) AddRuleRow(rows, lxid, stored.get());
     // 8. The bureau reads GBK bytes.
     const std::string body = "<DZSBB><QQGXLBXX>" + header + "<RECORD>" + rows + "</RECORD></QQGXLBXX></DZSBB>";
-    WriteFileAtomically(fileName, ToGbk(kDeclaration + body).bytes);
+    WriteRequestFile(fileName, ToGbk(kDeclaration + body).bytes);
     // 9.
     Step(*view, 100);
     return kResultOk;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "config/column_set_mgr_intf.h"
+#include "frame/host/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
-#include "config/report_fill_mode_intf.h"
+#include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
