@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp"};
+// Common/ stands in for the folder every installation on the computer shares.
+constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp", "Common"};
 
 // The launch-token key of the new-declaration program: sixteen printable
 // characters in the user settings, where the library reads it.
