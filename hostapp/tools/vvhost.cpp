@@ -32,12 +32,13 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "hostapp/program_paths.h"
 #include "support/gbk.h"
 
 namespace {
 
 struct Options {
-  std::string lib = VV_LIBRARY_PATH;
+  std::string lib = vvhost::DefaultLibraryPath();
   std::string home;
   std::string command;
   std::vector<std::string> args;
