@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "config/column_set_mgr_intf.h"
+#include "frame/host/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
-#include "config/report_fill_mode_intf.h"
+#include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/dlb_mgr_intf.h"
@@ -34,12 +34,13 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "hostapp/program_paths.h"
 #include "support/gbk.h"
 
 namespace {
 
 struct Options {
-  std::string lib = VV_LIBRARY_PATH;
+  std::string lib = vvhost::DefaultLibraryPath();
   std::string home;
   std::string command;
   std::vector<std::string> args;
