@@ -303,6 +303,17 @@ TEST_F(HdxxTest, OtherFailures_CarryTheirSourcesReason) {
   }
 }
 
+TEST_F(HdxxTest, ExceptionWhileReadingTheStoredGroups_IsTheReason_NothingSent) {
+  auto kept = global().db;
+  global().db = nullptr;
+  EXPECT_EQ(Download(), -1);
+  global().db = kept;
+  EXPECT_EQ(ErrorCode(), vv::kErrException);
+  EXPECT_EQ(ErrorMsg(), "[TDKDJHdxxDownLoader.GetGzXX]宿主程序未提供数据库接口。");
+  EXPECT_TRUE(bureau().sent.empty());
+  ExpectCurrentPutBack();
+}
+
 TEST_F(HdxxTest, ReasonOfAnEarlierFailure_NeverStandsBesideASuccess) {
   AnswerText("");
   ASSERT_EQ(Download(), -1);
