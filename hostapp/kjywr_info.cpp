@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/error_codes.h"
+
 namespace vvhost {
 
 template <class Pred>
@@ -31,7 +33,55 @@ ComPtr<vv::IKjywrInfo> TKjywrInfos::GetByKey(const std::string& taxNo) {
   return Get(index);
 }
 
-KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()) {}
+int MemoryKjywrStore::Save(TKjywrInfo& record, const std::string& params, std::string& error) {
+  Note("Save", {std::to_string(record.GetKJYWRID()), record.GetKJYWRBM(), params});
+  const int failing = saveResult != 0 ? saveResult : params.empty() ? 0 : saveWithParamsResult;
+  if (failing != 0) {
+    error = failMsg;
+    return failing;
+  }
+  // A copy of its own, so that the store holds no record that holds the store.
+  ComPtr<TKjywrInfo> copy = vv::Make<TKjywrInfo>();
+  copy->AssignProps(static_cast<vv::IKjywrInfo*>(&record));
+  rows_[record.GetKJYWRID()] = copy;
+  return 0;
+}
+
+int MemoryKjywrStore::Load(TKjywrInfo& record, std::string& error) {
+  Note("Load", {std::to_string(record.GetKJYWRID())});
+  auto it = rows_.find(record.GetKJYWRID());
+  if (loadResult != 0 || it == rows_.end()) {
+    error = loadResult != 0 ? failMsg : "未找到企业ID为" + std::to_string(record.GetKJYWRID()) + "的企业信息。";
+    return loadResult != 0 ? loadResult : -1;
+  }
+  record.AssignProps(static_cast<vv::IKjywrInfo*>(it->second.get()));
+  return 0;
+}
+
+ComPtr<TKjywrInfo> MemoryKjywrStore::Stored(int id) const {
+  auto it = rows_.find(id);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+int TKjywrInfo::Save(int) { return SaveWithParams(""); }
+
+int TKjywrInfo::SaveWithParams(const std::string& params) {
+  errorInfo_->Clear();
+  std::string error = "宿主程序没有企业信息存储。";
+  const int result = store_ ? store_->Save(*this, params, error) : -1;
+  if (result != 0) errorInfo_->SetError(vv::kErrBusiness, error);
+  return result;
+}
+
+int TKjywrInfo::LoadByKJYWRID() {
+  errorInfo_->Clear();
+  std::string error = "宿主程序没有企业信息存储。";
+  const int result = store_ ? store_->Load(*this, error) : -1;
+  if (result != 0) errorInfo_->SetError(vv::kErrBusiness, error);
+  return result;
+}
+
+KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()), store(std::make_shared<MemoryKjywrStore>()) {}
 
 ComPtr<vv::IKjywrInfos> KjywrInfoManager::GetAll() {
   Note("GetAll");
@@ -45,7 +95,9 @@ int KjywrInfoManager::Reload() {
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::NewKjywrInfo() {
   Note("NewKjywrInfo");
-  return vv::Make<TKjywrInfo>();
+  ComPtr<TKjywrInfo> info = vv::Make<TKjywrInfo>();
+  info->SetStore(store);
+  return info;
 }
 
 ComPtr<vv::IKjywrInfos> KjywrInfoManager::NewKjywrInfos() {
@@ -88,13 +140,16 @@ int KjywrInfoManager::CheckEnterCompany(std::string& reason) {
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& code,
                                                     const std::string& name) {
-  ComPtr<vv::IKjywrInfo> info = vv::Make<TKjywrInfo>();
+  ComPtr<TKjywrInfo> info = vv::Make<TKjywrInfo>();
+  info->SetStore(store);
   info->SetKJYWRID(id);
   info->SetKJYWRBM(code);
   info->SetSWDJZH(code);
   info->SetKJYWRMC(name);
   info->SetValid(true);
-  all->Add(info.get());
+  all->Add(static_cast<vv::IKjywrInfo*>(info.get()));
+  std::string error;
+  store->Save(*info, "", error);  // a local company is a stored one
   return info;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "frame/business_object.h"
@@ -13,10 +15,42 @@
 #include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
 #include "frame/prop_info.h"
+#include "hostapp/error_info.h"
 #include "hostapp/stand_ins.h"
 
 namespace vvhost {
 
+class TKjywrInfo;
+
+// Where the records of one company-information manager are stored: Save writes a
+// record under its KJYWRID, Load reads it back. Both answer 0, or a failure with
+// its reason in error.
+class KjywrStore : public CallLog {
+ public:
+  virtual ~KjywrStore() = default;
+  virtual int Save(TKjywrInfo& record, const std::string& params, std::string& error) = 0;
+  virtual int Load(TKjywrInfo& record, std::string& error) = 0;
+};
+
+// The store in memory: one copy of each saved record by KJYWRID. Calls are
+// recorded as "Save(KJYWRID, KJYWRBM, params)" and "Load(KJYWRID)"; a non-zero
+// saveResult or loadResult fails the call with failMsg, touching nothing, and so
+// does saveWithParamsResult for a save with parameters.
+class MemoryKjywrStore final : public KjywrStore {
+ public:
+  int Save(TKjywrInfo& record, const std::string& params, std::string& error) override;
+  int Load(TKjywrInfo& record, std::string& error) override;
+  // The stored copy of id, or none.
+  ComPtr<TKjywrInfo> Stored(int id) const;
+
+  int saveResult = 0;
+  int saveWithParamsResult = 0;
+  int loadResult = 0;
+  std::string failMsg = "保存企业信息失败。";
+
+ private:
+  std::map<int, ComPtr<TKjywrInfo>> rows_;
+};
 
 class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
  public:
@@ -60,6 +94,13 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   // The host's side: the agent's option as the platform would set it.
   void SetAgentOption(int option) { FAgentOption = option; }
 
+  ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo_; }
+  int Save(int flag) override;
+  int LoadByKJYWRID() override;
+  int SaveWithParams(const std::string& params) override;
+  // The store Save and LoadByKJYWRID work on; none: they fail.
+  void SetStore(std::shared_ptr<KjywrStore> store) { store_ = std::move(store); }
+
  private:
   // The stored fields, in the order of the company tables' field table; then the
   // further state.
@@ -90,6 +131,8 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   std::string FLocationCode, FRegionSourceCode;
   bool FAgentMenuOption = false;
   int FAgentOption = 0;
+  std::shared_ptr<KjywrStore> store_;
+  ComPtr<ErrorInfo> errorInfo_ = vv::Make<ErrorInfo>();
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(
@@ -144,7 +187,7 @@ class TKjywrInfos final : public vv::TItemsImpl<vv::IKjywrInfos> {
 };
 
 // The company-information manager: the local companies live in memory, in the
-// list a test fills (AddCompany). Reload and SaveAll keep the list and answer what
+// list a test fills (AddCompany), and records are saved into a MemoryKjywrStore. Reload and SaveAll keep the list and answer what
 // the test set; every call is recorded.
 class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
  public:
@@ -165,6 +208,8 @@ class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
   ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name);
 
   ComPtr<TKjywrInfos> all;
+  // Where the records this manager makes are stored.
+  std::shared_ptr<KjywrStore> store;
   int reloadResult = 0;
   int saveAllResult = 0;
   int findResult = 0;

@@ -549,6 +549,8 @@ std::string FileBytes(const std::string& path) {
 
 }  // namespace
 
+std::string SampleBureauDir() { return std::string(VV_SOURCE_DIR) + "/hostapp/bureau/"; }
+
 NetTransaction::NetTransaction(std::string code)
     : code(std::move(code)), request(vv::Make<NetRequest>()), responses(vv::Make<NetFileItems>()) {}
 
@@ -556,6 +558,21 @@ void NetTransHead::SetPassword(const std::string& password) {
   // The bureau reads the value; the call record never holds it.
   Note("SetPassword", {"<hidden>"});
   password_ = password;
+}
+
+void NetTransHead::Field(const char* setter, const std::string& value) {
+  Note(setter, {value});
+  fields_[setter] = value;
+}
+
+std::string NetTransHead::Value(const std::string& setter) const {
+  auto it = fields_.find(setter);
+  return it == fields_.end() ? std::string() : it->second;
+}
+
+int NetManager::TestConnection() {
+  Note("TestConnection");
+  return connectionResult;
 }
 
 ComPtr<vv::INetTransaction> NetManager::NewTransaction(const std::string& code) {
@@ -573,9 +590,19 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
     return vv::kResultFail;
   }
   Note("Execute", {own->code});
-  Request sent{own->code, {}};
+  Request sent{own->code, {}, own->head->Calls()};
   if (auto* request = dynamic_cast<NetRequest*>(own->request.get()))
     for (const auto& a : request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
+  std::error_code ec;
+  if (!requestDir.empty()) {
+    // Kept for a person to read what was sent, named by arrival and code.
+    std::filesystem::create_directories(requestDir, ec);
+    for (const SentFile& file : sent.files) {
+      const std::string name = std::to_string(requests.size() + 1) + "_" + own->code + "_" +
+                               std::filesystem::path(file.fileName).filename().string();
+      std::ofstream(std::filesystem::path(requestDir) / name, std::ios::binary) << file.bytes;
+    }
+  }
   requests.push_back(std::move(sent));
   if (onExecute) onExecute(*own);
   lastError->Clear();
@@ -585,10 +612,22 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
     return failing->second;
   }
   std::vector<std::string> answers;
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(answerDir) / own->code;
+  const auto named = answerFolders.find(own->code);
+  const std::filesystem::path folder =
+      named != answerFolders.end() ? std::filesystem::path(named->second) : std::filesystem::path(answerDir) / own->code;
+  if (std::ifstream script(folder / "RESULT"); script) {
+    std::string line, message;
+    std::getline(script, line);
+    std::getline(script, message);
+    int result = 0;
+    std::from_chars(line.data(), line.data() + line.size(), result);
+    if (result != 0) {
+      lastError->SetError(result, message);
+      return result;
+    }
+  }
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file()) answers.push_back(it->path().string());
+    if (it->is_regular_file() && it->path().filename() != "RESULT") answers.push_back(it->path().string());
   std::sort(answers.begin(), answers.end());
   auto* responses = dynamic_cast<NetFileItems*>(own->responses.get());
   if (!responses) return 0;

@@ -11,6 +11,7 @@
 
 #include "frame/business_object.h"
 #include "frame/com.h"
+#include "frame/host/error_info_intf.h"
 #include "frame/items.h"
 #include "frame/text/dates.h"
 
@@ -72,6 +73,17 @@ struct IKjywrInfo : IBusinessObject {
   // The agent's option that decides whether the agent-option report is offered
   // (0: it is not).
   virtual int GetAgentOption() = 0;
+
+  // The reason of the record's last failed Save, SaveWithParams or LoadByKJYWRID.
+  virtual ComPtr<IErrorInfo> GetErrorInfo() = 0;
+  // Stores the record under its KJYWRID (the library passes 0). 0 on success.
+  virtual int Save(int flag) = 0;
+  // Reads the stored record of its KJYWRID into this one. 0 on success; on a
+  // failure the record is as it was.
+  virtual int LoadByKJYWRID() = 0;
+  // Stores the record as Save does, with params for the host ("QYSBH_CHANGE=1;"
+  // when the company's tax number changed). 0 on success.
+  virtual int SaveWithParams(const std::string& params) = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

@@ -52,6 +52,8 @@ struct ISysConfig : IInterface {
   virtual bool IsSBMMCheckOn() = 0;
   // True when the client runs inside the enterprise portal's environment.
   virtual bool IsEpportalEnv() = 0;
+  // On: a media registration file must hold the agent's enterprise information.
+  virtual bool IsKjywrFileRequired() = 0;
 
   // --- menus ---
   // Which set of the withholding menus the client offers: 1, 2 or 3.
