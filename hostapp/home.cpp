@@ -9,7 +9,8 @@ namespace vvhost {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp"};
+// Common/ stands in for the folder every installation on the computer shares.
+constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp", "Common"};
 }
 
 std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {
@@ -59,7 +60,10 @@ void Home::AttachStandalone(GlobalAccess& global) {
   if (!global.current) {
     ComPtr<vv::IKjywrInfo> sample = global.kjywrManager->AddCompany(1, "91310000000000001X", "示例扣缴单位");
     sample->SetSWDJZH("91310000000000001X");
-    global.current = sample;
+    // The current company is a record of its own, as a client keeps it: switching
+    // to another company changes it, never the stored list.
+    global.current = global.kjywrManager->NewKjywrInfo();
+    global.current->AssignProps(sample.get());
     global.platform->AddPortalCompany({"1001", "91310000000000001X", "", "示例扣缴单位", "", ""});
     global.platform->SetCurrent("91310000000000001X");
   }

@@ -5,6 +5,7 @@
 //   <home>/settings.db    the settings stores
 //   <home>/App/ Work/ Upgrade/ Temp/
 //   <home>/Bureau/requests/   what the sample bureau received
+//   <home>/Common/      the folder shared by the installations (ZIZURCompany.ini)
 #pragma once
 
 #include <memory>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/error_codes.h"
+#include "hostapp/error_info.h"
 
 namespace vvhost {
 
@@ -33,55 +34,67 @@ ComPtr<vv::IKjywrInfo> TKjywrInfos::GetByKey(const std::string& taxNo) {
   return Get(index);
 }
 
-int MemoryKjywrStore::Save(TKjywrInfo& record, const std::string& params, std::string& error) {
-  Note("Save", {std::to_string(record.GetKJYWRID()), record.GetKJYWRBM(), params});
-  const int failing = saveResult != 0 ? saveResult : params.empty() ? 0 : saveWithParamsResult;
-  if (failing != 0) {
-    error = failMsg;
-    return failing;
-  }
-  // A copy of its own, so that the store holds no record that holds the store.
-  ComPtr<TKjywrInfo> copy = vv::Make<TKjywrInfo>();
-  copy->AssignProps(static_cast<vv::IKjywrInfo*>(&record));
-  rows_[record.GetKJYWRID()] = copy;
-  return 0;
-}
-
-int MemoryKjywrStore::Load(TKjywrInfo& record, std::string& error) {
-  Note("Load", {std::to_string(record.GetKJYWRID())});
-  auto it = rows_.find(record.GetKJYWRID());
-  if (loadResult != 0 || it == rows_.end()) {
-    error = loadResult != 0 ? failMsg : "未找到企业ID为" + std::to_string(record.GetKJYWRID()) + "的企业信息。";
-    return loadResult != 0 ? loadResult : -1;
-  }
-  record.AssignProps(static_cast<vv::IKjywrInfo*>(it->second.get()));
-  return 0;
-}
-
-ComPtr<TKjywrInfo> MemoryKjywrStore::Stored(int id) const {
-  auto it = rows_.find(id);
-  return it == rows_.end() ? nullptr : it->second;
-}
-
-int TKjywrInfo::Save(int) { return SaveWithParams(""); }
-
-int TKjywrInfo::SaveWithParams(const std::string& params) {
-  errorInfo_->Clear();
-  std::string error = "宿主程序没有企业信息存储。";
-  const int result = store_ ? store_->Save(*this, params, error) : -1;
-  if (result != 0) errorInfo_->SetError(vv::kErrBusiness, error);
-  return result;
+ComPtr<vv::IErrorInfo> TKjywrInfo::GetErrorInfo() {
+  if (!errorInfo_) errorInfo_ = vv::Make<ErrorInfo>();
+  return errorInfo_;
 }
 
 int TKjywrInfo::LoadByKJYWRID() {
-  errorInfo_->Clear();
-  std::string error = "宿主程序没有企业信息存储。";
-  const int result = store_ ? store_->Load(*this, error) : -1;
-  if (result != 0) errorInfo_->SetError(vv::kErrBusiness, error);
-  return result;
+  GetErrorInfo()->Clear();
+  std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("LoadByKJYWRID", {std::to_string(FKJYWRID)});
+  if (store && store->loadResult != 0) {
+    errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息读取失败。");
+    return store->loadResult;
+  }
+  ComPtr<vv::IKjywrInfo> stored = store ? store->all->Get(store->all->IndexOfID(FKJYWRID)) : nullptr;
+  if (!stored) {
+    errorInfo_->SetError(vv::kErrBusiness, "未找到扣缴义务人ID为" + std::to_string(FKJYWRID) + "的企业。");
+    return -1;
+  }
+  if (stored.get() != static_cast<vv::IKjywrInfo*>(this)) AssignProps(stored.get());
+  return 0;
 }
 
-KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()), store(std::make_shared<MemoryKjywrStore>()) {}
+int TKjywrInfo::Save(int) {
+  std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("Save", {std::to_string(FKJYWRID), FKJYWRBM});
+  if (store && store->plainSaveResult != 0) {
+    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return store->plainSaveResult;
+  }
+  return Store(store);
+}
+
+int TKjywrInfo::SaveWithParams(const std::string& params) {
+  std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("SaveWithParams", {std::to_string(FKJYWRID), FKJYWRBM, params});
+  if (store && store->saveResult != 0) {
+    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return store->saveResult;
+  }
+  return Store(store);
+}
+
+int TKjywrInfo::Store(const std::shared_ptr<CompanyStore>& store) {
+  GetErrorInfo()->Clear();
+  if (!store) {
+    errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return -1;
+  }
+  ComPtr<vv::IKjywrInfo> stored = store->all->Get(store->all->IndexOfID(FKJYWRID));
+  if (!stored) {
+    auto copy = vv::Make<TKjywrInfo>();
+    copy->AssignProps(static_cast<vv::IKjywrInfo*>(this));
+    copy->SetStore(store_);
+    store->all->Add(static_cast<vv::IKjywrInfo*>(copy.get()));
+  } else if (stored.get() != static_cast<vv::IKjywrInfo*>(this)) {
+    stored->AssignProps(static_cast<vv::IKjywrInfo*>(this));
+  }
+  return 0;
+}
+
+KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()) { store->all = all; }
 
 ComPtr<vv::IKjywrInfos> KjywrInfoManager::GetAll() {
   Note("GetAll");
@@ -95,7 +108,7 @@ int KjywrInfoManager::Reload() {
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::NewKjywrInfo() {
   Note("NewKjywrInfo");
-  ComPtr<TKjywrInfo> info = vv::Make<TKjywrInfo>();
+  auto info = vv::Make<TKjywrInfo>();
   info->SetStore(store);
   return info;
 }
@@ -140,7 +153,7 @@ int KjywrInfoManager::CheckEnterCompany(std::string& reason) {
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& code,
                                                     const std::string& name) {
-  ComPtr<TKjywrInfo> info = vv::Make<TKjywrInfo>();
+  auto info = vv::Make<TKjywrInfo>();
   info->SetStore(store);
   info->SetKJYWRID(id);
   info->SetKJYWRBM(code);
@@ -148,8 +161,6 @@ ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& c
   info->SetKJYWRMC(name);
   info->SetValid(true);
   all->Add(static_cast<vv::IKjywrInfo*>(info.get()));
-  std::string error;
-  store->Save(*info, "", error);  // a local company is a stored one
   return info;
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -15,41 +14,23 @@
 #include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
 #include "frame/prop_info.h"
-#include "hostapp/error_info.h"
 #include "hostapp/stand_ins.h"
 
 namespace vvhost {
 
-class TKjywrInfo;
+class TKjywrInfos;
 
-// Where the records of one company-information manager are stored: Save writes a
-// record under its KJYWRID, Load reads it back. Both answer 0, or a failure with
-// its reason in error.
-class KjywrStore : public CallLog {
- public:
-  virtual ~KjywrStore() = default;
-  virtual int Save(TKjywrInfo& record, const std::string& params, std::string& error) = 0;
-  virtual int Load(TKjywrInfo& record, std::string& error) = 0;
-};
-
-// The store in memory: one copy of each saved record by KJYWRID. Calls are
-// recorded as "Save(KJYWRID, KJYWRBM, params)" and "Load(KJYWRID)"; a non-zero
-// saveResult or loadResult fails the call with failMsg, touching nothing, and so
-// does saveWithParamsResult for a save with parameters.
-class MemoryKjywrStore final : public KjywrStore {
- public:
-  int Save(TKjywrInfo& record, const std::string& params, std::string& error) override;
-  int Load(TKjywrInfo& record, std::string& error) override;
-  // The stored copy of id, or none.
-  ComPtr<TKjywrInfo> Stored(int id) const;
-
-  int saveResult = 0;
-  int saveWithParamsResult = 0;
-  int loadResult = 0;
-  std::string failMsg = "保存企业信息失败。";
-
- private:
-  std::map<int, ComPtr<TKjywrInfo>> rows_;
+// Where records stand between loads: the manager's list of local companies. A
+// record keeps only a weak link to it, so that records outliving the manager
+// hold nothing up.
+struct CompanyStore {
+  ComPtr<TKjywrInfos> all;
+  int loadResult = 0;       // non-zero: LoadByKJYWRID answers it, touching nothing
+  int saveResult = 0;       // non-zero: SaveWithParams answers it, touching nothing
+  int plainSaveResult = 0;  // non-zero: Save answers it, touching nothing
+  // The records' calls: "Save(KJYWRID, KJYWRBM)", "SaveWithParams(KJYWRID,
+  // KJYWRBM, params)", "LoadByKJYWRID(KJYWRID)".
+  CallLog calls;
 };
 
 class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
@@ -94,12 +75,16 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   // The host's side: the agent's option as the platform would set it.
   void SetAgentOption(int option) { FAgentOption = option; }
 
-  ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo_; }
-  int Save(int flag) override;
+  ComPtr<vv::IErrorInfo> GetErrorInfo() override;
+  // Copies the stored company of this KJYWRID from the store.
   int LoadByKJYWRID() override;
+  // Copies this record over the stored company of its KJYWRID, or adds it.
   int SaveWithParams(const std::string& params) override;
-  // The store Save and LoadByKJYWRID work on; none: they fail.
-  void SetStore(std::shared_ptr<KjywrStore> store) { store_ = std::move(store); }
+  // SaveWithParams with no parameters, failing with the store's plainSaveResult.
+  int Save(int flag) override;
+  bool GetNetUpdateFlag() override { return FNetUpdateFlag; }
+  void SetNetUpdateFlag(bool on) { FNetUpdateFlag = on; }
+  void SetStore(std::weak_ptr<CompanyStore> store) { store_ = std::move(store); }
 
  private:
   // The stored fields, in the order of the company tables' field table; then the
@@ -131,8 +116,12 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   std::string FLocationCode, FRegionSourceCode;
   bool FAgentMenuOption = false;
   int FAgentOption = 0;
-  std::shared_ptr<KjywrStore> store_;
-  ComPtr<ErrorInfo> errorInfo_ = vv::Make<ErrorInfo>();
+  // The save itself, shared by Save and SaveWithParams.
+  int Store(const std::shared_ptr<CompanyStore>& store);
+
+  bool FNetUpdateFlag = false;
+  ComPtr<vv::IErrorInfo> errorInfo_;
+  std::weak_ptr<CompanyStore> store_;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(
@@ -187,7 +176,7 @@ class TKjywrInfos final : public vv::TItemsImpl<vv::IKjywrInfos> {
 };
 
 // The company-information manager: the local companies live in memory, in the
-// list a test fills (AddCompany), and records are saved into a MemoryKjywrStore. Reload and SaveAll keep the list and answer what
+// list a test fills (AddCompany). Reload and SaveAll keep the list and answer what
 // the test set; every call is recorded.
 class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
  public:
@@ -208,8 +197,8 @@ class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
   ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name);
 
   ComPtr<TKjywrInfos> all;
-  // Where the records this manager makes are stored.
-  std::shared_ptr<KjywrStore> store;
+  // The same list as all, as the records made here reach it.
+  std::shared_ptr<CompanyStore> store = std::make_shared<CompanyStore>();
   int reloadResult = 0;
   int saveAllResult = 0;
   int findResult = 0;

@@ -85,4 +85,19 @@ ComPtr<vv::INamedValueList> ListService::NewNamedValueList(int /*size*/) {
 
 ComPtr<vv::IStringList> ListService::NewStringList() { return vv::Make<StringList>(); }
 
+int StringList::Add(const std::string& text) {
+  items.push_back(text);
+  return static_cast<int>(items.size()) - 1;
+}
+
+std::string StringList::Get(int index) {
+  return index >= 0 && index < Count() ? items[static_cast<size_t>(index)] : std::string();
+}
+
+int StringList::IndexOf(const std::string& text) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace vvhost

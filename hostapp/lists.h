@@ -57,7 +57,15 @@ class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INa
   std::map<std::string, std::vector<std::string>> values_;
 };
 
-class StringList final : public vv::Implements<vv::RefCountedObject, vv::IStringList> {};
+class StringList final : public vv::Implements<vv::RefCountedObject, vv::IStringList> {
+ public:
+  int Add(const std::string& text) override;
+  int Count() override { return static_cast<int>(items.size()); }
+  std::string Get(int index) override;
+  int IndexOf(const std::string& text) override;
+
+  std::vector<std::string> items;
+};
 
 class ListService final : public vv::Implements<vv::RefCountedObject, vv::IListService> {
  public:

@@ -9,8 +9,10 @@
 namespace vv {
 namespace {
 
-// One conversion descriptor per direction and thread: opening one costs more than
-// most of the short texts converted.
+// One conversion descriptor per conversion. It lives on the stack, never in
+// thread storage: a thread-local object with a destructor would keep the library
+// from being unloaded and leave its dynamic thread storage behind for the
+// process's exit.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -64,12 +66,12 @@ size_t Utf8CharLength(std::string_view s) {
 }  // namespace
 
 GbkBytes ToGbk(std::string_view utf8) {
-  thread_local Converter converter("GBK", "UTF-8");
+  Converter converter("GBK", "UTF-8");
   return GbkBytes{converter.Run(utf8, Utf8CharLength)};
 }
 
 std::string FromGbk(std::string_view gbk) {
-  thread_local Converter converter("UTF-8", "GBK");
+  Converter converter("UTF-8", "GBK");
   return converter.Run(gbk, [](std::string_view) -> size_t { return 1; });
 }
 

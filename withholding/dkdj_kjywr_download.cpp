@@ -103,6 +103,13 @@ void FillHead(INetTransHead& head, IKjywrInfo& record, bool relatedInfo) {
   head.SetDJXHGHBZ(IntPropOf(&record, "DJXHGHBZ"));
 }
 
+// Runs the exchange; on a failure the network manager's reason goes into errorInfo.
+bool Exchange(INetManager& net, INetTransaction& transaction, IErrorInfo& errorInfo) {
+  if (net.Execute(&transaction) == 0) return true;
+  errorInfo.Assign(net.GetLastError().get());
+  return false;
+}
+
 // The answer files of an executed transaction but the head file, in answer
 // order; hasHead tells whether the head file was among them.
 std::vector<std::string> AnswerFiles(INetTransaction& transaction, bool& hasHead) {
@@ -191,10 +198,7 @@ int TDKDJManager::DownLoadKjywrInfo(IKjywrInfo* info, const std::string& /*param
     AttachRequest(*transaction, fileName);
     // 6.
     view->SetPosition(40);
-    if (net->Execute(transaction.get()) != 0) {
-      FErrorInfo->Assign(net->GetLastError().get());
-      return kResultFail;
-    }
+    if (!Exchange(*net, *transaction, *FErrorInfo)) return kResultFail;
     // 7. A complete answer has its head file and something besides.
     bool hasHead = false;
     const std::vector<std::string> files = AnswerFiles(*transaction, hasHead);
@@ -332,10 +336,7 @@ int TDKDJManager::DoGetRevenueInfos_Net_HQQYJBXX(std::vector<std::string>& fileL
     AttachRequest(*transaction, fileName);
     // 4.
     view->SetPosition(40);
-    if (net->Execute(transaction.get()) != 0) {
-      FErrorInfo->Assign(net->GetLastError().get());
-      return kResultFail;
-    }
+    if (!Exchange(*net, *transaction, *FErrorInfo)) return kResultFail;
     // 5-6. The head file alone means the bureau has nothing new.
     bool hasHead = false;
     fileList = AnswerFiles(*transaction, hasHead);

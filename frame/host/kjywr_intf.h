@@ -74,16 +74,21 @@ struct IKjywrInfo : IBusinessObject {
   // (0: it is not).
   virtual int GetAgentOption() = 0;
 
-  // The reason of the record's last failed Save, SaveWithParams or LoadByKJYWRID.
+  // --- the record against the company tables ---
+  // The reason of the last failed LoadByKJYWRID or SaveWithParams.
   virtual ComPtr<IErrorInfo> GetErrorInfo() = 0;
-  // Stores the record under its KJYWRID (the library passes 0). 0 on success.
-  virtual int Save(int flag) = 0;
-  // Reads the stored record of its KJYWRID into this one. 0 on success; on a
-  // failure the record is as it was.
+  // Makes this record hold the stored data of the company whose KJYWRID it holds
+  // now. 0 on success; else the reason is in GetErrorInfo and the record is as it was.
   virtual int LoadByKJYWRID() = 0;
-  // Stores the record as Save does, with params for the host ("QYSBH_CHANGE=1;"
-  // when the company's tax number changed). 0 on success.
+  // Stores this record as SaveWithParams does (the library passes 0). 0 on
+  // success, else the reason is in GetErrorInfo.
+  virtual int Save(int flag) = 0;
+  // Stores this record (params: the host's parameter text, the library passes it
+  // empty). 0 on success, else the reason is in GetErrorInfo.
   virtual int SaveWithParams(const std::string& params) = 0;
+  // True when the company is to be brought up to date from the tax bureau the next
+  // time the agents are refreshed.
+  virtual bool GetNetUpdateFlag() = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

@@ -57,8 +57,8 @@ class KjywrDownloadTest : public vvtest::DKDJManagerTest {
     vvtest::AddPortal(*global().platform, "1001", "310000A001");
     global().platform->SetRegion("310101");
     ASSERT_TRUE(global().platform->SetCurrent("310000A001"));
-    store = static_cast<vvhost::MemoryKjywrStore*>(global().kjywrManager->store.get());
-    store->ClearCalls();
+    store = global().kjywrManager->store.get();
+    store->calls.ClearCalls();
   }
 
  public:
@@ -81,7 +81,7 @@ class KjywrDownloadTest : public vvtest::DKDJManagerTest {
   }
 
   vv::TDKDJManager* impl = nullptr;
-  vvhost::MemoryKjywrStore* store = nullptr;
+  vvhost::CompanyStore* store = nullptr;
   vv::ComPtr<vvhost::RecordingProgressView> progress = vv::Make<vvhost::RecordingProgressView>();
 };
 
@@ -342,7 +342,7 @@ TEST_F(KjywrDownloadTest, SavedAnswer_MustDescribeTheCurrentAgent) {
     company->SetPropTextByName("DJXHGHBZ", c.currentGHBZ);
     company->SetKJYWRMC("甲公司");
     manager->GetErrorInfo()->Clear();
-    store->ClearCalls();
+    store->calls.ClearCalls();
     EXPECT_EQ(Save(c.attrs + " KJYWRMC=\"新名称\""), c.result) << ErrorMsg();
     EXPECT_EQ(ErrorCode() == 1 ? 0 : ErrorCode(), c.code) << ErrorMsg();
     if (c.code == 2001011) {
@@ -352,7 +352,8 @@ TEST_F(KjywrDownloadTest, SavedAnswer_MustDescribeTheCurrentAgent) {
       EXPECT_EQ(ErrorMsg(), "处理扣缴义务人信息出错。原因：登记序号不一致，请确认企业信息是否属于当前企业。");
     }
     // Nothing is stored for another company; the current agent is read back after a save.
-    EXPECT_EQ(store->Count("Save"), c.result == 0 ? 2 : 0);
+    EXPECT_EQ(store->calls.Count("Save"), c.result == 0 ? 1 : 0);
+    EXPECT_EQ(store->calls.Count("SaveWithParams"), c.result == 0 ? 1 : 0);
     EXPECT_EQ(company->GetKJYWRMC(), c.result == 0 ? "新名称" : "甲公司");
   }
 }
@@ -373,15 +374,15 @@ TEST_F(KjywrDownloadTest, SavedAnswer_AgentCodeBecomesTheTaxNumberWhenThereIsOne
     company->SetKJYWRBM("91310000A001");
     company->SetSWDJZH(c.currentSWDJZH);
     ASSERT_EQ(Save(c.attrs), 0) << ErrorMsg();
-    EXPECT_EQ(store->Stored(7)->GetKJYWRBM(), c.kjywrbm);
+    EXPECT_EQ(store->all->Get(store->all->IndexOfID(7))->GetKJYWRBM(), c.kjywrbm);
     EXPECT_EQ(company->GetKJYWRBM(), c.kjywrbm);
   }
 }
 
 TEST_F(KjywrDownloadTest, SavedAnswer_StoresReadsBackAndKeepsThePortalOnTheCompany) {
   ASSERT_EQ(Save("NSRBM_NEW=\"91310000A001\" SWDJZH=\"310000A001\" KJYWRMC=\"甲公司新名\""), 0) << ErrorMsg();
-  EXPECT_EQ(store->Calls(), (std::vector<std::string>{"Save(7, 310000A001, )", "Load(7)",
-                                                      "Save(7, 310000A001, QYSBH_CHANGE=0;)"}));
+  EXPECT_EQ(store->calls.Calls(), (std::vector<std::string>{"Save(7, 310000A001)", "LoadByKJYWRID(7)",
+                                                            "SaveWithParams(7, 310000A001, QYSBH_CHANGE=0;)"}));
   EXPECT_EQ(global().platform->GetCurrentSWDJZH(), "310000A001");
 
   // A company the portal lacks is registered there; a switch that fails and a
@@ -405,9 +406,9 @@ TEST_F(KjywrDownloadTest, SavedAnswer_StoresReadsBackAndKeepsThePortalOnTheCompa
        [](KjywrDownloadTest& t) {
          t.global().platform->ClearResult("SwitchCompanyContext");
          t.global().platform->SetCurrent("310000A001");
-         t.store->saveWithParamsResult = 6;
+         t.store->saveResult = 6;
        },
-       1, "保存企业信息失败。", "TDKDJManager.DoSaveKjywrInfos 保存当前扣缴义务人信息失败：保存企业信息失败。"},
+       1, "扣缴义务人信息保存失败。", "TDKDJManager.DoSaveKjywrInfos 保存当前扣缴义务人信息失败：扣缴义务人信息保存失败。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -424,15 +425,16 @@ TEST_F(KjywrDownloadTest, SavedAnswer_StoresReadsBackAndKeepsThePortalOnTheCompa
 }
 
 TEST_F(KjywrDownloadTest, SavedAnswer_FailingStoreStopsWithItsReason) {
-  store->saveResult = 3;
+  store->plainSaveResult = 3;
   EXPECT_EQ(Save("NSRBM_NEW=\"91310000A001\""), -1);
-  EXPECT_EQ(ErrorMsg(), "保存企业信息失败。");
-  store->saveResult = 0;
+  EXPECT_EQ(ErrorMsg(), "扣缴义务人信息保存失败。");
+  store->plainSaveResult = 0;
   store->loadResult = 4;
-  store->ClearCalls();
+  store->calls.ClearCalls();
   EXPECT_EQ(Save("NSRBM_NEW=\"91310000A001\""), -1);
-  EXPECT_EQ(store->Count("Load"), 1);
-  EXPECT_EQ(store->Count("Save"), 1) << "the portal and the final save are not reached";
+  EXPECT_EQ(ErrorMsg(), "扣缴义务人信息读取失败。");
+  EXPECT_EQ(store->calls.Count("LoadByKJYWRID"), 1);
+  EXPECT_EQ(store->calls.Count("SaveWithParams"), 0) << "the portal and the final save are not reached";
 }
 
 TEST_F(KjywrDownloadTest, ThreeLicenseToOne_MergesOrLetsTheFormAdjustABranch) {
