@@ -377,6 +377,12 @@ class MediaManager final : public vv::Implements<vv::RefCountedObject, vv::IDKDJ
   void ReSetDatabaseParams() override {}
   void SetShowFrmEditWSBS(vv::TShowFrmEditWSBS) override {}
   bool ExecuteDBUpgrade() override { return false; }
+  int VerifyCurrentIdentity(const std::string&, vv::IProgressView*) override { return -1; }
+  int DownLoadKjywrInfo(vv::IKjywrInfo*, const std::string&, vv::IProgressView*) override { return -1; }
+  int IdentityVerify(vv::IKjywrInfo*, const std::string&, vv::IProgressView*) override { return -1; }
+  int DownLoadKjywrInfoEx(vv::IKjywrInfo*, const std::string&, vv::IProgressView*, vv::TSelectCompanyEvent) override {
+    return -1;
+  }
   ComPtr<vv::ISecurityInfo> CreateSecurityInfo() override { return nullptr; }
   ComPtr<vv::ISwitchInfo> CreateSwitchInfo() override { return nullptr; }
   bool IsExistCompanyInEpportal(vv::IKjywrInfo*, std::string&) override { return false; }
