@@ -236,8 +236,12 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   vv::TDateTime AsDateTime() override {
     const Rows::Cell& c = rows_->At(column_);
     switch (c.type) {
-      case SQLITE_INTEGER: return static_cast<double>(c.i);
-      case SQLITE_FLOAT: return c.d;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: {
+        const vv::TDateTime dt = c.type == SQLITE_INTEGER ? static_cast<double>(c.i) : c.d;
+        if (!vv::IsValidDateTime(dt)) throw vv::EConvertError("a date and time outside the calendar");
+        return dt;
+      }
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
         std::string s = rows_->Text(c);
