@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "frame/db_transaction.h"
 #include "frame/error_codes.h"
 #include "frame/error_info.h"
 #include "frame/exceptions.h"
@@ -313,7 +314,9 @@ int TRevenueInfos::SaveRuleFiles(const std::string& params) {
     if (!query || !command) throw Exception(kNoDatabaseMessage);
     // 2. The agent, checked before any SQL runs.
     const int32_t agentId = RuleFileAgentId(params);
-    // 3. Every item but type "1000" and those older than the stored file.
+    // 3. All files or none: the caller's transaction when one is open, else one of ours.
+    TransactionScope transaction(db, TransactionMode::kJoin);
+    // 4. Every item but type "1000" and those older than the stored file.
     for (size_t i = 0; i < FItems.size(); ++i) {
       ComPtr<IRevenueInfo> item = FItems[i];
       // A slot emptied by PutItem has nothing to write.
@@ -325,6 +328,7 @@ int TRevenueInfos::SaveRuleFiles(const std::string& params) {
         return kResultFail;
       }
     }
+    transaction.Commit();
     return kResultOk;
   });
 }
