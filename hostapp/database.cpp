@@ -695,6 +695,21 @@ void Database::EndFailedLevel() {
   failed_ = false;
   failedReason_.clear();
   if (!sqlite3_get_autocommit(Handle())) Control("ROLLBACK");
+  RunTransactionEndActions();
+}
+
+void Database::AtTransactionEnd(std::function<void()> action) {
+  if (depth_ == 0) {
+    action();
+    return;
+  }
+  atTransactionEnd_.push_back(std::move(action));
+}
+
+void Database::RunTransactionEndActions() {
+  std::vector<std::function<void()>> actions;
+  actions.swap(atTransactionEnd_);
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it) (*it)();  // undone in reverse
 }
 
 void Database::Raise(const std::string& what) {
@@ -735,9 +750,11 @@ void Database::Commit() {
     // Nothing stays half-written and no transaction stays open behind the count.
     if (!sqlite3_get_autocommit(Handle())) Control("ROLLBACK");
     depth_ = 0;
+    RunTransactionEndActions();
     Raise("cannot commit: " + reason);
   }
   depth_ = 0;
+  RunTransactionEndActions();
 }
 
 void Database::Rollback() {
@@ -755,6 +772,7 @@ void Database::Rollback() {
   }
   Control("ROLLBACK");
   depth_ = 0;
+  RunTransactionEndActions();
 }
 
 bool Database::InTransaction() { return depth_ > 0; }
