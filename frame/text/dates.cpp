@@ -14,8 +14,6 @@ namespace vv {
 namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
-// Days from 0001-01-01 (day 1) to 1899-12-30, the zero of TDateTime.
-constexpr int64_t kDateDelta = 693594;
 // Two-digit years are widened into the century window that ends this many years
 // after the current one.
 constexpr int kTwoDigitYearWindow = 50;
