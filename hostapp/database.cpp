@@ -315,12 +315,20 @@ struct Database::Rows {
   // Reads every row into memory, from the first, the current row staying current.
   void Detach() {
     if (buffered || !stmt) return;
-    sqlite3_reset(stmt);
     int rc;
     int read = 0;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      Append();
-      ++read;
+    if (current == 0 && stepping) {
+      // At the first row nothing lies behind: the rest follows it.
+      do {
+        Append();
+        ++read;
+      } while ((rc = sqlite3_step(stmt)) == SQLITE_ROW);
+    } else {
+      sqlite3_reset(stmt);
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Append();
+        ++read;
+      }
     }
     if (rc != SQLITE_DONE) error = sqlite3_errmsg(connection->Handle());
     count = read;
@@ -353,12 +361,13 @@ struct Database::Rows {
   }
   int64_t Integer(int column) const { return buffered ? At(column).i : sqlite3_column_int64(stmt, column); }
   double Float(int column) const { return buffered ? At(column).d : sqlite3_column_double(stmt, column); }
-  std::string_view Bytes(int column) const {
+  // The bytes of a text or blob column, type being what Type answered.
+  std::string_view Bytes(int column, int type) const {
     if (buffered) {
       const Cell& cell = At(column);
       return {bytes.data() + cell.offset, cell.size};
     }
-    const void* p = sqlite3_column_type(stmt, column) == SQLITE_TEXT
+    const void* p = type == SQLITE_TEXT
                         ? static_cast<const void*>(sqlite3_column_text(stmt, column))
                         : sqlite3_column_blob(stmt, column);
     const int n = sqlite3_column_bytes(stmt, column);
@@ -407,12 +416,13 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   Value(std::shared_ptr<Rows> rows, int column) : rows_(std::move(rows)), column_(column) {}
 
   vv::TDateTime AsDateTime() override {
-    switch (rows_->Type(column_)) {
+    const int type = rows_->Type(column_);
+    switch (type) {
       case SQLITE_INTEGER: return static_cast<double>(rows_->Integer(column_));
       case SQLITE_FLOAT: return rows_->Float(column_);
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        std::string s(rows_->Bytes(column_));
+        std::string s(rows_->Bytes(column_, type));
         vv::TDateTime dt = 0;
         if (TrimBlanks(s).empty()) return 0;
         if (!TextToDateTime(s, dt)) throw vv::EConvertError("'" + s + "' is not a valid date and time");
@@ -423,7 +433,8 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   }
   int AsInteger() override {
     int64_t v = 0;
-    switch (rows_->Type(column_)) {
+    const int type = rows_->Type(column_);
+    switch (type) {
       case SQLITE_INTEGER: v = rows_->Integer(column_); break;
       case SQLITE_FLOAT: {
         const double d = rows_->Float(column_);
@@ -433,7 +444,7 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
       }
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        std::string s(rows_->Bytes(column_));
+        std::string s(rows_->Bytes(column_, type));
         if (!ParseInt64(s, v)) throw vv::EConvertError("'" + s + "' is not a valid integer value");
         break;
       }
@@ -445,11 +456,12 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   }
   std::string AsWideString() override { return AsString(); }
   std::string AsString() override {
-    switch (rows_->Type(column_)) {
+    const int type = rows_->Type(column_);
+    switch (type) {
       case SQLITE_INTEGER: return std::to_string(rows_->Integer(column_));
       case SQLITE_FLOAT: return NumberText(rows_->Float(column_));
       case SQLITE_TEXT:
-      case SQLITE_BLOB: return std::string(rows_->Bytes(column_));
+      case SQLITE_BLOB: return std::string(rows_->Bytes(column_, type));
       default: return {};
     }
   }
