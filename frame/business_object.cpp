@@ -119,6 +119,24 @@ Read ReadScaled(std::string_view text, int scale, int64_t lo, int64_t hi, int64_
   size_t i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  {
+    // The common forms, at most 18 digits with no more decimals than scale and
+    // no exponent, are exact in 64 bits: read at once, to the same value.
+    size_t k = i;
+    int64_t whole = 0;
+    int count = 0, decimals = 0;
+    for (; k < s.size() && s[k] >= '0' && s[k] <= '9' && count < 18; ++k, ++count) whole = whole * 10 + (s[k] - '0');
+    if (k < s.size() && s[k] == sep)
+      for (++k; k < s.size() && s[k] >= '0' && s[k] <= '9' && count < 18; ++k, ++count, ++decimals)
+        whole = whole * 10 + (s[k] - '0');
+    if (count > 0 && k == s.size() && decimals <= scale && count + scale - decimals <= 18) {
+      for (int e = decimals; e < scale; ++e) whole *= 10;
+      const int64_t value = negative ? -whole : whole;
+      if (value < lo || value > hi) return Read::kOutOfRange;
+      out = value;
+      return Read::kOk;
+    }
+  }
   std::string digits;  // significant digits: value = digits × 10^exponent
   int64_t exponent = 0;
   bool anyDigit = false;
