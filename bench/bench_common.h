@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +91,9 @@ inline void CompareCounter(const std::string& label, const std::string& pair, co
 // and the medians of its counters.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: scripts/bench reads the lines.
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const std::string name = r.run_name.str();
