@@ -7,7 +7,8 @@
 // two sides of a pair share the machine's noise, and ends with one line per road:
 //   RATIO <road> <project / raw at the road's measured size> GROWTH <g>
 // where g is the project's time per unit at ×100 over its time per unit at ×1
-// (1 for a linear road). Medians of the repetitions are used throughout.
+// (1 for a linear road), after a line "RAW-GROWTH <road> <g>" giving the raw
+// side's. Medians of the repetitions are used throughout.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -152,6 +153,10 @@ inline int Main(int argc, char** argv) {
     const double small = value("project", road.sizes.front()), large = value("project", road.sizes.back());
     if (project < 0 || raw <= 0 || small <= 0 || large < 0) continue;
     const double units = static_cast<double>(road.sizes.back()) / static_cast<double>(road.sizes.front());
+    // The raw side's own growth, for reading the project's against.
+    const double rawSmall = value("raw", road.sizes.front()), rawLarge = value("raw", road.sizes.back());
+    if (rawSmall > 0 && rawLarge >= 0)
+      std::printf("RAW-GROWTH %s %.2f\n", road.label.c_str(), rawLarge / rawSmall / units);
     std::printf("RATIO %s %.2f GROWTH %.2f\n", road.label.c_str(), project / raw, large / small / units);
   }
   benchmark::Shutdown();

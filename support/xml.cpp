@@ -5,7 +5,6 @@
 #include <libxml/xmlerror.h>
 
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "frame/exceptions.h"
@@ -55,8 +54,16 @@ XmlDocument ReadXmlFile(const std::string& fileName) {
   // nothing outside this one text.
   std::ifstream in(fileName, std::ios::binary);
   if (!in.is_open()) throw Exception("无法读取文件" + fileName);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) throw Exception("无法读取文件" + fileName);
+  // Read in blocks into room made once for the whole file.
+  std::string content;
+  if (in.seekg(0, std::ios::end)) {
+    const std::streamoff size = in.tellg();
+    if (size > 0) content.reserve(static_cast<size_t>(size));
+    in.seekg(0, std::ios::beg);
+  }
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<size_t>(in.gcount()));
+  if (in.bad()) throw Exception("无法读取文件" + fileName);
   if (content.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
     throw Exception("文件" + fileName + "过大");
 
