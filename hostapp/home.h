@@ -4,6 +4,7 @@
 //   <home>/vvhost.db      the local database (made with the schema when new)
 //   <home>/settings.db    the settings stores
 //   <home>/App/ Work/ Upgrade/ Temp/
+//   <home>/Common/      the folder shared by the installations (ZIZURCompany.ini)
 #pragma once
 
 #include <memory>
@@ -19,7 +20,9 @@ namespace vvhost {
 class Home {
  public:
   // Opens the home at dir, making the folder, the database and the settings file
-  // when missing. None with the reason in error when any of them cannot be opened.
+  // when missing, and the home's keys when it has none yet (among them the
+  // new-declaration program's launch-token key, a user setting). None with the
+  // reason in error when any of them cannot be opened or kept.
   static std::unique_ptr<Home> Open(const std::string& dir, std::string& error);
   Home(const Home&) = delete;
   Home& operator=(const Home&) = delete;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <limits>
 
-#include "frame/exceptions.h"
+#include "support/exception.h"
 
 namespace vv {
 

@@ -75,6 +75,8 @@ struct IDBFields : IInterface {
   virtual int IndexOf(const std::string& name) = 0;
 };
 
+struct IDBParams;
+
 // A statement whose rows are read as the query moves through them; what was
 // written through the database after it opened is never seen in them.
 struct IDBQuery : IInterface {
@@ -87,6 +89,8 @@ struct IDBQuery : IInterface {
   virtual std::string GetLastError() = 0;
   // The number of rows of the open result; 0 before a successful Open.
   virtual int RecordCount() = 0;
+  // The query's named parameters, bound at every Open (as IDBCommand's).
+  virtual ComPtr<IDBParams> GetParams() = 0;
   // The current row's columns (one object for the query's lifetime).
   virtual ComPtr<IDBFields> GetFields() = 0;
   // Sets the statement text; the result stays as it was until the next Open.
