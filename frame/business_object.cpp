@@ -655,6 +655,7 @@ void TBusinessObject::AssignProps(IBusinessObject* source) {
     if (!p.set) continue;
     const PropInfo* counterpart = oneClass ? &p : from->FindClassProp(p.name);
     if (!counterpart || !counterpart->get) continue;
+    if (counterpart == &p && p.copy && p.copy(p, *this, *from)) continue;
     const Sort sort = SortOf(p.type);
     if (counterpart == &p && PassesAsItStands(sort)) {
       PropValue raw = p.get(*from);

@@ -208,14 +208,24 @@ using PropSetter = void (*)(TBusinessObject& obj, const PropValue& value);
 // between).
 using PropTextSetter = void (*)(TBusinessObject& obj, const std::string& text);
 
+struct PropInfo;
+
+// Copies the property from one object of its class to another as its value
+// stands, through its getter and setter; False, with nothing written, where the
+// variant rules would not give the value back unchanged (an ordinal without an
+// element, set bits beyond the elements).
+using PropCopier = bool (*)(const PropInfo& info, TBusinessObject& to, TBusinessObject& from);
+
 // One published property: name, type, and its read and write access (nullptr
-// where the property has none). Text properties also take their text directly.
+// where the property has none). Text properties also take their text directly;
+// plain values also copy between objects of one class directly.
 struct PropInfo {
   const char* name = "";
   PropType type;
   PropGetter get = nullptr;
   PropSetter set = nullptr;
   PropTextSetter setText = nullptr;
+  PropCopier copy = nullptr;
 };
 
 // The hash of a name with ASCII letter case ignored, as SameName compares.
@@ -418,6 +428,33 @@ void Set(TBusinessObject& obj, const PropValue& value) {
   }
 }
 
+// The value types a copy passes as they stand; references and opaque members go
+// through their value form.
+template <class T>
+inline constexpr bool kCopiesDirectly =
+    !kOpaque<T> && !std::is_pointer_v<T> && !IsComPtr<T>::value;
+
+template <auto G, class C>
+decltype(auto) Read(C& c) {
+  if constexpr (std::is_member_function_pointer_v<decltype(G)>) return (c.*G)();
+  else return (c.*G);
+}
+
+template <auto G, auto S, class T>
+bool Copy(const PropInfo& info, TBusinessObject& to, TBusinessObject& from) {
+  T v = Read<G>(Cast<G>(from));
+  if constexpr (std::is_enum_v<T>) {
+    if (!info.type.elements.NameOf(static_cast<int64_t>(v))) return false;
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    const size_t n = info.type.elements.names.size();
+    if (n < 32 && (v >> n) != 0) return false;
+  }
+  auto& target = Cast<S>(to);
+  if constexpr (std::is_member_function_pointer_v<decltype(S)>) (target.*S)(std::move(v));
+  else target.*S = std::move(v);
+  return true;
+}
+
 template <auto S>
 void SetText(TBusinessObject& obj, const std::string& text) {
   auto& c = Cast<S>(obj);
@@ -438,10 +475,11 @@ consteval PropInfo Property(const char* name, PropType type = prop_detail::Defau
   if (std::is_same_v<T, bool> && type.elements.names.size() != 2) throw "a bool holds a two-element type";
   if (type.kind == TypeKind::kSet && type.elements.names.size() > 32)
     throw "a set holds at most 32 elements";
-  PropInfo p{name, type, &prop_detail::Get<Get>, nullptr, nullptr};
+  PropInfo p{name, type, &prop_detail::Get<Get>, nullptr, nullptr, nullptr};
   if constexpr (!std::is_null_pointer_v<decltype(Set)>) {
     p.set = &prop_detail::Set<Set, T>;
     if constexpr (std::is_same_v<T, std::string>) p.setText = &prop_detail::SetText<Set>;
+    if constexpr (prop_detail::kCopiesDirectly<T>) p.copy = &prop_detail::Copy<Get, Set, T>;
   }
   return p;
 }
