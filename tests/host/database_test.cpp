@@ -226,11 +226,12 @@ TEST_F(DatabaseTest, Query_WritesWhileStepping_AreNotSeenByTheOpenQuery) {
   }
 }
 
-TEST_F(DatabaseTest, Query_RecordCountAskedPartWay_KeepsTheCurrentRow) {
+TEST_F(DatabaseTest, Query_RecordCountAskedPartWay_KeepsTheCurrentRowAndTheParameters) {
   Exec("INSERT INTO T(ID, NAME) VALUES(1, 'a'); INSERT INTO T(ID, NAME) VALUES(2, 'b');"
-       "INSERT INTO T(ID, NAME) VALUES(3, 'c')");
+       "INSERT INTO T(ID, NAME) VALUES(3, 'c'); INSERT INTO T(ID, NAME) VALUES(4, 'd')");
   auto q = db_->NewQuery(nullptr);
-  ASSERT_TRUE(q->OpenSQL("SELECT NAME FROM T ORDER BY ID"));
+  q->GetParams()->Add("LAST", vv::kDBTypeInteger, int64_t{3});
+  ASSERT_TRUE(q->OpenSQL("SELECT NAME FROM T WHERE ID <= :LAST ORDER BY ID")) << q->GetLastError();
   q->Next();
   EXPECT_EQ(q->RecordCount(), 3);
   EXPECT_EQ(q->GetFields()->Get(0)->AsString(), "b");
