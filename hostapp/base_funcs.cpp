@@ -281,10 +281,15 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
 
   for (int rc = unzGoToFirstFile(z.get()); rc == UNZ_OK; rc = unzGoToNextFile(z.get())) {
     unz_file_info64 info{};
+    // minizip copies a name that does not fit without its terminator: look at the length first.
     char name[1024];
+    if (unzGetCurrentFileInfo64(z.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return (lastError = "damaged archive"), false;
+    if (info.size_filename >= sizeof name) return (lastError = "entry name too long"), false;
     if (unzGetCurrentFileInfo64(z.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       return (lastError = "damaged archive"), false;
-    const std::string entry = name;
+    const std::string entry(name, info.size_filename);
+    if (entry.find('\0') != std::string::npos) return (lastError = "damaged archive"), false;
     if (!SafeEntryName(entry)) return (lastError = "entry leaves the folder: " + entry), false;
     const std::string target = dir + entry;
     if (entry.back() == '/') {

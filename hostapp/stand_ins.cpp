@@ -14,6 +14,7 @@
 #include "frame/text/format.h"
 #include "frame/items.h"
 #include "frame/text/params.h"
+#include "hostapp/database.h"
 #include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
 #include "platform/platform.h"
@@ -520,8 +521,31 @@ int SBInfo::DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView
            *r))
     return -1;
   if (current.get() == record) current = nullptr;
-  infos->records.erase(infos->records.begin() + infos->IndexOf(record));
+  const size_t index = static_cast<size_t>(infos->IndexOf(record));
+  ComPtr<DeclareInfo> deleted(r);
+  infos->records.erase(infos->records.begin() + static_cast<std::ptrdiff_t>(index));
+  // The deletion holds only once the caller's transaction commits it.
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (auto* database = dynamic_cast<Database*>(db.get()); database && database->InTransaction()) {
+    ComPtr<SBInfo> self(this);
+    database->AtTransactionEnd([self, deleted, index] { self->RestoreIfStillStored(deleted, index); });
+  }
   return 0;
+}
+
+void SBInfo::RestoreIfStillStored(const ComPtr<DeclareInfo>& record, size_t index) {
+  std::vector<ComPtr<DeclareInfo>>& records = infos->records;
+  if (record->kjywrid != infos->kjywrid) return;  // the list moved on to another company
+  for (const auto& r : records)
+    if (r->sdyf == record->sdyf && r->bblb == record->bblb) return;  // read again meanwhile
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!db) return;
+  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
+  if (!q->OpenSQL(vv::FormatSQL("SELECT 1 FROM SBZB WHERE KJYWRID=%d AND SDYF=%q AND BBLB=%q",
+                                {record->kjywrid, record->sdyf, record->bblb})) ||
+      q->Eof())
+    return;
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(std::min(index, records.size())), record);
 }
 
 int SBInfo::GetDeclareState() {

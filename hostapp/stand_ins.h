@@ -272,6 +272,9 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // with the reason in the error record.
   bool Run(const std::string& sql, const DeclareInfo& record);
   DeclareInfo* Own(vv::IDeclareInfo* record);
+  // A record deleted inside a transaction goes back into the list at index when,
+  // once the transaction has ended, the database still holds its row.
+  void RestoreIfStillStored(const ComPtr<DeclareInfo>& record, size_t index);
 
   DeclareContext context_;
 };
