@@ -111,13 +111,6 @@ int PageSizeOf(const std::string& text) {
   return value;
 }
 
-// A file-name part of letters, digits, "_" and "-" only.
-bool IsPlainNamePart(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
-  });
-}
-
 // The query of sql, opened; none after the user was shown why it failed.
 ComPtr<IDBQuery> OpenOrShow(const std::string& sql) {
   TraceSQL(sql);
@@ -247,7 +240,7 @@ void TDKDJManager::BuildToDoListJson() {
     // The file's name is made of outside text: only plain names make a path.
     const std::string issueMonth = sb->GetFFYF();
     const std::string code = current->GetKJYWRBM();
-    if (!IsPlainNamePart(issueMonth) || !IsPlainNamePart(code))
+    if (!IsPlainName(issueMonth) || !IsPlainName(code))
       throw Exception(Format("待办文件名不合法（所属月份[%s]，扣缴义务人编码[%s]），未写入待办文件。", {issueMonth, code}));
     const std::string folder = RequireSubAppInfo()->GetSubAppDir() + kToDoFolder;
     std::filesystem::create_directories(folder);
