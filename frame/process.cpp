@@ -22,6 +22,7 @@ namespace {
 struct StartedChildren {
   std::mutex mutex;
   std::vector<pid_t> pids;
+  size_t count = 0;  // every start, reaped or not
 };
 
 void ReapEnded() {
@@ -79,7 +80,14 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   StartedChildren& started = FrameOwned<StartedChildren>();
   std::lock_guard<std::mutex> lock(started.mutex);
   started.pids.push_back(pid);
+  ++started.count;
   return true;
+}
+
+size_t StartedProgramCount() {
+  StartedChildren& started = FrameOwned<StartedChildren>();
+  std::lock_guard<std::mutex> lock(started.mutex);
+  return started.count;
 }
 
 }  // namespace vv

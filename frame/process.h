@@ -20,4 +20,9 @@ namespace vv {
 // long-running client keeps no finished children.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args, std::string& error);
 
+// How many programs StartProgram has started since the library's load: the
+// definite sign, for the client's diagnostics and the tests, that an operation
+// started none (a started program shows itself only later, if ever).
+size_t StartedProgramCount();
+
 }  // namespace vv
