@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "frame/frame_state.h"
+#include "platform/platform.h"
 
 extern char** environ;
 
@@ -89,5 +90,12 @@ size_t StartedProgramCount() {
   std::lock_guard<std::mutex> lock(started.mutex);
   return started.count;
 }
+
+std::string CommandLineParam(int index) {
+  const char* param = vvp_command_param(index);
+  return param ? param : "";
+}
+
+void EndOwnProcess(int exitCode) { vvp_end_process(exitCode); }
 
 }  // namespace vv

@@ -1,36 +1,30 @@
-// A clock that stands still, and its installation for one scope: tests set the
-// date and time the library reads, and waits through the clock return at once.
+// A clock standing still at a time the test sets, so that the times an operation
+// stamps are known and waits through the clock return at once. Installed in place
+// of the system's for the life of the object (the system's again at its end).
 //
 //   vvtest::FixedClock clock{vv::EncodeDate(2024, 5, 17)};
-//   vvtest::ClockScope use(clock);   // the system's clock again at scope end
+//   clock.now += 1.0 / 86400;   // a second later
 #pragma once
 
 #include <cstdint>
 
 #include "frame/clock.h"
+#include "frame/text/dates.h"
 
 namespace vvtest {
 
 class FixedClock : public vv::Clock {
  public:
-  FixedClock() = default;
-  explicit FixedClock(vv::TDateTime at) : now(at) {}
+  explicit FixedClock(vv::TDateTime at) : now(at) { vv::SetClock(this); }
+  ~FixedClock() override { vv::SetClock(nullptr); }
+  FixedClock(const FixedClock&) = delete;
+  FixedClock& operator=(const FixedClock&) = delete;
+
   vv::TDateTime Now() override { return now; }
-  uint32_t GetTickCount() override { return ticks; }
+  uint32_t GetTickCount() override { return 0; }
   void Sleep(uint32_t) override {}
 
-  // What Now and GetTickCount answer; tests move them as they need.
-  vv::TDateTime now = 0;
-  uint32_t ticks = 0;
-};
-
-// Installs clock (not owned) in place of the system's until the scope ends.
-class ClockScope {
- public:
-  explicit ClockScope(vv::Clock& clock) { vv::SetClock(&clock); }
-  ~ClockScope() { vv::SetClock(nullptr); }
-  ClockScope(const ClockScope&) = delete;
-  ClockScope& operator=(const ClockScope&) = delete;
+  vv::TDateTime now;
 };
 
 }  // namespace vvtest

@@ -25,7 +25,6 @@ TDateTime At(const Stamp& s) { return vv::EncodeDate(s.year, s.month, s.day) + v
 class DatesTest : public vvtest::FrameTest {
  private:
   vvtest::FixedClock clock_{vv::EncodeDate(2025, 6, 15)};
-  vvtest::ClockScope useClock_{clock_};
 };
 
 TEST(DateEncoding, CountsDaysFrom18991230) {

@@ -85,11 +85,9 @@ const std::string kList =
 class VelQTIntfTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vv::SetClock(&clock);
     exe = dir.File("client.exe");
     std::ofstream(exe) << "x";
   }
-  void TearDown() override { vv::SetClock(nullptr); }
 
   bool Init(vv::TVelQTIntf& intf, const std::string& list = kList, const std::string& gds = "1",
             const std::string& mark = "PC") {
@@ -271,16 +269,11 @@ class VQTManagerTest : public vvtest::DKDJManagerTest {
  protected:
   void SetUp() override {
     DKDJManagerTest::SetUp();
-    vv::SetClock(&clock);
     company->SetDJXH("10013100000000001");
     Agent(company)->SetLocationCode("310101");
     global().platform->SetRegion("310101");
     global().platform->SetProductCode("97");
     debugger().ClearLines();
-  }
-  void TearDown() override {
-    vv::SetClock(nullptr);
-    DKDJManagerTest::TearDown();
   }
 
   static vvhost::TKjywrInfo* Agent(const ComPtr<vv::IKjywrInfo>& info) {
