@@ -15,6 +15,7 @@
 
 #include "frame/text/text.h"
 #include "support/json.h"
+#include "hostapp/program_paths.h"
 
 namespace vvhost {
 
@@ -130,7 +131,11 @@ void JsonRequest::SetRequest(const std::string& json) {
   request = json;
 }
 
-JsonService::JsonService() : answerDir(std::string(VV_SOURCE_DIR) + "/hostapp/bureau/json/") {}
+// The sample answers ship beside the programs: the build tree copies them next to
+// vvhost (tests run one folder below it), an installed tree keeps them in its share folder.
+JsonService::JsonService()
+    : answerDir(BesideProgram({"bureau/json", "../bureau/json", "../" VV_INSTALL_DATADIR "/vevuzodi/bureau/json"}) +
+                "/") {}
 
 ComPtr<vv::IJsonRequest> JsonService::NewRequest(const std::string& code) {
   Note("NewRequest", {code});

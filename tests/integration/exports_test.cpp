@@ -176,7 +176,7 @@ struct ProductService {
 constexpr ProductService kProductServices[] = {
     {"{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}", "TDKDJManager", true},
     {"{5F10B84F-FC93-4507-808B-EE152B65CB87}", "TReportFillModeManager", true},
-    {"{50A00CBA-1FA9-492B-8909-C16CA2F00658}", "TDLBManager", false},
+    {"{50A00CBA-1FA9-492B-8909-C16CA2F00658}", "TDLBManager", true},
     {"{A2FFA8D3-1399-48B4-BE4B-E17E584261FB}", "TMenuManager", true},
     {"{D3DC1C9B-13A0-484F-BD08-D6810F23BD2C}", "TColumnSetManager", true},
     {"{B6A053DA-C682-4D17-BBC0-621E985E25E6}", "TOnlineHelpMgr", true},
