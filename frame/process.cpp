@@ -24,6 +24,14 @@ struct StartedChildren {
   std::mutex mutex;
   std::vector<pid_t> pids;
   size_t count = 0;  // every start, reaped or not
+  // At unload the ended children are reaped; those still running are left to the
+  // host, whose children they are.
+  ~StartedChildren() {
+    for (pid_t pid : pids) {
+      int status = 0;
+      waitpid(pid, &status, WNOHANG);
+    }
+  }
 };
 
 void ReapEnded() {

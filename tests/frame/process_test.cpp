@@ -36,19 +36,20 @@ done
 mv "$dir/args.tmp" "$dir/args"
 )";
 
-// The children of this process that are zombies (ended, not reaped), or else those
-// still running.
-int Children(bool zombies) {
+// The children of this process running the program named name that are zombies
+// (ended, not reaped), or else those still running. Children of other tests
+// (which an unload of the frame may have left unreaped) do not count.
+int Children(const std::string& name, bool zombies) {
   int count = 0;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::ifstream stat(entry.path() / "stat");
     std::string pid, comm, state, ppid;
-    if (stat >> pid >> comm >> state >> ppid && ppid == std::to_string(getpid()) && (state == "Z") == zombies)
+    if (stat >> pid >> comm >> state >> ppid && ppid == std::to_string(getpid()) && comm == "(" + name + ")" &&
+        (state == "Z") == zombies)
       ++count;
   }
   return count;
 }
-int RunningChildren() { return Children(false); }
 
 class StartProgramTest : public ::testing::Test {
  protected:
@@ -131,12 +132,12 @@ TEST_F(StartProgramTest, ManyStarts_EachRunsAndEndedOnesAreReaped) {
     EXPECT_TRUE(vvtest::WaitFor([&] { return fs::exists(path); })) << i;
   }
   // Every child has ended (a zombie until reaped) before the next start reaps them.
-  EXPECT_TRUE(vvtest::WaitFor([] { return RunningChildren() == 0; }));
+  EXPECT_TRUE(vvtest::WaitFor([] { return Children("quick", false) == 0; }));
   EXPECT_EQ(vv::StartedProgramCount() - startedBefore, 20u);
   std::string error;
   ASSERT_TRUE(vv::StartProgram(quick, {dir_.File("last")}, error)) << error;
   // Of the twenty ended children none is left a zombie; only the last may be one.
-  EXPECT_LE(Children(true), 1);
+  EXPECT_LE(Children("quick", true), 1);
 }
 
 }  // namespace
