@@ -6,13 +6,10 @@
 
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "frame/db_transaction.h"
-#include "hostapp/base_funcs.h"
-#include "hostapp/program_paths.h"
+#include "hostapp/shipped_files.h"
 
 namespace vvhost {
 
@@ -89,35 +86,12 @@ bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statem
   return true;
 }
 
-std::string SampleUpgradeDir() {
-  // The build tree's folder beside the programs or one above the tests, else the installed tree's.
-  return BesideProgram({"upgrade", "../upgrade", "../" VV_INSTALL_DATADIR "/vevuzodi/upgrade"}) + "/";
-}
+std::string SampleUpgradeDir() { return ShippedDir("upgrade"); }
 
 bool InstallSampleUpgradeScripts(const std::string& upgradeDir, const std::string& key,
                                  const std::string& tempDir, std::string& error) {
-  namespace fs = std::filesystem;
-  const std::string source = SampleUpgradeDir();
-  std::string buildKey;
-  std::getline(std::ifstream(source + "upgrade.key"), buildKey);
-  if (buildKey.empty()) {
-    error = "no key for the sample upgrade scripts in " + source;
-    return false;
-  }
-  ComPtr<BaseFuncs> funcs = vv::Make<BaseFuncs>();
-  funcs->tempDir = tempDir;
-  for (const char* name : kSampleUpgradeScripts) {
-    const std::string target = upgradeDir + name;
-    std::error_code ec;
-    if (fs::exists(target, ec)) continue;
-    const std::string plain = funcs->GetTempFileName(".xml");
-    bool done = funcs->DecryptFile(source + name, plain, buildKey, 0);
-    if (!done) error = "cannot decipher " + source + name + ": " + funcs->lastError;
-    if (done) done = EncryptFile(plain, target, key, error);
-    fs::remove(plain, ec);
-    if (!done) return false;
-  }
-  return true;
+  return InstallReenciphered(SampleUpgradeDir(), "upgrade.key", kSampleUpgradeScripts, upgradeDir, key, tempDir,
+                             error);
 }
 
 int DBUpgradeService::Upgrade(const std::string& scriptFile, vv::IDBMechanism* db, int flag) {

@@ -40,6 +40,7 @@
 #include "hostapp/loader.h"
 #include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
+#include "hostapp/shipped_files.h"
 #include "support/gbk.h"
 
 namespace {
@@ -156,6 +157,13 @@ struct Session {
       return false;
     }
     home->AttachStandalone(host.Global());
+    // A fresh home takes the shipped help catalogue and fill-mode configuration.
+    vvhost::GlobalAccess& global = host.Global();
+    if (!vvhost::InstallSampleData(global.subAppInfo->GetDataDir(), global.fileKey, global.baseFuncs->GetTempDir(),
+                                   error)) {
+      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+      return false;
+    }
     return true;
   }
 

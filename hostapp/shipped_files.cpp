@@ -1,0 +1,65 @@
+#include "hostapp/shipped_files.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "frame/com.h"
+#include "hostapp/base_funcs.h"
+#include "hostapp/program_paths.h"
+
+namespace vvhost {
+
+namespace fs = std::filesystem;
+
+std::string ShippedDir(const char* name) {
+  const std::string installed = std::string("../") + VV_INSTALL_DATADIR + "/vevuzodi/" + name;
+  const std::string above = std::string("../") + name;
+  return BesideProgram({name, above.c_str(), installed.c_str()}) + "/";
+}
+
+bool InstallReenciphered(const std::string& sourceDir, const char* keyFile,
+                         std::span<const char* const> names, const std::string& targetDir,
+                         const std::string& key, const std::string& tempDir, std::string& error) {
+  std::string sourceKey;
+  std::getline(std::ifstream(sourceDir + keyFile), sourceKey);
+  if (sourceKey.empty()) {
+    error = "no key for the shipped files in " + sourceDir + keyFile;
+    return false;
+  }
+  ComPtr<BaseFuncs> funcs = vv::Make<BaseFuncs>();
+  funcs->tempDir = tempDir;
+  for (const char* name : names) {
+    const std::string target = targetDir + name;
+    std::error_code ec;
+    if (fs::exists(target, ec)) continue;
+    const std::string plain = funcs->GetTempFileName(".xml");
+    bool done = funcs->DecryptFile(sourceDir + name, plain, sourceKey, 0);
+    if (!done) error = "cannot decipher " + sourceDir + name + ": " + funcs->lastError;
+    if (done) done = EncryptFile(plain, target, key, error);
+    fs::remove(plain, ec);
+    if (!done) return false;
+  }
+  return true;
+}
+
+bool InstallSampleData(const std::string& dataDir, const std::string& key, const std::string& tempDir,
+                       std::string& error) {
+  const std::string source = ShippedDir("samples");
+  const std::string catalogue = dataDir + kSampleHelpCatalogue;
+  std::error_code ec;
+  if (!fs::exists(catalogue, ec)) {
+    // Copied beside its place and renamed there, so that the home never holds half a catalogue.
+    const std::string part = catalogue + ".part";
+    fs::copy_file(source + kSampleHelpCatalogue, part, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(part, catalogue, ec);
+    if (ec) {
+      error = "cannot copy " + source + kSampleHelpCatalogue + " into " + dataDir + ": " + ec.message();
+      fs::remove(part, ec);
+      return false;
+    }
+  }
+  static constexpr const char* kEnciphered[] = {kSampleFillModes};
+  return InstallReenciphered(source, kSampleDataKeyFile, kEnciphered, dataDir, key, tempDir, error);
+}
+
+}  // namespace vvhost

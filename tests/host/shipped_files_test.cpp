@@ -1,0 +1,97 @@
+#include "hostapp/shipped_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "hostapp/base_funcs.h"
+#include "tests/common/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The plain text of an enciphered file under key; empty when it does not decipher.
+std::string Deciphered(const std::string& path, const std::string& key, const vvtest::TempDir& temp) {
+  vv::ComPtr<vvhost::BaseFuncs> funcs = vv::Make<vvhost::BaseFuncs>();
+  const std::string plain = temp.File("plain.out");
+  if (!funcs->DecryptFile(path, plain, key, 0)) return "";
+  std::string text = ReadAll(plain);
+  fs::remove(plain);
+  return text;
+}
+
+constexpr const char* kHomeKey = "the home's own file key";
+
+TEST(ShippedFilesTest, FreshDataFolder_TakesTheCatalogueAsShippedAndTheFillModesUnderItsOwnKey) {
+  vvtest::TempDir data, temp;
+  const std::string dir = data.Path().string() + "/";
+  std::string error;
+  ASSERT_TRUE(vvhost::InstallSampleData(dir, kHomeKey, temp.Path().string(), error)) << error;
+
+  const std::string source = std::string(VV_SOURCE_DIR) + "/hostapp/samples/";
+  EXPECT_EQ(ReadAll(dir + vvhost::kSampleHelpCatalogue), ReadAll(source + "OnLineHelps.xml"));
+  EXPECT_EQ(Deciphered(dir + vvhost::kSampleFillModes, kHomeKey, temp), ReadAll(source + "RepFillMode.xml"));
+  // Nothing plain or half-written stays behind.
+  EXPECT_TRUE(fs::is_empty(temp.Path()));
+  for (const auto& entry : fs::directory_iterator(data.Path()))
+    EXPECT_TRUE(entry.path().filename() == vvhost::kSampleHelpCatalogue ||
+                entry.path().filename() == vvhost::kSampleFillModes)
+        << entry.path();
+}
+
+TEST(ShippedFilesTest, DataFolderWithFilesOfItsOwn_KeepsThem) {
+  vvtest::TempDir data, temp;
+  const std::string dir = data.Path().string() + "/";
+  WriteAll(dir + vvhost::kSampleHelpCatalogue, "<OnLineHelps/>");
+  WriteAll(dir + vvhost::kSampleFillModes, "the home's own configuration");
+  std::string error;
+  ASSERT_TRUE(vvhost::InstallSampleData(dir, kHomeKey, temp.Path().string(), error)) << error;
+  EXPECT_EQ(ReadAll(dir + vvhost::kSampleHelpCatalogue), "<OnLineHelps/>");
+  EXPECT_EQ(ReadAll(dir + vvhost::kSampleFillModes), "the home's own configuration");
+}
+
+// A shipped folder that cannot be taken: the target stays without the file, and
+// the reason names what was wrong.
+TEST(ShippedFilesTest, BrokenShippedFolder_InstallsNothingAndSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* keyFileText;  // null: no key file
+    bool sourceShipped;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no key file", nullptr, true, "no key for the shipped files in "},
+      {"empty key file", "\n", true, "no key for the shipped files in "},
+      {"file not shipped", "build key\n", false, "cannot decipher "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vvtest::TempDir source, target, temp;
+    const std::string from = source.Path().string() + "/";
+    const std::string to = target.Path().string() + "/";
+    std::string error;
+    WriteAll(from + "plain.xml", "<RepFillModeConfig/>");
+    if (c.sourceShipped) ASSERT_TRUE(vvhost::EncryptFile(from + "plain.xml", from + "F.dat", "build key", error)) << error;
+    if (c.keyFileText) WriteAll(from + "build.key", c.keyFileText);
+    const char* names[] = {"F.dat"};
+    EXPECT_FALSE(vvhost::InstallReenciphered(from, "build.key", names, to, kHomeKey, temp.Path().string(), error));
+    EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    EXPECT_FALSE(fs::exists(to + "F.dat"));
+    EXPECT_TRUE(fs::is_empty(temp.Path()));
+  }
+}
+
+}  // namespace
