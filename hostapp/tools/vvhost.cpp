@@ -99,7 +99,6 @@ int Usage() {
                "  approved CODE [--media FILE]  download the approved information of the home's\n"
                "                       company CODE from the sample bureau (J042) or import it from\n"
                "                       the media FILE, and print the rule groups stored for it\n"
-
                "  month YYYYMM         make YYYYMM the income month of the home's agent (its SB0603\n"
                "                       record made when missing) and print the record\n"
                "  pagesize [N]         store N as the user's grid page size, then print the page size\n"
