@@ -84,7 +84,9 @@ TEST(ShippedFilesTest, BrokenShippedFolder_InstallsNothingAndSaysWhy) {
     const std::string to = target.Path().string() + "/";
     std::string error;
     WriteAll(from + "plain.xml", "<RepFillModeConfig/>");
-    if (c.sourceShipped) ASSERT_TRUE(vvhost::EncryptFile(from + "plain.xml", from + "F.dat", "build key", error)) << error;
+    if (c.sourceShipped) {
+      ASSERT_TRUE(vvhost::EncryptFile(from + "plain.xml", from + "F.dat", "build key", error)) << error;
+    }
     if (c.keyFileText) WriteAll(from + "build.key", c.keyFileText);
     const char* names[] = {"F.dat"};
     EXPECT_FALSE(vvhost::InstallReenciphered(from, "build.key", names, to, kHomeKey, temp.Path().string(), error));
