@@ -25,5 +25,8 @@ ComPtr<IKjywrInfoManager> RequireKjywrInfoManager() {
 }
 ComPtr<ITaxNsrManager> RequireTaxNsrManager() { return Required(TaxNsrManager(), kTaxNsrManagerName); }
 ComPtr<ICodeDictService> RequireCodeDictService() { return Required(CodeDictService(), kCodeDictServiceName); }
+ComPtr<ICodeDictOption> RequireCodeDictOption() {
+  return Required(RequireCodeDictService()->GetCodeDictOption(), kCodeDictOptionName);
+}
 
 }  // namespace vv

@@ -42,6 +42,7 @@ inline constexpr const char* kCurrentKjywrInfoName = "当前扣缴义务人";
 inline constexpr const char* kKjywrInfoManagerName = "扣缴义务人信息管理接口";
 inline constexpr const char* kTaxNsrManagerName = "纳税人管理接口";
 inline constexpr const char* kCodeDictServiceName = "编码字典接口";
+inline constexpr const char* kCodeDictOptionName = "编码字典选项";
 
 ComPtr<IDBMechanism> RequireDBMechanism();
 ComPtr<IUIManager> RequireUIManager();
@@ -61,5 +62,7 @@ ComPtr<IKjywrInfo> RequireCurrentKjywrInfo();
 ComPtr<IKjywrInfoManager> RequireKjywrInfoManager();
 ComPtr<ITaxNsrManager> RequireTaxNsrManager();
 ComPtr<ICodeDictService> RequireCodeDictService();
+// The code dictionary's option, reached through RequireCodeDictService.
+ComPtr<ICodeDictOption> RequireCodeDictOption();
 
 }  // namespace vv
