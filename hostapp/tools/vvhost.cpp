@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "config/column_set_mgr_intf.h"
-#include "config/menu_codes.h"
 #include "config/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
@@ -394,12 +393,21 @@ int Menus(Session& s, const std::vector<std::string>& args) {
     platform.SetMenus(codes);
     menus->Init();
   }
+  menus->GetErrorInfo()->Clear();
   const int result = menus->SetMenusState(kind);
   std::printf("SetMenusState(%s): %d\n", kind.c_str(), result);
   for (const std::string& code : menus->GetShowMenus()) std::printf("show %s\n", code.c_str());
   for (const std::string& code : menus->GetHideMenus()) std::printf("hide %s\n", code.c_str());
-  if (result != 0) std::printf("%s\n", menus->GetErrorInfo()->GetErrorMsg().c_str());
-  return result == 0 ? 0 : 1;
+  if (result == 0) return 0;
+  // The manager records a failure of its own, but refuses an unknown edition and
+  // a client that is not running normally without a record: the reason is then
+  // the host's to tell.
+  std::string reason = menus->GetErrorInfo()->GetErrorMsg();
+  if (reason.empty() && s.host.Global().GetRunFlag() != "0")
+    reason = "the menus are left alone while the client's run flag is \"" + s.host.Global().GetRunFlag() + "\"";
+  if (reason.empty()) reason = "no edition kind \"" + kind + "\" (\"00\" or \"99\")";
+  std::printf("%s\n", reason.c_str());
+  return 1;
 }
 
 // The home's agent registered in a fresh portal that does not hold it yet: the
