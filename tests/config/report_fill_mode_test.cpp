@@ -550,6 +550,42 @@ TEST_F(ReportFillModeTest, Category_EnableAndDeepAssign) {
   EXPECT_EQ(copy->GetPropTextByName("Enable"), "1");
 }
 
+TEST_F(ReportFillModeTest, HostMadeLists_MissingEntries_AreSkippedByCopiesAndLookups) {
+  // A category list as the host may hand it over: a missing category, and a
+  // category whose report list holds a missing report before a real one.
+  ComPtr<IRFModeCategoryItem> category = vv::Make<vv::TRFModeCategoryItem>();
+  category->SetName("综合");
+  category->SetCode("ZH");
+  category->GetReports()->AddItem(nullptr);
+  ComPtr<IRFModeReportItem> r;
+  category->GetReports()->Add(r);
+  r->BeginUpdate();
+  r->SetCode(kWages.id);
+  r->SetName(kWages.name);
+  r->SetNbFuncCode("F-W");
+  r->SetTaxItemManager(Host(kWages).get());
+  ComPtr<IRFModeCategoryItems> from = vv::Make<vv::TRFModeCategoryItems>();
+  from->AddItem(nullptr);
+  from->AddItem(category.get());
+
+  ComPtr<IRFModeCategoryItems> to = vv::Make<vv::TRFModeCategoryItems>();
+  to->Assign(from.get(), true);
+  ASSERT_EQ(to->GetCount(), 1) << "no blank category for the missing one";
+  EXPECT_EQ(to->Get(0)->GetName(), "综合");
+  ASSERT_EQ(to->Get(0)->GetReports()->GetCount(), 1) << "no blank report for the missing one";
+  EXPECT_EQ(to->Get(0)->GetReports()->Get(0)->GetName(), kWages.name);
+
+  // A fill mode whose lists the host filled the same way still answers.
+  ComPtr<IRepFillModeItem> mode = vv::Make<vv::TRepFillModeItem>();
+  mode->GetCategories()->AddItem(nullptr);
+  mode->GetCategories()->AddItem(category.get());
+  std::string name;
+  mode->GetNameByCode("f-w", name);
+  EXPECT_EQ(name, kWages.name);
+  mode->GetNameByCode("none", name);
+  EXPECT_EQ(name, "");
+}
+
 TEST_F(ReportFillModeTest, Lists_LookupsCompareAsEachListDoes) {
   ComPtr<IRFModeReportItems> reports = vv::Make<vv::TRFModeReportItems>();
   ComPtr<IRFModeReportItem> a, b;
