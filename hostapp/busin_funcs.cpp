@@ -27,7 +27,7 @@ bool BusinFuncs::WriteParam(const std::string& cslx, const std::string& code,
     return false;
   }
   try {
-    vv::DBTransaction transaction(db.get());
+    vv::TransactionScope transaction(db, vv::TransactionMode::kOwn);
     ComPtr<vv::IDBCommand> command = db->NewCommand(nullptr);
     ComPtr<vv::IDBParams> params = command->GetParams();
     params->Add("CSLX", vv::kDBTypeText, cslx);

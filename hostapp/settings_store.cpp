@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "frame/text/text.h"
+
 namespace vvhost {
 
 namespace {
@@ -31,15 +33,6 @@ std::string WithTable(const std::string& sql, const char* table) {
     }
   }
   return out;
-}
-
-bool SameAsciiText(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
 }
 
 }  // namespace
@@ -111,8 +104,8 @@ std::string SettingsStore::ReadString(const std::string& section, const std::str
 
 bool SettingsStore::ReadBool(const std::string& section, const std::string& ident, bool def) {
   const std::string v = ReadString(section, ident, "");
-  if (v == "1" || SameAsciiText(v, "true")) return true;
-  if (v == "0" || SameAsciiText(v, "false")) return false;
+  if (v == "1" || vv::SameText(v, "true")) return true;
+  if (v == "0" || vv::SameText(v, "false")) return false;
   return def;
 }
 
