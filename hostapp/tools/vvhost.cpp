@@ -24,6 +24,7 @@
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
+#include "frame/scope.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
 #include "hostapp/kjywr_info.h"
@@ -93,15 +94,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 
 // The library loaded beside the host and started as the client starts it.
 struct Session {
+  // A temporary home of this run, removed at the end, after everything on it closed.
+  vv::TempPath madeHome;
   vvhost::Host host;
   vvhost::Loader loader{host};
   std::unique_ptr<vvhost::Home> home;
-  std::string madeHome;  // a temporary home of this run, removed at the end
-
-  ~Session() {
-    std::error_code ec;
-    if (!madeHome.empty()) std::filesystem::remove_all(madeHome, ec);
-  }
 
   // The host set up on --home, or on a fresh temporary folder.
   bool OpenHome(const Options& o) {
@@ -112,7 +109,7 @@ struct Session {
         std::fprintf(stderr, "vvhost: cannot make a temporary home\n");
         return false;
       }
-      dir = madeHome = pattern;
+      madeHome.Add(dir = pattern);
     }
     std::string error;
     home = vvhost::Home::Open(dir, error);
