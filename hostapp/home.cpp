@@ -9,7 +9,8 @@ namespace vvhost {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp"};
+// Common/ stands in for the folder every installation on the computer shares.
+constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp", "Common"};
 }
 
 std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {

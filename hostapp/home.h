@@ -4,6 +4,7 @@
 //   <home>/vvhost.db      the local database (made with the schema when new)
 //   <home>/settings.db    the settings stores
 //   <home>/App/ Work/ Upgrade/ Temp/
+//   <home>/Common/      the folder shared by the installations (ZIZURCompany.ini)
 #pragma once
 
 #include <memory>

@@ -42,6 +42,8 @@ void SubAppInfo::SetHome(const std::string& home) {
   workDir = h + "Work/";
   upgradeDir = h + "Upgrade/";
   dataDir = h + "Data/";
+  clientDir = h;
+  commonDir = h + "Common/";
 }
 
 std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
@@ -83,6 +85,16 @@ std::string SubAppInfo::ReadUserValue(const std::string& section, const std::str
 std::string SubAppInfo::GetSubAppCode() {
   Note("GetSubAppCode");
   return code;
+}
+
+std::string SubAppInfo::GetClientDir() {
+  Note("GetClientDir");
+  return stores ? stores->System().ReadString("Paths", "ClientDir", clientDir) : clientDir;
+}
+
+std::string SubAppInfo::GetCommonDir() {
+  Note("GetCommonDir");
+  return stores ? stores->System().ReadString("Paths", "CommonDir", commonDir) : commonDir;
 }
 
 bool SysConfig::Switch(const char* call, const char* switchName) {

@@ -97,11 +97,16 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   // From the user store of stores; def without one.
   std::string ReadUserValue(const std::string& section, const std::string& ident, const std::string& def) override;
   std::string GetSubAppCode() override;
+  // The system settings Paths/ClientDir and Paths/CommonDir when set, else
+  // clientDir and commonDir.
+  std::string GetClientDir() override;
+  std::string GetCommonDir() override;
 
-  // home/App/, home/Work/, home/Upgrade/ and home/Data/.
+  // home/App/, home/Work/, home/Upgrade/ and home/Data/; the client folder is the
+  // home itself and the common folder home/Common/.
   void SetHome(const std::string& home);
 
-  std::string appDir, workDir, upgradeDir, dataDir;
+  std::string appDir, workDir, upgradeDir, dataDir, clientDir, commonDir;
   std::string version = "2.2.0";
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";

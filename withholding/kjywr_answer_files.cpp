@@ -1,13 +1,12 @@
 #include "withholding/kjywr_answer_files.h"
 
 #include <libxml/tree.h>
-#include <strings.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include "frame/accessors.h"
 #include "frame/error_codes.h"
@@ -15,11 +14,14 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/code_dict_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/ui_manager_intf.h"
+#include "frame/scope.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/xml.h"
 
@@ -121,20 +123,14 @@ constexpr FieldMap kCandidateMap[] = {
     {"JDXZ_DM", "JDXZDM", Value::kUnchanged, Missing::kEmpty},
 };
 
-std::string Trimmed(const std::string& text) {
-  constexpr const char* kBlank = " \t\r\n";
-  const size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
 bool SameFileName(const std::string& path, const char* name) {
-  return strcasecmp(std::filesystem::path(path).filename().string().c_str(), name) == 0;
+  return SameText(std::filesystem::path(path).filename().string(), name);
 }
 
-// The integer value of text (blanks at both ends allowed), def when it is none.
+// The integer value of text (blanks at both ends allowed), def when it is none:
+// unlike IntOfText, a text that is no number is told apart from "0".
 int IntOr(const std::string& text, int def) {
-  const std::string t = Trimmed(text);
+  const std::string_view t = TrimView(text);
   int value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
   return (ec == std::errc() && end == t.data() + t.size() && !t.empty()) ? value : def;
@@ -163,21 +159,21 @@ std::string DateTimeText(TDateTime dt) { return FormatDateTime(kPropertyDateTime
 // smallest date-time when it does not read.
 std::string DateOrMinText(const std::string& text) {
   TDateTime dt = kMinDateTime;
-  if (!TryStrToDateTime(Trimmed(text), dt, ModuleFormatSettings())) dt = kMinDateTime;
+  if (!TryStrToDateTime(Trim(text), dt, ModuleFormatSettings())) dt = kMinDateTime;
   return DateTimeText(dt);
 }
 
 std::string ValueText(Value kind, const std::string& text) {
   switch (kind) {
-    case Value::kTrimmed: return Trimmed(text);
+    case Value::kTrimmed: return Trim(text);
     case Value::kUnchanged: return text;
     case Value::kCurrency: return CurrencyText(AmountOr0(text));
-    case Value::kTrueWhenZero: return BoolText(Trimmed(text) == "0");
-    case Value::kTrueWhenOne: return BoolText(Trimmed(text) == "1");
+    case Value::kTrueWhenZero: return BoolText(Trim(text) == "0");
+    case Value::kTrueWhenOne: return BoolText(Trim(text) == "1");
     case Value::kIntOr1: return std::to_string(IntOr(text, 1));
     case Value::kIntOr0: return std::to_string(IntOr(text, 0));
     case Value::kIntIsOne: return BoolText(IntOr(text, 0) == 1);
-    case Value::kDateTimeEx: return DateTimeText(StrToDateTimeEx(Trimmed(text)));
+    case Value::kDateTimeEx: return DateTimeText(StrToDateTimeEx(Trim(text)));
     case Value::kDateOrMin: return DateOrMinText(text);
   }
   return text;
@@ -204,7 +200,7 @@ void ApplyMap(const FieldMap (&map)[N], xmlNode* row, IKjywrInfo& info) {
       case Then::kNothing: break;
       case Then::kFillHYMC:
         if (info.GetPropTextByName("HYMC").empty())
-          info.SetPropTextByName("HYMC", Required(GetHYDict(), "行业代码字典")->GetName(info.GetPropTextByName("HYDM")));
+          info.SetPropTextByName("HYMC", RequireHYDict()->GetName(info.GetPropTextByName("HYDM")));
         break;
       case Then::kSetDJXHFlag:
         if (!info.GetDJXH().empty()) info.SetDJXHFlag("Y");
@@ -234,25 +230,6 @@ std::string ChildText(xmlNode* parent, const char* name) {
   xmlNode* child = FirstChildElement(parent, name);
   return child ? XmlNodeText(child) : "";
 }
-
-// Paths this call made (the decrypted archive, the unpacked folders), removed
-// when the call ends, whichever way.
-class MadePaths {
- public:
-  MadePaths() = default;
-  MadePaths(const MadePaths&) = delete;
-  MadePaths& operator=(const MadePaths&) = delete;
-  ~MadePaths() {
-    for (const std::string& path : paths_) {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  }
-  void Add(const std::string& path) { paths_.push_back(path); }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 // The unpacked files named by UnzipFile's list, one a line.
 std::vector<std::string> ListLines(const std::string& list) {
@@ -293,20 +270,22 @@ std::string SeveralEnterprisesMessage() {
 }
 
 int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info) {
-  MadePaths made;  // outlives the guarded body: removed after the exception rule
+  // The decrypted archive and the unpacked folders; they outlive the guarded
+  // body, so they are removed after the exception is reported.
+  TempPath made;
   return RunGuarded(kGetByFilesName, FErrorInfo, kResultFail, [&] {
     if (!info) throw Exception("企业信息对象为空。");
-    // 1. File scan.
+    // The enterprise element may come from any file of the list; the last one wins.
     xmlNode* enterprise = nullptr;
     XmlDocument enterpriseDocument;  // keeps enterprise alive when a later file replaces document
     XmlDocument document;
     std::string related;
     for (const std::string& path : fileList) {
       if (SameFileName(path, kEnterpriseArchiveName)) {
-        ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
+        ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
         const std::string plain = funcs->GetTempFileName(".dat");
         made.Add(plain);
-        if (!funcs->DecryptFile(path, plain, Required(GlobalAccess(), "全局访问接口")->GetFileKey(), 0)) {
+        if (!funcs->DecryptFile(path, plain, RequireFileKey(), 0)) {
           FErrorInfo->SetError(kErrBusiness, kErrDecryptEnterpriseMsg);
           return kResultFail;
         }
@@ -325,7 +304,7 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
         related = path;
         continue;
       } else if (SameFileName(path, kUnifiedPayerFileName)) {
-        ComPtr<INamedValueList> shared = Required(GetServiceFactory(), "服务工厂")->GetSharedValues();
+        ComPtr<INamedValueList> shared = GetServiceFactory()->GetSharedValues();
         shared->Remove(kBTFDWDJXHListName);
         shared->SetValues(kBTFDWDJXHListName, {phraseBTFDWDJXHLIST(path)});
       } else {
@@ -337,15 +316,14 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
           enterpriseDocument = document;
         }
     }
-    // 2.
     if (!enterprise) {
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    // 3. Several enterprises: the user chooses one.
+    // Several enterprises: the user chooses one.
     const std::vector<xmlNode*> children = ChildElements(XmlRootElement(document));
     if (children.size() > 1) {
-      ComPtr<IKjywrInfoManager> manager = Required(KjywrInfoManager(), "企业信息管理器");
+      ComPtr<IKjywrInfoManager> manager = RequireKjywrInfoManager();
       ComPtr<IKjywrInfos> candidates = manager->NewKjywrInfos();
       for (xmlNode* child : children) {
         ComPtr<IKjywrInfo> candidate = manager->NewKjywrInfo();
@@ -371,7 +349,7 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
         }
         const std::string question = "您选择的单位为【" + chosen->GetPropTextByName("KJYWRMC") + "】，主管税务机关为【" +
                                      chosen->GetPropTextByName("ZGSWJGMC") + "】，是否继续？";
-        if (Required(GetUIManager(), "用户界面接口")->Confirm(question, 0) != kConfirmChooseAgain) break;
+        if (RequireUIManager()->Confirm(question, 0) != kConfirmChooseAgain) break;
       }
       for (xmlNode* child : children)
         if (RowMatches(child, *chosen)) {
@@ -379,14 +357,14 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
           break;
         }
     }
-    // 4. Record.
+    // The record from the chosen enterprise.
     if (!FirstChildElement(enterprise, "BTXX")) {
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
     xmlNode* jcxx = FirstChildElement(enterprise, "JCXX");
     ApplyMap(kRecordMap, FirstChildElement(jcxx ? jcxx : enterprise, "ROW"), *info);
-    // 5. Related information.
+    // The filing flags of the registration the record carries.
     if (!related.empty()) {
       XmlDocument doc = ReadXmlFile(related);
       xmlNode* root = XmlRootElement(doc);
@@ -413,7 +391,6 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
         info->SetPropTextByName("NJLQBABZ", "1");
       }
     }
-    // 6.
     return kResultOk;
   });
 }
@@ -424,7 +401,7 @@ std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName) 
     XmlDocument doc = ReadXmlFile(fileName);
     const std::vector<xmlNode*> serials = ChildElements(FirstChildElement(XmlRootElement(doc), "djxhlb"));
     for (size_t i = 0; i < serials.size(); ++i) {
-      result += Trimmed(XmlNodeText(serials[i]));
+      result += Trim(XmlNodeText(serials[i]));
       if (i + 1 < serials.size()) result += ",";
     }
   });

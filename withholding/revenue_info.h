@@ -165,8 +165,6 @@ class TRevenueInfo final : public BusinessObjectImpl<IRevenueInfo> {
 // code 1000001 after "[TRevenueInfos.SaveRuleFiles]".
 inline constexpr const char* kBadAgentIdMessage = "扣缴义务人ID[%s]不是有效的整数，无法保存规则文件。";
 inline constexpr const char* kNoCurrentAgentMessage = "没有当前扣缴义务人，无法保存规则文件。";
-inline constexpr const char* kNoDatabaseMessage = "宿主程序未提供数据库，无法保存规则文件。";
-inline constexpr const char* kNoBaseFuncsMessage = "宿主程序未提供基础函数，无法保存规则文件。";
 
 // The name index: upper-cased names to item indexes in 256 buckets.
 class RevenueNameIndex {

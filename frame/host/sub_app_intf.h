@@ -36,6 +36,14 @@ struct ISubAppInfo : IInterface {
   // The sub-application code that begins its menu codes ("93"); asked anew
   // whenever a menu code is built.
   virtual std::string GetSubAppCode() = 0;
+  // The folder this installation of the client runs from, as the host keeps it
+  // (a trailing separator is not promised): installations sharing one computer
+  // tell each other apart by it.
+  virtual std::string GetClientDir() = 0;
+  // The folder shared by every installation of the client on this computer, where
+  // the shared company file lies. Unlike the folders above it may not exist: the
+  // host does not create it.
+  virtual std::string GetCommonDir() = 0;
 };
 
 // The host's read-only switches, one operation each.

@@ -312,6 +312,12 @@ TEST_F(KjywrAnswerFilesTest, Failures_LeaveTheirCodesAndNoCopies) {
          return std::vector<std::string>{t.EnterpriseArchive()};
        },
        1, "解析企业信息文件失败。"},
+      {"host names no file key",
+       [](KjywrAnswerFilesTest& t) {
+         t.global().fileKey.clear();
+         return std::vector<std::string>{t.EnterpriseArchive()};
+       },
+       1000001, "[TDKDJManager.GetKjywrInfoByFiles]宿主程序未提供文件密钥。"},
       {"archive cannot be unpacked",
        [](KjywrAnswerFilesTest& t) {
          t.global().baseFuncs->unzipFails = true;
@@ -348,6 +354,7 @@ TEST_F(KjywrAnswerFilesTest, Failures_LeaveTheirCodesAndNoCopies) {
   for (const Case& c : cases) {
     global().baseFuncs->decryptFails = false;
     global().baseFuncs->unzipFails = false;
+    global().fileKey = kKey;
     record = global().kjywrManager->NewKjywrInfo();
     const auto files = c.files(*this);
     EXPECT_EQ(Read(files), -1) << c.name;
