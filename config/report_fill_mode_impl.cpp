@@ -150,7 +150,7 @@ bool TReportFillModeManager::LoadItemFromXML() {
     // The deciphered copy lives only while it is read: removed when the load
     // ends, failed or not.
     TempPath plain(target);
-    if (!base->DecryptFile(source, target, GlobalAccess()->GetFileKey(), 0)) {
+    if (!base->DecryptFile(source, target, RequireFileKey(), 0)) {
       TraceMsg(kDecryptFailedMsg);
       throw Exception(kDecryptFailedMsg);
     }

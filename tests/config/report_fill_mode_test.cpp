@@ -340,6 +340,9 @@ TEST_F(ReportFillModeTest, FailedLoads_LoggedAndLeaveNoCurrentFillMode) {
        "[TReportFillModeManager.LoadItemFromXML]系统异常，解密失败！"},
       {"a missing file", [](ReportFillModeTest& t) { fs::remove(t.global().subAppInfo->GetDataDir() + "RepFillMode.dat"); },
        "[TReportFillModeManager.LoadItemFromXML]系统异常，解密失败！"},
+      {"a host without a file key, refused before anything is deciphered",
+       [](ReportFillModeTest& t) { t.global().fileKey.clear(); },
+       "[TReportFillModeManager.LoadItemFromXML]宿主程序未提供文件密钥。"},
       {"no fill mode of mode 2",
        [](ReportFillModeTest& t) { t.WriteConfig(R"(<RepFillModeConfig DefalutMode="1"><RepFillMode MODE="1"/></RepFillModeConfig>)"); },
        "[TReportFillModeManager.LoadItemFromXML]填写模式[2]不存在！"},
@@ -355,9 +358,11 @@ TEST_F(ReportFillModeTest, FailedLoads_LoggedAndLeaveNoCurrentFillMode) {
        nullptr},
       {"plain text where XML is expected", [](ReportFillModeTest& t) { t.WriteConfig("not xml"); }, nullptr},
   };
+  const std::string fileKey = global().fileKey;
   for (const Case& c : cases) {
     WriteConfig(kConfig);
     global().baseFuncs->decryptFails = false;
+    global().fileKey = fileKey;
     c.setup(*this);
     debugger().ClearLines();
     ComPtr<TReportFillModeManager> m = NewManager();
