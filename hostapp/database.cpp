@@ -16,6 +16,7 @@
 #include "frame/exceptions.h"
 #include "frame/text/text.h"
 #include "hostapp/datetime_text.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -558,6 +559,8 @@ ComPtr<Database> Database::Open(const std::string& path, const std::string& sche
     return nullptr;
   }
 
+  // A new file is the owner's alone; SQLite gives its journals the file's mode.
+  if (path != ":memory:" && !fs::exists(path, ec) && !CreateOwnerFile(path, error)) return nullptr;
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {

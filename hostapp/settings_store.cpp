@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 
 #include "frame/text/text.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -37,7 +40,35 @@ std::string WithTable(const std::string& sql, const char* table) {
 
 }  // namespace
 
+std::unique_ptr<SettingsStores> SettingsStores::OpenExisting(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "the settings file " + path + " is missing";
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    error = "cannot open settings " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  std::unique_ptr<SettingsStores> stores(new SettingsStores(db));
+  for (const StoreTable& t : kStoreTables) {
+    const std::string probe = WithTable("SELECT count(*) FROM %T", t.table);
+    if (sqlite3_exec(db, probe.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      error = "the settings file " + path + " is unreadable: " + sqlite3_errmsg(db);
+      return nullptr;
+    }
+  }
+  return stores;
+}
+
 std::unique_ptr<SettingsStores> SettingsStores::Open(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const bool inMemory = path == ":memory:";
+  if (!inMemory && !std::filesystem::exists(path, ec) && !CreateOwnerFile(path, error)) return nullptr;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {

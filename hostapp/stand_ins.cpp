@@ -15,6 +15,7 @@
 #include "frame/items.h"
 #include "frame/text/params.h"
 #include "platform/platform.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -50,8 +51,10 @@ std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
   Note(call);
   std::string d = dir;
   if (!d.empty() && d.back() != '/') d += '/';
-  std::error_code ec;
-  if (!d.empty()) std::filesystem::create_directories(d, ec);
+  // The folders hold the home's data: the owner's alone. A folder that cannot be
+  // made shows at the first file written into it.
+  std::string error;
+  if (!d.empty()) MakeOwnerFolders(d, error);
   return d;
 }
 
@@ -136,7 +139,10 @@ std::string UserConfig::ReadString(const std::string& section, const std::string
 
 void UserConfig::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
   Note("WriteString", {section, ident, value});
-  if (stores) stores->User().WriteString(section, ident, value);
+  // A value that was not kept must not pass for saved: the library's operation
+  // takes its failure path with this reason.
+  if (stores && !stores->User().WriteString(section, ident, value))
+    throw vv::Exception("cannot keep the user setting " + section + "/" + ident + ": " + stores->User().LastError());
 }
 
 int UIManager::ShowMessageEx(const std::string& text, int kind) {
