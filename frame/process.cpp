@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/platform.h"
+
 extern char** environ;
 
 namespace vv {
@@ -75,5 +77,12 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   gStarted.push_back(pid);
   return true;
 }
+
+std::string CommandLineParam(int index) {
+  const char* param = vvp_command_param(index);
+  return param ? param : "";
+}
+
+void EndOwnProcess(int exitCode) { vvp_end_process(exitCode); }
 
 }  // namespace vv

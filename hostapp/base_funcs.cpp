@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "frame/text/text.h"
 #include "frame/exceptions.h"
 #include "frame/text/params.h"
 #include "hostapp/owner_files.h"
@@ -180,6 +181,15 @@ void BaseFuncs::SetParam(std::string& params, const std::string& key, const std:
   }
   if (!params.empty() && params.back() != ';') params += ';';
   params += head + value + ";";
+}
+
+std::string BaseFuncs::ConvertMonthText(const std::string& month) {
+  Note("ConvertMonthText", {month});
+  const std::string_view m(month);
+  if (m.size() == 6 && vv::IsDigits(m)) return month.substr(0, 4) + "-" + month.substr(4);
+  if (m.size() == 7 && m[4] == '-' && vv::IsDigits(m.substr(0, 4)) && vv::IsDigits(m.substr(5)))
+    return month.substr(0, 4) + month.substr(5);
+  return month;
 }
 
 std::string BaseFuncs::FormatDate(const std::string& fmt, vv::TDateTime date) {

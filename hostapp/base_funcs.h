@@ -47,6 +47,8 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) override;
   std::string BoolToText(bool value) override { return value ? "1" : "0"; }
   bool TextToBool(const std::string& text) override { return text == "1"; }
+  // "yyyyMM" and "yyyy-MM" each into the other; any other text as it is.
+  std::string ConvertMonthText(const std::string& month) override;
 
   // The folder GetTempDir answers (with or without a trailing separator).
   std::string tempDir;

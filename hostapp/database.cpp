@@ -302,42 +302,6 @@ class Fields final : public vv::Implements<vv::RefCountedObject, vv::IDBFields> 
   std::vector<ComPtr<Value>> values_;
 };
 
-class Query final : public vv::Implements<vv::RefCountedObject, vv::IDBQuery> {
- public:
-  explicit Query(ComPtr<Database> db) : db_(std::move(db)), fields_(vv::Make<Fields>()) {}
-
-  std::string GetSQL() override { return sql_; }
-  std::string GetLastError() override { return error_; }
-  int RecordCount() override { return fields_->Current().count; }
-  ComPtr<vv::IDBFields> GetFields() override { return fields_; }
-  void SetSQL(const std::string& sql) override { sql_ = sql; }
-  bool Open() override {
-    auto rows = std::make_shared<Rows>();
-    error_.clear();
-    bool ok = db_->Run(sql_, nullptr, rows.get(), error_);
-    fields_->Reset(ok ? std::move(rows) : std::make_shared<Rows>());
-    return ok;
-  }
-  bool OpenSQL(const std::string& sql) override {
-    SetSQL(sql);
-    return Open();
-  }
-  bool Eof() override {
-    Rows& r = fields_->Current();
-    return r.current >= r.count;
-  }
-  void First() override { fields_->Current().current = 0; }
-  void Next() override {
-    Rows& r = fields_->Current();
-    if (r.current < r.count) ++r.current;
-  }
-
- private:
-  ComPtr<Database> db_;
-  ComPtr<Fields> fields_;
-  std::string sql_;
-  std::string error_;
-};
 
 }  // namespace
 
@@ -454,6 +418,45 @@ class Params final : public vv::Implements<vv::RefCountedObject, vv::IDBParams> 
 
  private:
   ParamList list_;
+};
+
+class Query final : public vv::Implements<vv::RefCountedObject, vv::IDBQuery> {
+ public:
+  explicit Query(ComPtr<Database> db) : db_(std::move(db)), fields_(vv::Make<Fields>()), params_(vv::Make<Params>()) {}
+
+  std::string GetSQL() override { return sql_; }
+  std::string GetLastError() override { return error_; }
+  int RecordCount() override { return fields_->Current().count; }
+  ComPtr<vv::IDBParams> GetParams() override { return params_; }
+  ComPtr<vv::IDBFields> GetFields() override { return fields_; }
+  void SetSQL(const std::string& sql) override { sql_ = sql; }
+  bool Open() override {
+    auto rows = std::make_shared<Rows>();
+    error_.clear();
+    bool ok = db_->Run(sql_, &params_->List(), rows.get(), error_);
+    fields_->Reset(ok ? std::move(rows) : std::make_shared<Rows>());
+    return ok;
+  }
+  bool OpenSQL(const std::string& sql) override {
+    SetSQL(sql);
+    return Open();
+  }
+  bool Eof() override {
+    Rows& r = fields_->Current();
+    return r.current >= r.count;
+  }
+  void First() override { fields_->Current().current = 0; }
+  void Next() override {
+    Rows& r = fields_->Current();
+    if (r.current < r.count) ++r.current;
+  }
+
+ private:
+  ComPtr<Database> db_;
+  ComPtr<Fields> fields_;
+  ComPtr<Params> params_;
+  std::string sql_;
+  std::string error_;
 };
 
 class Command final : public vv::Implements<vv::RefCountedObject, vv::IDBCommand> {

@@ -37,6 +37,7 @@ void Home::Attach(GlobalAccess& global) {
   global.subAppInfo->SetHome(dir_);
   global.baseFuncs->tempDir = dir_ + "Temp/";
   global.businFuncs->requestDir = dir_ + "Requests/";
+  global.jsonService->SetHome(dir_);
   global.fileKey = keys_.fileKey;
   global.platform->SetPasswordKey(keys_.passwordKey);
   global.platform->SetPasswordIterations(keys_.passwordIterations);
@@ -48,7 +49,10 @@ void Home::AttachStandalone(GlobalAccess& global) {
   if (!global.current) {
     ComPtr<vv::IKjywrInfo> sample = global.kjywrManager->AddCompany(1, "91310000000000001X", "示例扣缴单位");
     sample->SetSWDJZH("91310000000000001X");
-    global.current = sample;
+    // The current company is a record of its own, as a client keeps it: switching
+    // to another company changes it, never the stored list.
+    global.current = global.kjywrManager->NewKjywrInfo();
+    global.current->AssignProps(sample.get());
     global.platform->AddPortalCompany({"1001", "91310000000000001X", "", "示例扣缴单位", "", ""});
     global.platform->SetCurrent("91310000000000001X");
   }

@@ -14,6 +14,7 @@
 #include "frame/text/format.h"
 #include "frame/items.h"
 #include "frame/text/params.h"
+#include "hostapp/progress_views.h"
 #include "platform/platform.h"
 #include "hostapp/owner_files.h"
 
@@ -149,6 +150,13 @@ int UIManager::ShowMessageEx(const std::string& text, int kind) {
   Note("ShowMessageEx", {text, std::to_string(kind)});
   messages.push_back(text);
   return messageAnswer;
+}
+
+ComPtr<vv::IProgressView> UIManager::NewProgressView() {
+  Note("NewProgressView");
+  ComPtr<vv::IProgressView> view = vv::Make<RecordingProgressView>();
+  progressViews.push_back(view);
+  return view;
 }
 
 int UIManager::Confirm(const std::string& question, int flags) {
@@ -325,6 +333,11 @@ ComPtr<vv::IDeclareInfo> DeclareInfos::CreateDeclare(const std::string& formCode
   return r;
 }
 
+void DeclareInfos::Clear() {
+  Note("Clear");
+  records.clear();
+}
+
 int DeclareInfos::IndexOf(vv::IDeclareInfo* record) const {
   for (size_t i = 0; i < records.size(); ++i)
     if (static_cast<vv::IDeclareInfo*>(records[i].get()) == record) return static_cast<int>(i);
@@ -338,6 +351,60 @@ SBInfo::SBInfo(DeclareContext context) : context_(std::move(context)) {
 std::string SBInfo::GetFFYF() {
   Note("GetFFYF");
   return ffyf;
+}
+
+ComPtr<vv::IDeclareInfos> SBInfo::GetDeclareInfoList() {
+  Note("GetDeclareInfoList");
+  return vv::Make<DeclareInfos>([this] { return sdyf; });
+}
+
+int SBInfo::LoadDeclareInfos(vv::IDeclareInfos* list, const std::string& month, int kjywrid) {
+  Note("LoadDeclareInfos", {month, std::to_string(kjywrid)});
+  errorInfo->Clear();
+  if (loadResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, scriptedError);
+    return loadResult;
+  }
+  auto* target = dynamic_cast<DeclareInfos*>(list);
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!target || !db) {
+    errorInfo->SetError(vv::kErrBusiness, "申报信息列表或数据库不可用。");
+    return -1;
+  }
+  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
+  q->SetSQL(kjywrid < 0 ? "SELECT KJYWRID, SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE SDYF=:SDYF ORDER BY KJYWRID, BBLB"
+                        : "SELECT KJYWRID, SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE SDYF=:SDYF AND KJYWRID=:ID "
+                          "ORDER BY BBLB");
+  q->GetParams()->AddText("SDYF", month);
+  if (kjywrid >= 0) q->GetParams()->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(kjywrid));
+  if (!q->Open()) {
+    errorInfo->SetError(vv::kErrDatabase, q->GetLastError());
+    return -1;
+  }
+  for (; !q->Eof(); q->Next()) {
+    auto r = vv::Make<DeclareInfo>();
+    r->kjywrid = q->GetFields()->FieldByName("KJYWRID")->AsInteger();
+    r->sdyf = q->GetFields()->FieldByName("SDYF")->AsString();
+    r->bblb = q->GetFields()->FieldByName("BBLB")->AsString();
+    r->sbcs = q->GetFields()->FieldByName("SBCS")->AsInteger();
+    r->sbbz = q->GetFields()->FieldByName("SBBZ")->AsInteger();
+    target->records.push_back(r);
+  }
+  return 0;
+}
+
+int SBInfo::UpdateMonth(const std::string& month, const std::string& issueMonth, const std::string& formCode) {
+  Note("UpdateMonth", {month, issueMonth, formCode});
+  errorInfo->Clear();
+  if (updateMonthResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, scriptedError);
+    return updateMonthResult;
+  }
+  infos->kjywrid = context_.companyId ? context_.companyId() : 0;
+  ComPtr<vv::IDeclareInfo> record = infos->CreateDeclare(formCode, 0, 1, month, 0, 0);
+  const int saved = SaveDeclare(record.get(), false, nullptr);
+  if (saved == 0) current = record;
+  return saved;
 }
 
 std::string SBInfo::GetMonths(const std::string& fmt, bool flag) {

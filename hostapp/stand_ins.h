@@ -74,7 +74,10 @@ class UIManager final : public StandIn<vv::IUIManager> {
   void ShowMessage(const std::string& text, int flags) override;
   int ShowMessageEx(const std::string& text, int kind) override;
   int Confirm(const std::string& question, int flags) override;
+  // A recording progress view; each one made is kept in progressViews.
+  ComPtr<vv::IProgressView> NewProgressView() override;
 
+  std::vector<ComPtr<vv::IProgressView>> progressViews;
   std::vector<std::string> messages;
   int messageAnswer = 1;
   std::vector<int> confirmAnswers;
@@ -127,6 +130,7 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
   bool IsSBMMCheckOn() override { return Switch("IsSBMMCheckOn", "SBMMCheck"); }
   bool IsEpportalEnv() override { return Switch("IsEpportalEnv", "IsEpportalEnv"); }
+  bool CanSelectCompany() override { return Switch("CanSelectCompany", "CanSelectCompany"); }
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
@@ -185,6 +189,7 @@ class DeclareInfo final : public StandIn<vv::IDeclareInfo> {
   std::string GetSDYF() override { return sdyf; }
   std::string GetFormCode() override { return bblb; }
   void Reset() override;
+  int GetStatus() override { return sbbz; }
 
   int kjywrid = 0;
   std::string sdyf, bblb;
@@ -202,6 +207,7 @@ class DeclareInfos final : public StandIn<vv::IDeclareInfos> {
   ComPtr<vv::IDeclareInfo> Lookup(const std::string& sdyf, const std::string& formCode) override;
   ComPtr<vv::IDeclareInfo> CreateDeclare(const std::string& formCode, int status, int count,
                                          const std::string& sdyf, int flag1, int flag2) override;
+  void Clear() override;
 
   // The index of that very record, -1 when it is not in the list.
   int IndexOf(vv::IDeclareInfo* record) const;
@@ -235,6 +241,12 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   std::string GetMonths(const std::string& fmt, bool flag) override;
   // Recorded as "GetFFYF()"; answers ffyf.
   std::string GetFFYF() override;
+  ComPtr<vv::IDeclareInfos> GetDeclareInfoList() override;
+  // From SBZB; loadResult when it is not 0, touching nothing.
+  int LoadDeclareInfos(vv::IDeclareInfos* list, const std::string& sdyf, int kjywrid) override;
+  // The current company's record of the month made and stored as SaveDeclare
+  // stores it; updateMonthResult when it is not 0, touching nothing.
+  int UpdateMonth(const std::string& sdyf, const std::string& ffyf, const std::string& formCode) override;
 
   // Stores a record of the current company, month and form at once (a fixture's
   // declaration), with one SBCB row per item code; answers it.
@@ -249,6 +261,8 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // Non-zero: SaveDeclare or DeleteDeclare answers it with scriptedError, touching nothing.
   int saveResult = 0;
   int deleteResult = 0;
+  int loadResult = 0;
+  int updateMonthResult = 0;
   int declareState = 0;
   std::string scriptedError = "申报信息保存失败。";
 
@@ -319,7 +333,6 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::function<void(const NetTransaction&)> onExecute;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 };
-class JsonService final : public StandIn<vv::IJsonService> {};
 class CAManager final : public StandIn<vv::ICAManager> {};
 
 // A code table: names by code.

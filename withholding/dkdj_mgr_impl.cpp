@@ -72,26 +72,12 @@ std::string MonthCaption(const std::string& sdyf) {
   return RequireBaseFuncs()->FormatDate(kMonthCaptionFormat, date);
 }
 
-// The managers of the SB0603 list, in list order; an entry that is no tax-item
-// manager is refused.
-std::vector<ComPtr<ITaxItemManager>> SB0603ListManagers() {
-  std::vector<ComPtr<ITaxItemManager>> managers;
-  ComPtr<ITaxItemManagers> list = RequireSB0603TaxItemList();
-  for (int i = 0; i < list->GetCount(); ++i) {
-    ComPtr<IInterface> item = list->GetItem(i);
-    ComPtr<ITaxItemManager> manager;
-    if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
-    managers.push_back(Required(manager, kSB0603TaxItemManagerName));
-  }
-  return managers;
-}
-
 // The tax-item managers whose Save cancels a month of form, in order; empty for a
 // form without tax items.
 std::vector<ComPtr<ITaxItemManager>> TaxItemManagersOf(std::string_view form) {
   std::vector<ComPtr<ITaxItemManager>> managers;
   if (form == "SB0603") {
-    managers = SB0603ListManagers();
+    managers = RequireSB0603ListManagers();
     managers.push_back(RequireSB0603TaxItemManager());
   } else if (form == "SB0636") {
     managers.push_back(RequireSB0636TaxItemManager());
@@ -178,7 +164,7 @@ void TDKDJManager::TraceCompanyInfo() {
 
 void TDKDJManager::RefreshTaxItems() {
   // The further SB0603 manager is not refreshed here, so it is not asked for either.
-  std::vector<ComPtr<ITaxItemManager>> managers = SB0603ListManagers();
+  std::vector<ComPtr<ITaxItemManager>> managers = RequireSB0603ListManagers();
   managers.push_back(RequireSB0611TaxItemManager());
   managers.push_back(RequireSB0636TaxItemManager());
   for (const ComPtr<ITaxItemManager>& manager : managers) manager->Refresh();
@@ -506,6 +492,14 @@ ComPtr<IDKDJRegInfo> TDKDJManager::CreateRegInfo(const std::string&) {
 ComPtr<IRevenueInfos> TDKDJManager::CreateRevenueInfos(const std::string&) {
   return RunGuarded("TDKDJManager.CreateRevenueInfos", FErrorInfo, ComPtr<IRevenueInfos>(),
                     [] { return ComPtr<IRevenueInfos>(Make<TRevenueInfos>()); });
+}
+
+// The rule-file road is not built yet: the manager says so instead of answering success.
+int TDKDJManager::FetchRevenueInfos(IRevenueInfos*, const std::string&, IProgressView*) {
+  return RunGuarded("TDKDJManager.FetchRevenueInfos", FErrorInfo, kResultFail, [&] {
+    FErrorInfo->SetError(kErrBusiness, "规则文件获取尚未提供。");
+    return kResultFail;
+  });
 }
 
 int TDKDJManager::DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::string>& files,

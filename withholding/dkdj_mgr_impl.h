@@ -45,6 +45,7 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   int DKDJRegistered(int key) override;
   ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) override;
   ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) override;
+  int FetchRevenueInfos(IRevenueInfos* list, const std::string& params, IProgressView* progress) override;
   int InitQVMTAdpter(int& kjywrid) override;
   int InitDKDJBaseInfo(std::string& params, IProgressView* progress) override;
   int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) override;

@@ -45,6 +45,9 @@ struct IBaseFuncs : IInterface {
   virtual std::string BoolToText(bool value) = 0;
   // True exactly for "1"; the library reads the texts BoolToText writes.
   virtual bool TextToBool(const std::string& text) = 0;
+  // The month text month in the host's other month form (the agent edition asks
+  // for both forms of the income and the issue month); the library passes it on.
+  virtual std::string ConvertMonthText(const std::string& month) = 0;
 };
 
 struct IBusinFuncs : IInterface {

@@ -48,6 +48,10 @@ struct IDKDJManager : IAppManager {
   virtual ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) = 0;
   // A new, empty rule-file list (mode 0); params is not read.
   virtual ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) = 0;
+  // Registers or refreshes the current agent with the enterprise information and
+  // rule files the tax bureau (list's RegMode 0) or a media file (1) holds for it,
+  // filling list; params as the host's parameter text.
+  virtual int FetchRevenueInfos(IRevenueInfos* list, const std::string& params, IProgressView* progress) = 0;
   // Sets up the companion product: the sub-application code, the database
   // connection, and the current agent as the portal's current company; kjywrid
   // receives the agent's id when the portal's company is a local one. Failures

@@ -50,4 +50,24 @@ ComPtr<ICodeDictOption> RequireCodeDictOption() {
   return Required(RequireCodeDictService()->GetCodeDictOption(), kCodeDictOptionName);
 }
 
+std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers() {
+  std::vector<ComPtr<ITaxItemManager>> managers;
+  ComPtr<ITaxItemManagers> list = RequireSB0603TaxItemList();
+  for (int i = 0; i < list->GetCount(); ++i) {
+    ComPtr<IInterface> item = list->GetItem(i);
+    ComPtr<ITaxItemManager> manager;
+    if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
+    managers.push_back(Required(manager, kSB0603TaxItemManagerName));
+  }
+  return managers;
+}
+
+ComPtr<ICZYManager> RequireCZYManager() { return Required(CZYManager(), kCZYManagerName); }
+ComPtr<IDKDJCompanyManager> RequireDKDJCompanyManager() {
+  return Required(DKDJCompanyManager(), kDKDJCompanyManagerName);
+}
+ComPtr<INamedValueList> RequireSharedValues() {
+  return Required(Required(GetServiceFactory(), kServiceFactoryName)->GetSharedValues(), kSharedValuesName);
+}
+
 }  // namespace vv

@@ -9,12 +9,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frame/com.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/ca_intf.h"
 #include "frame/host/code_dict_intf.h"
+#include "frame/host/czy_mgr_intf.h"
 #include "frame/host/db_intf.h"
+#include "frame/host/dkdj_company_mgr_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/net_intf.h"
@@ -53,6 +56,10 @@ inline constexpr const char* kSB0603TaxItemManagerName = "SB0603税目管理接�
 inline constexpr const char* kSB0611TaxItemManagerName = "SB0611税目管理接口";
 inline constexpr const char* kSB0636TaxItemManagerName = "SB0636税目管理接口";
 inline constexpr const char* kFileKeyName = "文件密钥";
+inline constexpr const char* kCZYManagerName = "操作员信息管理接口";
+inline constexpr const char* kDKDJCompanyManagerName = "企业管理接口";
+inline constexpr const char* kServiceFactoryName = "服务工厂";
+inline constexpr const char* kSharedValuesName = "共享变量表";
 inline constexpr const char* kCodeDictOptionName = "编码字典选项";
 
 ComPtr<IDBMechanism> RequireDBMechanism();
@@ -84,5 +91,14 @@ ComPtr<ITaxItemManager> RequireSB0636TaxItemManager();
 std::string RequireFileKey();
 // The code dictionary's option, reached through RequireCodeDictService.
 ComPtr<ICodeDictOption> RequireCodeDictOption();
+
+// The tax-item managers of form SB0603's list, in list order; a missing list or
+// an entry that is no tax-item manager raises as the accessors above do.
+std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers();
+
+ComPtr<ICZYManager> RequireCZYManager();
+ComPtr<IDKDJCompanyManager> RequireDKDJCompanyManager();
+// The factory's process-wide named values; no factory or no list raises.
+ComPtr<INamedValueList> RequireSharedValues();
 
 }  // namespace vv

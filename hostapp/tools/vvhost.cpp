@@ -22,8 +22,10 @@
 #include "config/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/host/dlb_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
+#include "frame/text/text.h"
 #include "frame/scope.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
@@ -74,7 +76,11 @@ int Usage() {
                "                       Data/RepFillMode.dat (first enciphered from the plain FILE),\n"
                "                       with each report of the current one and whether it is enabled\n"
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
-               "               (company, default clerk, declaration account), looked up again\n");
+               "               (company, default clerk, declaration account), looked up again\n"
+               "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
+               "                       income month), through the agent-edition manager\n"
+               "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
+               "                       current company and income month\n");
   return 64;
 }
 
@@ -472,6 +478,52 @@ int FillModes(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The agent-edition manager of the home, its month and declaration records loaded.
+vv::ComPtr<vv::IDLBManager> AgentEdition(Session& s) {
+  vv::ComPtr<vv::IDLBManager> manager = CreateLibraryService<vv::IDLBManager>(s);
+  if (manager && manager->InitDeclareInfos() != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return nullptr;
+  }
+  return manager;
+}
+
+// The agents with taxpayer data for a month, one id a line.
+int Agents(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDLBManager> manager = AgentEdition(s);
+  if (!manager) return 1;
+  const std::string month = args.empty() ? manager->GetSDYF() : args[0];
+  vv::ComPtr<vv::IStringList> ids = s.host.Factory().GetListService()->NewStringList();
+  if (manager->GetKJYWRIDListOfBDNsr(ids.get(), month) != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  std::printf("month %s: %d agent(s)\n", month.c_str(), ids->Count());
+  for (int i = 0; i < ids->Count(); ++i) std::printf("agent %s\n", ids->Get(i).c_str());
+  return 0;
+}
+
+// The agent edition switched to another agent: the current company and month after it.
+int AgentSwitch(Session& s, const std::vector<std::string>& args) {
+  const int id = vv::IntOfText(args[0]);
+  if (id <= 0 || std::to_string(id) != args[0]) {
+    std::fprintf(stderr, "vvhost: %s is no agent id\n", args[0].c_str());
+    return 64;
+  }
+  vv::ComPtr<vv::IDLBManager> manager = AgentEdition(s);
+  if (!manager) return 1;
+  const int result = manager->ReSetDKDJGlobalVar(id, false, nullptr);
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (result != 0) {
+    std::printf("ReSetDKDJGlobalVar: %d\n%s\n", result, manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  std::printf("current company: %d %s %s\n", global.current->GetKJYWRID(), global.current->GetKJYWRBM().c_str(),
+              global.current->GetKJYWRMC().c_str());
+  std::printf("income month: %s\n", global.sbInfo->GetSDYF().c_str());
+  return 0;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -507,6 +559,8 @@ constexpr Command kCommands[] = {
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
+    {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
+    {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
 };
 
 }  // namespace
