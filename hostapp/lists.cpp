@@ -68,7 +68,7 @@ std::string NamedValueList::GetValue(const std::string& name, int index) {
 void NamedValueList::Remove(const std::string& name) { values_.erase(vv::UpperAscii(name)); }
 
 int NamedValueList::IndexOf(const std::string& name) {
-  auto it = values_.find(UpperName(name));
+  auto it = values_.find(vv::UpperAscii(name));
   return it == values_.end() ? -1 : static_cast<int>(std::distance(values_.begin(), it));
 }
 
