@@ -5,7 +5,11 @@
 //
 // Exit codes: 0 done, 1 the road answered a failure, 2 the library could not be
 // loaded, 64 a wrong command line.
+//
+// Everything it makes is its user's alone (umask 077): the home holds the keys,
+// the password form and deciphered copies of the bureau's files.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -45,9 +49,15 @@ struct Options {
   std::vector<std::string> args;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]\n"
+// The usage on out; services and class run on no home and so take no --home.
+int Usage(FILE* out, int code) {
+  std::fprintf(out,
+               "usage: vvhost [--lib PATH] services | class NAME\n"
+               "       vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]   (every other command)\n"
+               "       vvhost --help\n"
+               "  --lib PATH   the service library (default: the one built with vvhost)\n"
+               "  --home DIR   the home to work on, made when missing (default: a fresh temporary\n"
+               "               one, removed at the end)\n"
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
                "  class NAME   print the class registered under NAME\n"
@@ -81,21 +91,31 @@ int Usage() {
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
                "                       current company and income month\n");
-  return 64;
+  return code;
 }
 
-bool ParseOptions(int argc, char** argv, Options& o) {
+// The options and the command of the command line; "" or what is wrong with it.
+std::string ParseOptions(int argc, char** argv, Options& o) {
+  bool homeGiven = false;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--lib" || a == "--home") && i + 1 < argc) {
-      (a == "--lib" ? o.lib : o.home) = argv[++i];
+    const std::string a = argv[i];
+    if (a == "--lib" || a == "--home") {
+      if (i + 1 == argc) return a + (a == "--lib" ? " needs a path" : " needs a folder");
+      const std::string value = argv[++i];
+      if (value.empty()) return a + (a == "--lib" ? " needs a path" : " needs a folder") + ", not an empty one";
+      (a == "--lib" ? o.lib : o.home) = value;
+      homeGiven = homeGiven || a == "--home";
+    } else if (o.command.empty() && a.starts_with("--")) {
+      return "unknown option " + a;
     } else if (o.command.empty()) {
       o.command = a;
     } else {
       o.args.push_back(a);
     }
   }
-  return !o.command.empty();
+  if (o.command.empty()) return "no command given";
+  if (homeGiven && (o.command == "services" || o.command == "class")) return o.command + " runs on no home: no --home";
+  return "";
 }
 
 // The library loaded beside the host and started as the client starts it.
@@ -127,15 +147,19 @@ struct Session {
     return true;
   }
 
-  bool Start(const Options& o) {
+  // The library loaded; a library that cannot be loaded is found before any home
+  // is made for it.
+  bool Load(const Options& o) {
     host.Install();
     if (!loader.Load(o.lib)) {
       std::fprintf(stderr, "vvhost: %s\n", loader.Error().c_str());
       return false;
     }
+    return true;
+  }
+  void Start(const Options& o) {
     loader.SetAppHandle(1);
     loader.ServicesInit("SERVICEDLL=" + o.lib + ";");
-    return true;
   }
   void Stop() {
     loader.ServicesFinal();
@@ -232,6 +256,11 @@ int Upgrade(Session& s) {
 int Operator(Session& s, const std::vector<std::string>& args) {
   vv::ComPtr<vv::ICZYManager> czy = CreateLibraryService<vv::ICZYManager>(s);
   if (!czy) return 1;
+  // A record that did not load would show as no operator and refuse every password.
+  if (czy->GetLastError()->GetErrorCode() != 0) {
+    std::printf("the operator record cannot be read: %s\n", czy->GetLastError()->GetErrorMsg().c_str());
+    return 1;
+  }
   const std::string action = args.empty() ? "show" : args[0];
   if (action == "show") {
     std::printf("XM: %s\nGW: %s\nSJ: %s\nSFQY: %s\npassword set: %s\n", czy->GetXM().c_str(),
@@ -360,8 +389,13 @@ int Columns(Session& s, const std::vector<std::string>& args) {
       item->SetXH(i);
       item->SetIsVisible(!hide);
     }
+    s.host.Debug().ClearLines();
     if (manager->SaveColumnSetItems(set, items.get()) != 0) {
-      std::printf("column set %s not saved\n", set.c_str());
+      // The manager keeps its reason in the log; the host shows it.
+      std::string reason;
+      for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+        if (line.kind == vvhost::Debugger::Kind::kLogW) reason = line.text;
+      std::printf("column set %s not saved: %s\n", set.c_str(), reason.c_str());
       return 1;
     }
     std::printf("column set %s saved\n", set.c_str());
@@ -566,16 +600,27 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::umask(077);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout, 0);
   Options o;
-  if (!ParseOptions(argc, argv, o)) return Usage();
+  std::string wrong = ParseOptions(argc, argv, o);
   const Command* command = nullptr;
   for (const Command& c : kCommands)
     if (o.command == c.name) command = &c;
-  if (!command || !command->argsFit(o.args)) return Usage();
+  if (wrong.empty() && !command) wrong = "unknown command " + o.command;
+  if (wrong.empty() && !command->argsFit(o.args)) wrong = "wrong arguments for " + o.command;
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "vvhost: %s\n", wrong.c_str());
+    return Usage(stderr, 64);
+  }
 
   Session s;
-  if (command->onHome && !s.OpenHome(o)) return 1;
-  if (!s.Start(o)) return 2;
+  if (!s.Load(o)) return 2;
+  if (command->onHome && !s.OpenHome(o)) {
+    s.loader.Unload();
+    return 1;
+  }
+  s.Start(o);
   int rc = command->run(s, o.args);
   s.Stop();
   return rc;
