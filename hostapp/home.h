@@ -24,7 +24,9 @@ class Home {
   // file (0600) when missing. A home whose database exists but whose settings file
   // or keys are missing or unreadable is refused and left as it is: keys made
   // again would lock out the stored password and every file enciphered for the
-  // home. None with the reason in error when anything cannot be opened.
+  // home. The new-declaration program's launch-token key (a user setting) is made
+  // whenever it is missing: it guards no stored data. None with the reason in
+  // error when anything cannot be opened or kept.
   static std::unique_ptr<Home> Open(const std::string& dir, std::string& error);
   Home(const Home&) = delete;
   Home& operator=(const Home&) = delete;

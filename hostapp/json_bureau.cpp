@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "frame/text/file_text.h"
 #include "frame/text/text.h"
 #include "support/json.h"
+#include "hostapp/program_paths.h"
 
 namespace vvhost {
 
@@ -84,11 +84,14 @@ bool WriteOwnerFile(const std::string& path, const std::string& bytes, std::stri
   return ok;
 }
 
+// The whole file; False when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  try {
+    bytes = vv::LoadStringFromFile(path);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // A name of one path segment: letters, digits, "_" and "-" only.
@@ -130,7 +133,11 @@ void JsonRequest::SetRequest(const std::string& json) {
   request = json;
 }
 
-JsonService::JsonService() : answerDir(std::string(VV_SOURCE_DIR) + "/hostapp/bureau/json/") {}
+// The sample answers ship beside the programs: the build tree copies them next to
+// vvhost (tests run one folder below it), an installed tree keeps them in its share folder.
+JsonService::JsonService()
+    : answerDir(BesideProgram({"bureau/json", "../bureau/json", "../" VV_INSTALL_DATADIR "/vevuzodi/bureau/json"}) +
+                "/") {}
 
 ComPtr<vv::IJsonRequest> JsonService::NewRequest(const std::string& code) {
   Note("NewRequest", {code});

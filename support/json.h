@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/exceptions.h"
+#include "support/exception.h"
 
 namespace vv {
 

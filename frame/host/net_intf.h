@@ -113,9 +113,9 @@ struct IJsonService : IInterface {
 
   // A new, empty request for the service code; never none.
   virtual ComPtr<IJsonRequest> NewRequest(const std::string& code) = 0;
-  // Sends the request and receives its answer. 0 on success; -1 on failure, with
-  // the reason in GetLastError (an answer text may have come all the same). Never
-  // raises.
+  // Sends the request and receives its answer. 0 on success; any other value (-1 as
+  // a rule) is a failure with the reason in GetLastError, even when an answer text
+  // came. Never raises.
   virtual int Execute(IJsonRequest* request) = 0;
   // The error record of the last failed Execute (code and message); never none.
   virtual ComPtr<IErrorInfo> GetLastError() = 0;
