@@ -510,6 +510,8 @@ int FillModes(Session& s, const std::vector<std::string>& args) {
   manager->GetCategories(categories);
   if (!categories) {
     std::printf("no current fill mode\n");
+    // The library knows only that the file did not decipher; the host knows why.
+    if (!global.baseFuncs->lastError.empty()) std::printf("host: %s\n", global.baseFuncs->lastError.c_str());
     return 1;
   }
   for (int i = 0; i < categories->GetCount(); ++i) {
