@@ -40,21 +40,27 @@ std::string WithTable(const std::string& sql, const char* table) {
 
 }  // namespace
 
-std::unique_ptr<SettingsStores> SettingsStores::OpenExisting(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "the settings file " + path + " is missing";
-    return nullptr;
-  }
+std::unique_ptr<SettingsStores> SettingsStores::OpenFile(const std::string& path, int flags, std::string& error) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     error = "cannot open settings " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     return nullptr;
   }
   sqlite3_busy_timeout(db, 2000);
-  std::unique_ptr<SettingsStores> stores(new SettingsStores(db));
+  return std::unique_ptr<SettingsStores>(new SettingsStores(db));
+}
+
+std::unique_ptr<SettingsStores> SettingsStores::OpenExisting(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "the settings file " + path + " is missing";
+    return nullptr;
+  }
+  std::unique_ptr<SettingsStores> stores = OpenFile(path, SQLITE_OPEN_READWRITE, error);
+  if (!stores) return nullptr;
+  sqlite3* db = stores->db_;
   for (const StoreTable& t : kStoreTables) {
     const std::string probe = WithTable("SELECT count(*) FROM %T", t.table);
     if (sqlite3_exec(db, probe.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -69,15 +75,9 @@ std::unique_ptr<SettingsStores> SettingsStores::Open(const std::string& path, st
   std::error_code ec;
   const bool inMemory = path == ":memory:";
   if (!inMemory && !std::filesystem::exists(path, ec) && !CreateOwnerFile(path, error)) return nullptr;
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    error = "cannot open settings " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    sqlite3_close_v2(db);
-    return nullptr;
-  }
-  sqlite3_busy_timeout(db, 2000);
-  std::unique_ptr<SettingsStores> stores(new SettingsStores(db));
+  std::unique_ptr<SettingsStores> stores = OpenFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+  if (!stores) return nullptr;
+  sqlite3* db = stores->db_;
   for (const StoreTable& t : kStoreTables) {
     const std::string create = WithTable(
         "CREATE TABLE IF NOT EXISTS %T (SECTION TEXT NOT NULL COLLATE NOCASE, IDENT TEXT NOT NULL COLLATE NOCASE, "

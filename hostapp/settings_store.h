@@ -79,6 +79,8 @@ class SettingsStores {
   SettingsStore& Switches() { return Store(SettingsKind::Switches); }
 
  private:
+  // The file opened with SQLite's flags; none with the reason in error.
+  static std::unique_ptr<SettingsStores> OpenFile(const std::string& path, int flags, std::string& error);
   friend class SettingsStore;
   explicit SettingsStores(sqlite3* db);
 
