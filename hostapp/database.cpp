@@ -221,8 +221,12 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   vv::TDateTime AsDateTime() override {
     const Rows::Cell& c = rows_->At(column_);
     switch (c.type) {
-      case SQLITE_INTEGER: return static_cast<double>(c.i);
-      case SQLITE_FLOAT: return c.d;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: {
+        const vv::TDateTime dt = c.type == SQLITE_INTEGER ? static_cast<double>(c.i) : c.d;
+        if (!vv::IsValidDateTime(dt)) throw vv::EConvertError("a date and time outside the calendar");
+        return dt;
+      }
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
         std::string s = rows_->Text(c);
@@ -694,6 +698,21 @@ void Database::EndFailedLevel() {
   failed_ = false;
   failedReason_.clear();
   if (!sqlite3_get_autocommit(Handle())) Control("ROLLBACK");
+  RunTransactionEndActions();
+}
+
+void Database::AtTransactionEnd(std::function<void()> action) {
+  if (depth_ == 0) {
+    action();
+    return;
+  }
+  atTransactionEnd_.push_back(std::move(action));
+}
+
+void Database::RunTransactionEndActions() {
+  std::vector<std::function<void()>> actions;
+  actions.swap(atTransactionEnd_);
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it) (*it)();  // undone in reverse
 }
 
 void Database::Raise(const std::string& what) {
@@ -734,9 +753,11 @@ void Database::Commit() {
     // Nothing stays half-written and no transaction stays open behind the count.
     if (!sqlite3_get_autocommit(Handle())) Control("ROLLBACK");
     depth_ = 0;
+    RunTransactionEndActions();
     Raise("cannot commit: " + reason);
   }
   depth_ = 0;
+  RunTransactionEndActions();
 }
 
 void Database::Rollback() {
@@ -754,6 +775,7 @@ void Database::Rollback() {
   }
   Control("ROLLBACK");
   depth_ = 0;
+  RunTransactionEndActions();
 }
 
 bool Database::InTransaction() { return depth_ > 0; }

@@ -43,6 +43,7 @@
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 #include "hostapp/program_paths.h"
+#include "hostapp/progress_views.h"
 #include "support/gbk.h"
 
 namespace {
@@ -92,6 +93,10 @@ int Usage(FILE* out, int code) {
                "                       with each report of the current one and whether it is enabled\n"
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
                "               (company, default clerk, declaration account), looked up again\n"
+               "  enterprise [--answer NAME]  the home's agent's enterprise information from the\n"
+               "               sample bureau (6002 answer NAME: one, several, branches, nohead),\n"
+               "               its fields (the first of several enterprises chosen), and the\n"
+               "               bureau's identity check\n"
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
@@ -524,6 +529,60 @@ int FillModes(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The fields of record that hold something, one "NAME=value" line each.
+void PrintRecord(vv::IKjywrInfo& record) {
+  for (int i = 0; i < record.GetPropCount(); ++i) {
+    const std::string value = record.GetPropText(i);
+    if (!value.empty()) std::printf("%s=%s\n", record.GetPropName(i).c_str(), value.c_str());
+  }
+}
+
+// The value after option name in args ("" when absent); false when the option
+// is given without a value.
+bool OptionValue(const std::vector<std::string>& args, const char* name, std::string& value) {
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+    }
+  return true;
+}
+
+// The home's agent's enterprise information from the sample bureau (answer
+// folder NAME of 6002, "one" without --answer), with the bureau's identity check.
+int Enterprise(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  std::string answer = "one";
+  if (!OptionValue(args, "--answer", answer)) {
+    std::fprintf(stderr, "vvhost: --answer needs a name\n");
+    return Usage(stderr, 64);
+  }
+  global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !global.current) return 1;
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  // Among several enterprises the first is chosen, as a user might.
+  auto chooseFirst = [](vv::ComPtr<vv::IKjywrInfos> candidates, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+    for (int i = 0; i < candidates->GetCount(); ++i)
+      std::printf("candidate %d: %s %s %s\n", i + 1, candidates->Get(i)->GetKJYWRMC().c_str(),
+                  candidates->Get(i)->GetPropTextByName("ZGSWJGMC").c_str(), candidates->Get(i)->GetDJXH().c_str());
+    chosen = candidates->Get(0);
+  };
+  const int result = manager->DownLoadKjywrInfoEx(global.current.get(), "", bar.get(), chooseFirst);
+  std::printf("DownLoadKjywrInfoEx: %d\n", result);
+  if (result != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  PrintRecord(*global.current);
+  const std::string units = s.host.Factory().GetSharedValues()->GetValue("BTFDWDJXHLIST", 0);
+  if (!units.empty()) std::printf("shared BTFDWDJXHLIST=%s\n", units.c_str());
+  const int identity = manager->VerifyCurrentIdentity("", nullptr);
+  std::printf("VerifyCurrentIdentity: %d\n", identity);
+  if (identity != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  return identity == 0 ? 0 : 1;
+}
+
 // The agent-edition manager of the home, its month and declaration records loaded.
 vv::ComPtr<vv::IDLBManager> AgentEdition(Session& s) {
   vv::ComPtr<vv::IDLBManager> manager = CreateLibraryService<vv::IDLBManager>(s);
@@ -670,6 +729,8 @@ constexpr Command kCommands[] = {
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
+    {"enterprise", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--answer"); },
+     &Enterprise},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"download", true, &DownloadArgsFit, &Download},
