@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "frame/host/column_set_mgr_intf.h"
-#include "config/menu_codes.h"
 #include "company/dkdj_company_download_impl.h"
 #include "company/dkdj_pre_login.h"
 #include "frame/host/report_fill_mode_intf.h"
