@@ -36,7 +36,11 @@ int CallLog::Count(const std::string& name) const {
 }
 
 SubAppInfo::SubAppInfo() {
-  SetHome((std::filesystem::temp_directory_path() / ("vvhost-" + std::to_string(getpid()))).string());
+  std::string error;
+  const std::string home = MakeTempFolder("vvhost-", error);
+  if (home.empty()) throw vv::Exception(error);
+  ownHome_.Add(home);
+  SetHome(home);
 }
 
 void SubAppInfo::SetHome(const std::string& home) {
