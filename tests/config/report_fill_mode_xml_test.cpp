@@ -7,7 +7,7 @@
 
 #include "frame/exceptions.h"
 #include "frame/text/text.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

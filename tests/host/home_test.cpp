@@ -12,7 +12,7 @@
 #include "hostapp/host.h"
 #include "hostapp/owner_files.h"
 #include "hostapp/settings_store.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
