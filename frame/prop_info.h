@@ -315,8 +315,10 @@ using ValueOf = std::remove_cvref_t<typename std::conditional_t<
     Result<typename Member<decltype(M)>::Type>,
     std::type_identity<typename Member<decltype(M)>::Type>>::type>;
 
+// constexpr, not consteval: it stands as a default argument of consteval functions,
+// which not every compiler evaluates as an immediate invocation.
 template <class T>
-consteval PropType DefaultType() {
+constexpr PropType DefaultType() {
   if constexpr (std::is_same_v<T, bool>) return kBooleanType;
   else if constexpr (std::is_same_v<T, TriState>) return kTriStateType;
   else if constexpr (std::is_same_v<T, int32_t>) return kIntegerType;

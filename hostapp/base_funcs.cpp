@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 
 #include "frame/text/text.h"
 #include "frame/text/params.h"
@@ -205,6 +207,44 @@ std::string BaseFuncs::ConvertMonthText(const std::string& month) {
   return month;
 }
 
+namespace {
+
+// The year and the first and last month of a period text; False for no period.
+bool PeriodMonths(std::string_view period, int& year, int& first, int& last) {
+  if (period.size() < 4 || !vv::IsDigits(period.substr(0, 4))) return false;
+  year = vv::IntOfText(period.substr(0, 4));
+  const std::string_view rest = period.substr(4);
+  if (rest.empty()) {
+    first = 1, last = 12;
+  } else if (rest.size() == 2 && vv::IsDigits(rest)) {
+    first = last = vv::IntOfText(rest);
+  } else if (rest.size() == 2 && (rest[0] == 'Q' || rest[0] == 'q') && rest[1] >= '1' && rest[1] <= '4') {
+    last = (rest[1] - '0') * 3, first = last - 2;
+  } else {
+    return false;
+  }
+  return year >= 1 && first >= 1 && last <= 12;
+}
+
+}  // namespace
+
+vv::TDateTime BaseFuncs::PeriodStart(const std::string& period) {
+  Note("PeriodStart", {period});
+  int year = 0, first = 0, last = 0;
+  vv::TDateTime date = 0;
+  return PeriodMonths(period, year, first, last) && vv::TryEncodeDate(year, first, 1, date) ? date : 0;
+}
+
+vv::TDateTime BaseFuncs::PeriodEnd(const std::string& period) {
+  Note("PeriodEnd", {period});
+  int year = 0, first = 0, last = 0;
+  vv::TDateTime date = 0;
+  if (!PeriodMonths(period, year, first, last)) return 0;
+  // The day before the first day of the month after the period.
+  const bool december = last == 12;
+  return vv::TryEncodeDate(december ? year + 1 : year, december ? 1 : last + 1, 1, date) ? date - 1 : 0;
+}
+
 std::string BaseFuncs::FormatDate(const std::string& fmt, vv::TDateTime date) {
   Note("FormatDate", {fmt});
   return vv::FormatDateTime(fmt, date, vv::ModuleFormatSettings());
@@ -232,6 +272,18 @@ std::string BaseFuncs::GetTempFileName(const std::string& ext) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return path;
   }
+}
+
+std::string BaseFuncs::NewGuidName() {
+  Note("NewGuidName");
+  unsigned char b[16];
+  if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no random bytes for a unique name");
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
 }
 
 bool BaseFuncs::DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) {
@@ -268,10 +320,15 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
 
   for (int rc = unzGoToFirstFile(z.get()); rc == UNZ_OK; rc = unzGoToNextFile(z.get())) {
     unz_file_info64 info{};
+    // minizip copies a name that does not fit without its terminator: look at the length first.
     char name[1024];
+    if (unzGetCurrentFileInfo64(z.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return (lastError = "damaged archive"), false;
+    if (info.size_filename >= sizeof name) return (lastError = "entry name too long"), false;
     if (unzGetCurrentFileInfo64(z.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       return (lastError = "damaged archive"), false;
-    const std::string entry = name;
+    const std::string entry(name, info.size_filename);
+    if (entry.find('\0') != std::string::npos) return (lastError = "damaged archive"), false;
     if (!SafeEntryName(entry)) return (lastError = "entry leaves the folder: " + entry), false;
     const std::string target = dir + entry;
     if (entry.back() == '/') {

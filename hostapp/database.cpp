@@ -417,8 +417,12 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   vv::TDateTime AsDateTime() override {
     const int type = rows_->Type(column_);
     switch (type) {
-      case SQLITE_INTEGER: return static_cast<double>(rows_->Integer(column_));
-      case SQLITE_FLOAT: return rows_->Float(column_);
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: {
+        const vv::TDateTime dt = type == SQLITE_INTEGER ? static_cast<double>(rows_->Integer(column_)) : rows_->Float(column_);
+        if (!vv::IsValidDateTime(dt)) throw vv::EConvertError("a date and time outside the calendar");
+        return dt;
+      }
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
         std::string s(rows_->Bytes(column_, type));
@@ -909,6 +913,21 @@ void Database::EndFailedLevel() {
   failed_ = false;
   failedReason_.clear();
   if (!sqlite3_get_autocommit(Handle())) Control("ROLLBACK");
+  RunTransactionEndActions();
+}
+
+void Database::AtTransactionEnd(std::function<void()> action) {
+  if (depth_ == 0) {
+    action();
+    return;
+  }
+  atTransactionEnd_.push_back(std::move(action));
+}
+
+void Database::RunTransactionEndActions() {
+  std::vector<std::function<void()>> actions;
+  actions.swap(atTransactionEnd_);
+  for (auto it = actions.rbegin(); it != actions.rend(); ++it) (*it)();  // undone in reverse
 }
 
 void Database::Raise(const std::string& what) {
@@ -949,9 +968,11 @@ void Database::Commit() {
     // Nothing stays half-written and no transaction stays open behind the count.
     if (!sqlite3_get_autocommit(Handle())) Control("ROLLBACK");
     depth_ = 0;
+    RunTransactionEndActions();
     Raise("cannot commit: " + reason);
   }
   depth_ = 0;
+  RunTransactionEndActions();
 }
 
 void Database::Rollback() {
@@ -969,6 +990,7 @@ void Database::Rollback() {
   }
   Control("ROLLBACK");
   depth_ = 0;
+  RunTransactionEndActions();
 }
 
 bool Database::InTransaction() { return depth_ > 0; }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "frame/db_transaction.h"
 #include "frame/error_codes.h"
 #include "frame/error_info.h"
 #include "frame/exceptions.h"
@@ -323,6 +324,8 @@ int TRevenueInfos::SaveRuleFiles(const std::string& params) {
     ComPtr<IDBCommand> command = Required(db->NewCommand(nullptr), "数据库命令");
     // The agent, checked before any SQL runs.
     const int32_t agentId = RuleFileAgentId(params);
+    // All files or none: the caller's transaction when one is open, else one of ours.
+    TransactionScope transaction(db, TransactionMode::kJoin);
     // Every item but type "1000" and those older than the stored file.
     for (size_t i = 0; i < FItems.size(); ++i) {
       ComPtr<IRevenueInfo> item = FItems[i];
@@ -335,6 +338,7 @@ int TRevenueInfos::SaveRuleFiles(const std::string& params) {
         return kResultFail;
       }
     }
+    transaction.Commit();
     return kResultOk;
   });
 }

@@ -31,6 +31,9 @@ struct IBaseFuncs : IInterface {
   // nothing yet; never the same path twice. The caller creates (a file or a
   // folder) and removes what it puts there.
   virtual std::string GetTempFileName(const std::string& ext) = 0;
+  // A new unique text that may stand in a file name (letters, digits and "-"
+  // only); never the same twice.
+  virtual std::string NewGuidName() = 0;
   // Deciphers the file src into dst with the key text key (the library passes
   // GetFileKey and 0 as flags). True when dst holds the plain content; on False
   // dst does not exist. Never raises.
@@ -48,6 +51,11 @@ struct IBaseFuncs : IInterface {
   // The month text month in the host's other month form (the agent edition asks
   // for both forms of the income and the issue month); the library passes it on.
   virtual std::string ConvertMonthText(const std::string& month) = 0;
+  // --- tax periods ---
+  // The first and the last day of the tax period text period: a month "yyyyMM",
+  // a quarter "yyyyQn" or a year "yyyy"; 0 for a text that is no period.
+  virtual TDateTime PeriodStart(const std::string& period) = 0;
+  virtual TDateTime PeriodEnd(const std::string& period) = 0;
 };
 
 struct IBusinFuncs : IInterface {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kMaxFloatPrecision = 18;
 constexpr int kDefaultFloatPrecision = 2;
+constexpr int64_t kMaxWidth = 100000;
 
 [[noreturn]] void RaiseInvalid(std::string_view fmt) {
   throw EFormatError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
@@ -199,17 +200,20 @@ std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string
       continue;
     }
     // Specifier: [index ":"] ["-"] [width | "*"] ["." (precision | "*")] type.
+    // A width or precision, written out or given by "*", is at most kMaxWidth.
     auto readNumber = [&](int& value) {
       if (i < fmt.size() && fmt[i] == '*') {
         ++i;
-        value = static_cast<int>(nextInt(fmt.substr(start, i - start)));
+        const int64_t v = nextInt(fmt.substr(start, i - start));
+        if (v > kMaxWidth || v < -kMaxWidth) RaiseInvalid(fmt.substr(start));
+        value = static_cast<int>(v);
         return true;
       }
       if (i >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[i]))) return false;
       int64_t v = 0;
       while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i]))) {
         v = v * 10 + (fmt[i++] - '0');
-        if (v > 100000) RaiseInvalid(fmt.substr(start));
+        if (v > kMaxWidth) RaiseInvalid(fmt.substr(start));
       }
       value = static_cast<int>(v);
       return true;

@@ -10,7 +10,7 @@
 
 #include "frame/exceptions.h"
 #include "hostapp/datetime_text.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -326,6 +326,16 @@ TEST_F(DatabaseTest, Values_ConvertBetweenStoredKinds) {
   EXPECT_THROW(f->Get(7)->AsInteger(), vv::ERangeError);
 }
 
+TEST_F(DatabaseTest, AsDateTime_CellOutsideTheCalendar_IsRefused) {
+  auto q = db_->NewQuery(nullptr);
+  ASSERT_TRUE(q->OpenSQL("SELECT 1e300, -1e300, 9e999, 2958466.0, -657435.5, 9223372036854775807, "
+                         "'0099-12-31', 2958465.5, -657434.5"));
+  auto f = q->GetFields();
+  for (int i = 0; i < 7; ++i) EXPECT_THROW(f->Get(i)->AsDateTime(), vv::EConvertError) << i;
+  EXPECT_EQ(f->Get(7)->AsDateTime(), 2958465.5);  // 9999-12-31 12:00
+  EXPECT_EQ(f->Get(8)->AsDateTime(), -657434.5);  // 0100-01-01 12:00
+}
+
 // --- parameters ----------------------------------------------------------------------------
 
 TEST_F(DatabaseTest, Params_EachDataType_StoresTheExpectedValue) {
@@ -398,7 +408,6 @@ TEST_F(DatabaseTest, Params_DateTimes_RoundTripInWholeSeconds) {
       {"before the epoch, last instant rounds into the next day", -1.0 - 86399.7 / 86400,
        "1899-12-30 00:00:00", 0.0},
       {"smallest date-time", -657434.0, "0100-01-01 00:00:00", -657434.0},
-      {"year one", -693593.0, "0001-01-01 00:00:00", -693593.0},
       {"year 9999", 2958465.0 + 86399.0 / 86400, "9999-12-31 23:59:59", 2958465.0 + 86399.0 / 86400},
   };
   auto cmd = db_->NewCommand(nullptr);
@@ -411,6 +420,14 @@ TEST_F(DatabaseTest, Params_DateTimes_RoundTripInWholeSeconds) {
     EXPECT_EQ(q->GetFields()->Get(0)->AsString(), c.text) << c.name;
     EXPECT_DOUBLE_EQ(q->GetFields()->FieldByName("d")->AsDateTime(), c.readBack) << c.name;
     EXPECT_EQ(vvhost::DateTimeToText(c.readBack), c.text) << c.name;
+  }
+  // Outside the calendar nothing is stored.
+  for (const vv::TDateTime outside : {-693593.0, 2958465.0 + 86399.7 / 86400, 1e300}) {
+    cmd->GetParams()->Clear();
+    cmd->GetParams()->Add(":GXSJ", vv::kDBTypeDateTime, outside);
+    EXPECT_FALSE(cmd->ExecSQL("DELETE FROM T; INSERT INTO T(ID, D) VALUES(1, :GXSJ)")) << outside;
+    EXPECT_NE(cmd->GetLastError().find("not a valid date and time"), std::string::npos) << cmd->GetLastError();
+    EXPECT_EQ(vvhost::DateTimeToText(outside), "") << outside;
   }
 }
 
