@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "frame/com.h"
+#include "frame/scope.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/program_paths.h"
 
@@ -32,11 +33,10 @@ bool InstallReenciphered(const std::string& sourceDir, const char* keyFile,
     const std::string target = targetDir + name;
     std::error_code ec;
     if (fs::exists(target, ec)) continue;
-    const std::string plain = funcs->GetTempFileName(".xml");
-    bool done = funcs->DecryptFile(sourceDir + name, plain, sourceKey, 0);
+    vv::TempPath plain(funcs->GetTempFileName(".xml"));
+    bool done = funcs->DecryptFile(sourceDir + name, plain.Path(), sourceKey, 0);
     if (!done) error = "cannot decipher " + sourceDir + name + ": " + funcs->lastError;
-    if (done) done = EncryptFile(plain, target, key, error);
-    fs::remove(plain, ec);
+    if (done) done = EncryptFile(plain.Path(), target, key, error);
     if (!done) return false;
   }
   return true;

@@ -31,20 +31,20 @@ month=202406
 # The home's sample agent (hostapp/home.h).
 agent=91310000000000001X
 
-# The steps, in order: heading | vvhost arguments | the line of its output that tells
-# the result (an extended regular expression; its first match is shown). A new road
-# is a new line here.
+# The steps, in order: heading | "home" when the command runs on the home, "-" when on
+# none | vvhost arguments | the line of its output that tells the result (an extended
+# regular expression; its first match is shown). A new road is a new line here.
 steps=(
-  "services|services|service\(s\) registered"
-  "database upgrade|upgrade|^version after:"
-  "enterprise information from the sample bureau|enterprise|^KJYWRMC="
-  "the bureau's companies for the agent|download|^company "
-  "approved information of the agent|approved $agent|rule group\(s\) stored"
-  "agents with taxpayer data|agents $month|agent\(s\)"
-  "income month|month $month|^income month:"
-  "to-do list|todo $month|^to-do file:"
-  "online help|help|^shown:"
-  "report fill modes|fillmodes|^mode "
+  "services|-|services|service\(s\) registered"
+  "database upgrade|home|upgrade|^version after:"
+  "enterprise information from the sample bureau|home|enterprise|^KJYWRMC="
+  "the bureau's companies for the agent|home|download|^company "
+  "approved information of the agent|home|approved $agent|rule group\(s\) stored"
+  "agents with taxpayer data|home|agents $month|agent\(s\)"
+  "income month|home|month $month|^income month:"
+  "to-do list|home|todo $month|^to-do file:"
+  "online help|home|help|^shown:"
+  "report fill modes|home|fillmodes|^mode "
 )
 
 echo "vvhost: $vvhost"
@@ -52,13 +52,15 @@ echo "home: $home"
 failed=()
 n=0
 for step in "${steps[@]}"; do
-  IFS='|' read -r heading args result <<<"$step"
+  IFS='|' read -r heading on args result <<<"$step"
   n=$((n + 1))
+  where=()
+  [ "$on" = home ] && where=(--home "$home")
   echo
   echo "== $n. $heading"
-  echo "\$ vvhost --home HOME $args"
+  echo "\$ vvhost${where:+ --home HOME} $args"
   # shellcheck disable=SC2086  # the arguments are words of the table above
-  "$vvhost" --home "$home" $args 2>&1 | tee "$log"
+  "$vvhost" "${where[@]}" $args 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   line=$(grep -E -m 1 -- "$result" "$log")
   if [ "$rc" -eq 0 ] && [ -n "$line" ]; then
