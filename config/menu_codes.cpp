@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "frame/frame_state.h"
 #include "frame/exceptions.h"
 #include "frame/host/required_services.h"
 #include "frame/trace.h"
@@ -34,8 +35,9 @@ std::string StripPrefix(const std::string& code, const std::string& prefix) {
 
 namespace {
 
-// The state of the search, one per process: the windows visited by the search
-// under way (made when first needed) and the view window found last.
+// The state of the search, one per process and kept in the frame's state: the
+// windows visited by the search under way (made when first needed) and the view
+// window found last.
 struct PortalViewSearch {
   std::unique_ptr<std::set<vvp_window>> visited;
   vvp_window view = 0;
@@ -43,8 +45,6 @@ struct PortalViewSearch {
   // must not be unwound through.
   std::exception_ptr failure;
 };
-
-PortalViewSearch gSearch;
 
 // The visiting step: each window once, however often the nested walks meet it; a
 // later view window replaces an earlier one. Always goes on, but after a failure.
@@ -76,7 +76,7 @@ void SearchPortal(PortalViewSearch& search) {
 
 bool IsNSGLIsOpen(IErrorInfo* errorInfo) {
   return RunGuarded("TMenuManager.IsNSGLIsOpen", errorInfo, false, [] {
-    PortalViewSearch& search = gSearch;
+    PortalViewSearch& search = FrameOwned<PortalViewSearch>();
     if (!search.visited) search.visited = std::make_unique<std::set<vvp_window>>();
     // A view window that has closed can never show the view again; the portal's
     // new one is found by a fresh search.
@@ -90,6 +90,6 @@ bool IsNSGLIsOpen(IErrorInfo* errorInfo) {
   });
 }
 
-void ForgetVisitedWindows() { gSearch.visited.reset(); }
+void ForgetVisitedWindows() { FrameOwned<PortalViewSearch>().visited.reset(); }
 
 }  // namespace vv

@@ -397,13 +397,6 @@ class MediaManager final : public vv::Implements<vv::RefCountedObject, vv::IDKDJ
   bool CanShowVQTShade(bool) override { return false; }
   void SetVQTFuncParams(std::string&) override {}
   void ExecuteRIZoVeZavudEri(bool) override {}
-  int ChangeSDYF(const std::string&, const std::string&) override { return -1; }
-  int GetPageSize() override { return 0; }
-  void SetPageSize(int) override {}
-  bool IsMultSubApp() override { return false; }
-  bool IsEpportalMode() override { return false; }
-  void BuildToDoListJson() override {}
-  void GetZQXX(const std::string&, const std::string&, std::string&) override {}
 
   ComPtr<vvhost::ErrorInfo> errorInfo = vv::Make<vvhost::ErrorInfo>();
   int result = 0;
