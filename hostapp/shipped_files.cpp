@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "frame/com.h"
 #include "frame/scope.h"
 #include "hostapp/base_funcs.h"
+#include "hostapp/owner_files.h"
 #include "hostapp/program_paths.h"
 
 namespace vvhost {
@@ -48,15 +50,13 @@ bool InstallSampleData(const std::string& dataDir, const std::string& key, const
   const std::string catalogue = dataDir + kSampleHelpCatalogue;
   std::error_code ec;
   if (!fs::exists(catalogue, ec)) {
-    // Copied beside its place and renamed there, so that the home never holds half a catalogue.
-    const std::string part = catalogue + ".part";
-    fs::copy_file(source + kSampleHelpCatalogue, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(part, catalogue, ec);
-    if (ec) {
-      error = "cannot copy " + source + kSampleHelpCatalogue + " into " + dataDir + ": " + ec.message();
-      fs::remove(part, ec);
+    std::ifstream in(source + kSampleHelpCatalogue, std::ios::binary);
+    if (!in) {
+      error = "cannot read " + source + kSampleHelpCatalogue;
       return false;
     }
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!WriteOwnerFile(catalogue, bytes, error)) return false;
   }
   static constexpr const char* kEnciphered[] = {kSampleFillModes};
   return InstallReenciphered(source, kSampleDataKeyFile, kEnciphered, dataDir, key, tempDir, error);
