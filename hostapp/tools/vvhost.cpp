@@ -340,7 +340,12 @@ int NewDeclaration(Session& s, const std::vector<std::string>&) {
   vvhost::GlobalAccess& global = s.host.Global();
   global.platform->SetProductCode("97");
   global.platform->SetRegion("310101");
+  // The location code is no stored field: the current record and the stored
+  // local company each carry it.
   static_cast<vvhost::TKjywrInfo*>(global.current.get())->SetLocationCode("310101");
+  vv::ComPtr<vv::IKjywrInfos> locals = global.kjywrManager->GetAll();
+  for (int i = 0; i < locals->GetCount(); ++i)
+    if (auto* local = dynamic_cast<vvhost::TKjywrInfo*>(locals->Get(i).get())) local->SetLocationCode("310101");
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
 
