@@ -676,10 +676,16 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
   if (!requestDir.empty()) {
     // Kept for a person to read what was sent, named by arrival and code.
     std::filesystem::create_directories(requestDir, ec);
+    // Numbered on from what the folder holds, so that a later run adds to it.
+    int arrival = 0;
+    for (std::filesystem::directory_iterator it(requestDir, ec), end; !ec && it != end; it.increment(ec)) ++arrival;
     for (const SentFile& file : sent.files) {
-      const std::string name = std::to_string(requests.size() + 1) + "_" + own->code + "_" +
-                               std::filesystem::path(file.fileName).filename().string();
-      std::ofstream(std::filesystem::path(requestDir) / name, std::ios::binary) << file.bytes;
+      std::filesystem::path kept;
+      do {
+        kept = std::filesystem::path(requestDir) / (std::to_string(++arrival) + "_" + own->code + "_" +
+                                                    std::filesystem::path(file.fileName).filename().string());
+      } while (std::filesystem::exists(kept, ec));
+      std::ofstream(kept, std::ios::binary) << file.bytes;
     }
   }
   requests.push_back(std::move(sent));

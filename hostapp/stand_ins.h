@@ -320,7 +320,8 @@ class NetTransaction final : public StandIn<vv::INetTransaction> {
 // (UTF-8). Every Execute is recorded with the code, the head's fields and each
 // attachment's name and bytes as they stood when it ran, so that a test asserts
 // on what was sent; when requestDir is set each attachment is also kept there
-// as "<arrival>_<code>_<name>" for a person to read. onExecute (when set) sees
+// as "<arrival>_<code>_<name>" for a person to read, numbered on from the files
+// the folder holds. onExecute (when set) sees
 // the transaction as the bureau gets it; a result put under the code in results
 // makes Execute fail with it and errorMsg, handing out no files.
 class NetManager final : public StandIn<vv::INetManager> {
@@ -457,7 +458,13 @@ class TaxNsrManager final : public StandIn<vv::ITaxNsrManager> {
 };
 
 // A list of tax-item managers.
-class TaxItemManagers final : public vv::TItemsImpl<vv::ITaxItemManagers> {};
+class TaxItemManagers final : public vv::TItemsImpl<vv::ITaxItemManagers> {
+ public:
+  // Counted in updates.
+  void Update() override { ++updates; }
+
+  int updates = 0;
+};
 
 // Report services: each getter answers what the test put in its slot (none at first).
 class ReportManageService final : public StandIn<vv::IReportManageService> {

@@ -50,8 +50,14 @@ struct IDKDJManager : IAppManager {
   virtual int DKDJRegistered(int key) = 0;
   // A new, empty registration information (mode 0); params is not read.
   virtual ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) = 0;
+  // FetchRevenueInfos of regInfo's own list, with no parameters.
+  virtual int RegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress) = 0;
   // A new, empty rule-file list (mode 0); params is not read.
   virtual ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) = 0;
+  // Fills list (cleared first when clearFirst) with the newest stored rule file of
+  // each type of the agent "KJYWRID" of params (a whole number), else of the
+  // current agent. A list of none fails.
+  virtual int LoadRevenueInfos(ComPtr<IRevenueInfos>& list, bool clearFirst, const std::string& params) = 0;
   // Registers or refreshes the current agent with the enterprise information and
   // rule files the tax bureau (list's RegMode 0) or a media file (1) holds for it,
   // filling list; params as the host's parameter text.
@@ -69,6 +75,10 @@ struct IDKDJManager : IAppManager {
   virtual int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) = 0;
   // IdentityVerify for the current agent.
   virtual int VerifyCurrentIdentity(const std::string& params, IProgressView* progress) = 0;
+  // RegisterDKDJ with selector choosing among several enterprises for this one
+  // call; the previous selection event is put back however the call ends.
+  virtual int RegisterDKDJWithSelector(IDKDJRegInfo* regInfo, IProgressView* progress,
+                                       TSelectCompanyEvent selector) = 0;
   // Applies the host's database tuning file when the store asks for it or the
   // company has many taxpayers; reports to the log only.
   virtual void ReSetDatabaseParams() = 0;
@@ -79,6 +89,12 @@ struct IDKDJManager : IAppManager {
   // current agent's declaration mode is 0. Failures are logged, an exception
   // leaves the error record as it was.
   virtual int IdentityVerify(IKjywrInfo* info, const std::string& params, IProgressView* progress) = 0;
+  // The registration road: the media file opened (list's RegMode 1), then the
+  // enterprise information and the rule files stored, the rule files in one
+  // transaction. showFrmEditWSBS is kept for the enterprise step. On success the
+  // error record holds code 1 "信息获取成功。" and the unpacked files are gone.
+  virtual int GetRevenueInfos(IRevenueInfos* list, TShowFrmEditWSBS showFrmEditWSBS, const std::string& params,
+                              IProgressView* progress) = 0;
   // Keeps fn (none allowed) for the enterprise-information step.
   virtual void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) = 0;
   // Brings the local database up to the sub-application's version (the upgrade
@@ -92,6 +108,10 @@ struct IDKDJManager : IAppManager {
   // New holders of values that the host fills and reads back.
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;
+  // FetchRevenueInfos with selector choosing among several enterprises for this
+  // one call; the previous selection event is put back however the call ends.
+  virtual int GetRevenueInfosEx(IRevenueInfos* list, const std::string& params, TSelectCompanyEvent selector,
+                                IProgressView* progress) = 0;
 
   // --- the enterprise portal ---
   // Whether the portal holds the agent of record: True with taxNo set to the

@@ -27,6 +27,7 @@
 #include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
 #include "frame/text/text.h"
+#include "frame/text/format.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
 #include "hostapp/kjywr_info.h"
@@ -34,8 +35,10 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "hostapp/media_file.h"
 #include "hostapp/progress_views.h"
 #include "support/gbk.h"
+#include "withholding/dkdj_reg_info.h"
 
 namespace {
 
@@ -78,10 +81,14 @@ int Usage() {
                "                       with each report of the current one and whether it is enabled\n"
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
                "               (company, default clerk, declaration account), looked up again\n"
-               "  enterprise [--answer NAME]  the home's agent's enterprise information from the\n"
-               "               sample bureau (6002 answer NAME: one, several, branches, nohead),\n"
-               "               its fields (the first of several enterprises chosen), and the\n"
-               "               bureau's identity check\n"
+               "  enterprise [--answer NAME | --media FILE]  the home's agent's enterprise\n"
+               "               information from the sample bureau (6002 answer NAME: one, several,\n"
+               "               branches, nohead), its fields (the first of several enterprises\n"
+               "               chosen) and the bureau's identity check; or read from the media\n"
+               "               FILE by the registration road\n"
+               "  register [--media FILE]  register the home's agent with its enterprise\n"
+               "               information and rule files from the sample bureau or the media\n"
+               "               FILE (the build's sample is moved to the home's key first)\n"
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
@@ -497,15 +504,60 @@ bool OptionValue(const std::vector<std::string>& args, const char* name, std::st
   return true;
 }
 
+// The home's agent registered from the sample bureau (media FILE: from that media
+// file; one the build made is first moved to the home's key) with the terminal
+// progress bar. Prints the result and the error record's text; 0 on success.
+int RunRegistration(Session& s, vv::IDKDJManager& manager, const std::string& media) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager.CreateRegInfo("");
+  if (!regInfo) return 1;
+  if (!media.empty()) {
+    std::string file = media, error;
+    const std::string copy = global.subAppInfo->GetAppDir() + "media_registration.dat";
+    if (vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), copy, global.fileKey, error)) file = copy;
+    regInfo->SetRegMode(1);
+    regInfo->SetRegFile(file);
+  }
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const int result = manager.RegisterDKDJ(regInfo.get(), bar.get());
+  std::printf("RegisterDKDJ: %d\n%s\n", result, manager.GetErrorInfo()->GetErrorMsg().c_str());
+  return result == 0 ? 0 : 1;
+}
+
+// The rows of PZB of agent id.
+int StoredRuleFiles(vvhost::Database& db, int id) {
+  vv::ComPtr<vv::IDBQuery> q = db.NewQuery(nullptr);
+  if (!q->OpenSQL(vv::FormatSQL("SELECT COUNT(*) FROM PZB WHERE KJYWRID=%d", {id}))) return -1;
+  return q->GetFields()->Get(0)->AsInteger();
+}
+
+// The home's agent registered with its rule files: from the sample bureau, or from
+// the media file given.
+int Register(Session& s, const std::vector<std::string>& args) {
+  std::string media;
+  if (!OptionValue(args, "--media", media)) return Usage();
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !s.host.Global().current) return 1;
+  const int rc = RunRegistration(s, *manager, media);
+  std::printf("rule files stored: %d\n", StoredRuleFiles(*s.home->Db(), s.host.Global().current->GetKJYWRID()));
+  return rc;
+}
+
 // The home's agent's enterprise information from the sample bureau (answer
-// folder NAME of 6002, "one" without --answer), with the bureau's identity check.
+// folder NAME of 6002, "one" without --answer), with the bureau's identity check;
+// with --media FILE the registration road reads it from that media file.
 int Enterprise(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
-  std::string answer = "one";
-  if (!OptionValue(args, "--answer", answer)) return Usage();
+  std::string answer = "one", media;
+  if (!OptionValue(args, "--answer", answer) || !OptionValue(args, "--media", media)) return Usage();
   global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager || !global.current) return 1;
+  if (!media.empty()) {
+    const int rc = RunRegistration(s, *manager, media);
+    if (rc == 0) PrintRecord(*global.current);
+    return rc;
+  }
   vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
   // Among several enterprises the first is chosen, as a user might.
   auto chooseFirst = [](vv::ComPtr<vv::IKjywrInfos> candidates, vv::ComPtr<vv::IKjywrInfo>& chosen) {
@@ -610,8 +662,10 @@ constexpr Command kCommands[] = {
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
-    {"enterprise", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--answer"); },
+    {"enterprise", true,
+     [](const Args& a) { return a.empty() || (a.size() == 2 && (a[0] == "--answer" || a[0] == "--media")); },
      &Enterprise},
+    {"register", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--media"); }, &Register},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
 };
