@@ -545,8 +545,6 @@ bool Bind(sqlite3_stmt* stmt, const ParamList* params, std::string& error) {
 
 // --- the database ---------------------------------------------------------------------
 
-std::string DefaultSchemaPath() { return VV_SOURCE_DIR "/hostapp/schema.sql"; }
-
 Database::Database(Key, ComPtr<Connection> connection, std::string path, std::string key, bool created)
     : connection_(std::move(connection)), path_(std::move(path)), key_(std::move(key)), created_(created) {}
 
@@ -558,11 +556,29 @@ Database::~Database() {
 }
 
 ComPtr<Database> Database::Open(const std::string& path, std::string& error) {
-  return Open(path, DefaultSchemaPath(), error);
+  return OpenWith(
+      path, [](const std::string&, std::string& schema, std::string&) {
+        schema = BaseSchema();
+        return true;
+      },
+      "", error);
 }
 
 ComPtr<Database> Database::Open(const std::string& path, const std::string& schemaPath,
                                 std::string& error) {
+  return OpenWith(
+      path, [](const std::string& file, std::string& schema, std::string& why) {
+        if (ReadFile(file, schema)) return true;
+        why = "cannot read the schema file " + file;
+        return false;
+      },
+      schemaPath, error);
+}
+
+ComPtr<Database> Database::OpenWith(const std::string& path,
+                                    bool (*readSchema)(const std::string& source, std::string& schema,
+                                                       std::string& error),
+                                    const std::string& source, std::string& error) {
   std::lock_guard<std::mutex> lock(g_openMutex);
   const std::string key = RegistryKey(path);
   auto& open = OpenDatabases();
@@ -572,10 +588,7 @@ ComPtr<Database> Database::Open(const std::string& path, const std::string& sche
   std::error_code ec;
   const bool isNew = !fs::exists(path, ec) || fs::file_size(path, ec) == 0;
   std::string schema;
-  if (isNew && !ReadFile(schemaPath, schema)) {
-    error = "cannot read the schema file " + schemaPath;
-    return nullptr;
-  }
+  if (isNew && !readSchema(source, schema, error)) return nullptr;
 
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

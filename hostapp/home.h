@@ -21,7 +21,9 @@ namespace vvhost {
 class Home {
  public:
   // Opens the home at dir, making the folder, the database and the settings file
-  // when missing. None with the reason in error when any of them cannot be opened.
+  // when missing, and the home's keys when it has none yet (among them the
+  // new-declaration program's launch-token key, a user setting). None with the
+  // reason in error when any of them cannot be opened or kept.
   static std::unique_ptr<Home> Open(const std::string& dir, std::string& error);
   Home(const Home&) = delete;
   Home& operator=(const Home&) = delete;

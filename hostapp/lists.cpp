@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace vvhost {
 
@@ -78,6 +79,16 @@ std::string NamedValueList::GetValue(const std::string& name, int index) {
 }
 
 void NamedValueList::Remove(const std::string& name) { values_.erase(UpperName(name)); }
+
+int NamedValueList::IndexOf(const std::string& name) {
+  auto it = values_.find(UpperName(name));
+  return it == values_.end() ? -1 : static_cast<int>(std::distance(values_.begin(), it));
+}
+
+void NamedValueList::Delete(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= values_.size()) return;
+  values_.erase(std::next(values_.begin(), index));
+}
 
 ComPtr<vv::INamedValueList> ListService::NewNamedValueList(int /*size*/) {
   return vv::Make<NamedValueList>();

@@ -50,6 +50,9 @@ class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INa
   void SetValues(const std::string& name, const std::vector<std::string>& values) override;
   std::string GetValue(const std::string& name, int index) override;
   void Remove(const std::string& name) override;
+  // The position of name in the upper-cased order of the names.
+  int IndexOf(const std::string& name) override;
+  void Delete(int index) override;
 
  private:
   int valueCount_ = 1;

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "hostapp/base_funcs.h"
+#include "hostapp/db_upgrade_service.h"
+#include "hostapp/program_paths.h"
 
 namespace vvhost {
 
@@ -121,11 +123,14 @@ bool RekeyMediaFile(const std::string& src, const std::string& fromKey, const st
   return SealEntries(outer, dst, toKey, scratch, error);
 }
 
-std::string SampleMediaFile() { return std::string(VV_MEDIA_DIR) + "/sample_media.dat"; }
+std::string SampleMediaFile() {
+  // The build tree's folder beside the programs or one above the tests, else the installed tree's.
+  return BesideProgram({"media", "../media", "../" VV_INSTALL_DATADIR "/vevuzodi/media"}) + "/sample_media.dat";
+}
 
 std::string SampleMediaKey() {
   std::string key;
-  std::getline(std::ifstream(std::string(VV_UPGRADE_SCRIPTS_DIR) + "/upgrade.key"), key);
+  std::getline(std::ifstream(SampleUpgradeDir() + "upgrade.key"), key);
   return key;
 }
 

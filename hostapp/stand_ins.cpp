@@ -14,6 +14,7 @@
 #include "frame/text/format.h"
 #include "frame/items.h"
 #include "frame/text/params.h"
+#include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
 #include "platform/platform.h"
 
@@ -628,7 +629,9 @@ std::string FileBytes(const std::string& path) {
 
 }  // namespace
 
-std::string SampleBureauDir() { return std::string(VV_SOURCE_DIR) + "/hostapp/bureau/"; }
+std::string SampleBureauDir() {
+  return BesideProgram({"bureau", "../bureau", "../" VV_INSTALL_DATADIR "/vevuzodi/bureau"}) + "/";
+}
 
 NetTransaction::NetTransaction(std::string code)
     : code(std::move(code)), request(vv::Make<NetRequest>()), responses(vv::Make<NetFileItems>()) {}

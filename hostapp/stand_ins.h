@@ -130,6 +130,7 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
   bool IsSBMMCheckOn() override { return Switch("IsSBMMCheckOn", "SBMMCheck"); }
   bool IsEpportalEnv() override { return Switch("IsEpportalEnv", "IsEpportalEnv"); }
+  bool CanSelectCompany() override { return Switch("CanSelectCompany", "CanSelectCompany"); }
   bool IsKjywrFileRequired() override { return Switch("IsKjywrFileRequired", "KjywrFileRequired"); }
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
@@ -357,8 +358,6 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::function<void(const NetTransaction&)> onExecute;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 };
-class JsonService final : public StandIn<vv::IJsonService> {};
-
 // The sample bureau's answers kept with the sources: <dir>/<code>/<answer>/, each
 // answer folder what NetManager hands out for one exchange (6002: "one",
 // "several", "branches", "nohead"; 6046: "pass", "fail<code>", "failminus1").

@@ -4,15 +4,15 @@
 
 #include <cerrno>
 
-#include "frame/exceptions.h"
+#include "support/exception.h"
 
 namespace vv {
 namespace {
 
-// One conversion descriptor per conversion. It lives on the stack, never in
-// thread storage: a thread-local object with a destructor would keep the library
-// from being unloaded and leave its dynamic thread storage behind for the
-// process's exit.
+// A conversion descriptor for one conversion. None is kept between calls: a
+// thread_local one would carry a destructor, and glibc keeps a library with live
+// thread-local destructors mapped after dlclose, so the host's unload would leave
+// the old image and its state in place. Opening one costs a few microseconds.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {

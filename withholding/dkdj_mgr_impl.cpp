@@ -519,6 +519,15 @@ ComPtr<ISwitchInfo> TDKDJManager::CreateSwitchInfo() {
 
 // --- the new-declaration program and the service centre ----------------------------------
 
+TDKDJManager::~TDKDJManager() {
+  if (FVelQTLink) StopServingVQTCallback(FVelQTLink.get());
+}
+
+TVelQTIntf& TDKDJManager::VelQTLink() {
+  if (!FVelQTLink) FVelQTLink = std::make_unique<TVelQTIntf>(RequireSubAppInfo()->GetAppDir(), &VQTTokenKey);
+  return *FVelQTLink;
+}
+
 bool TDKDJManager::CanShowVQTShade(bool checkSelection) {
   return RunGuarded("TDKDJManager.CanShowVQTShade", static_cast<IErrorInfo*>(nullptr), false, [&] {
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
@@ -548,8 +557,11 @@ void TDKDJManager::SetVQTFuncParams(std::string& params) {
     // Written into a copy, so that a failure leaves the caller's parameters whole.
     ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
     std::string written = params;
+    for (const auto& [key, value] : pairs) RefuseParamSeparator(key, value);
     for (const auto& [key, value] : pairs)
       if (qmng || std::string_view(key) != "VelQTParamsCallBack") funcs->SetParam(written, key, value);
+    // The platform's callback serves this manager's link from now on.
+    if (qmng) ServeVQTCallback(&VelQTLink());
     params = std::move(written);
   });
 }

@@ -8,6 +8,7 @@
 // prepared, and the host's callbacks for the registration road.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "frame/class_ref.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "withholding/dkdj_reg_info.h"
+#include "withholding/vel_qt_interface.h"
 
 namespace vv {
 
@@ -172,7 +174,11 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
                       IProgressView* progress);
 
  private:
-  ~TDKDJManager() override = default;
+  ~TDKDJManager() override;
+
+  // The link to the new-declaration program, made on first use over the
+  // sub-application's folder; it lives as long as the manager.
+  TVelQTIntf& VelQTLink();
 
   // Steps shared by InitSubApp and InitDKDJBaseInfo: the trace line, the date
   // settings and the host's environment. 0, -1 or 3.
@@ -201,6 +207,7 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   TShowFrmEditWSBS FShowFrmEditWSBS;
   bool initialised_ = false;
   ComPtr<IDKDJRegInfo> FCurrentRegInfo;
+  std::unique_ptr<TVelQTIntf> FVelQTLink;
 };
 
 // The class reference the registry holds for TDKDJManager.

@@ -110,9 +110,32 @@ struct INetManager : IInterface {
   virtual int TestConnection() = 0;
 };
 
+// One exchange with a JSON service of the bureau: the request text the library
+// builds and the answer text the channel received. A request may carry a password
+// or a ticket: neither the library nor the host traces, logs or keeps it in the clear.
+struct IJsonRequest : IInterface {
+  static constexpr Guid kIID = "{DA938DCC-40D3-4F81-8A7B-B743F87FB059}"_guid;
+  using Parent = IInterface;
+
+  // The request: one JSON object as compact UTF-8 text.
+  virtual void SetRequest(const std::string& json) = 0;
+  // The answer text as received; empty before Execute and when no answer came.
+  virtual std::string GetResponse() = 0;
+};
+
+// The tax bureau's JSON services, one service code each ("J034").
 struct IJsonService : IInterface {
   static constexpr Guid kIID = "{5A5A5B86-C5CB-407D-9227-0A04319A7D44}"_guid;
   using Parent = IInterface;
+
+  // A new, empty request for the service code; never none.
+  virtual ComPtr<IJsonRequest> NewRequest(const std::string& code) = 0;
+  // Sends the request and receives its answer. 0 on success; any other value (-1 as
+  // a rule) is a failure with the reason in GetLastError, even when an answer text
+  // came. Never raises.
+  virtual int Execute(IJsonRequest* request) = 0;
+  // The error record of the last failed Execute (code and message); never none.
+  virtual ComPtr<IErrorInfo> GetLastError() = 0;
 };
 
 }  // namespace vv

@@ -59,4 +59,12 @@ std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers() {
   return managers;
 }
 
+ComPtr<ICZYManager> RequireCZYManager() { return Required(CZYManager(), kCZYManagerName); }
+ComPtr<IDKDJCompanyManager> RequireDKDJCompanyManager() {
+  return Required(DKDJCompanyManager(), kDKDJCompanyManagerName);
+}
+ComPtr<INamedValueList> RequireSharedValues() {
+  return Required(Required(GetServiceFactory(), kServiceFactoryName)->GetSharedValues(), kSharedValuesName);
+}
+
 }  // namespace vv

@@ -15,7 +15,9 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/ca_intf.h"
 #include "frame/host/code_dict_intf.h"
+#include "frame/host/czy_mgr_intf.h"
 #include "frame/host/db_intf.h"
+#include "frame/host/dkdj_company_mgr_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/net_intf.h"
@@ -54,6 +56,10 @@ inline constexpr const char* kSB0603TaxItemManagerName = "SB0603税目管理接�
 inline constexpr const char* kSB0611TaxItemManagerName = "SB0611税目管理接口";
 inline constexpr const char* kSB0636TaxItemManagerName = "SB0636税目管理接口";
 inline constexpr const char* kFileKeyName = "文件密钥";
+inline constexpr const char* kCZYManagerName = "操作员信息管理接口";
+inline constexpr const char* kDKDJCompanyManagerName = "企业管理接口";
+inline constexpr const char* kServiceFactoryName = "服务工厂";
+inline constexpr const char* kSharedValuesName = "共享变量表";
 
 ComPtr<IDBMechanism> RequireDBMechanism();
 ComPtr<IUIManager> RequireUIManager();
@@ -86,5 +92,10 @@ std::string RequireFileKey();
 // The tax-item managers of form SB0603's list, in list order; a missing list or
 // an entry that is no tax-item manager raises as the accessors above do.
 std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers();
+
+ComPtr<ICZYManager> RequireCZYManager();
+ComPtr<IDKDJCompanyManager> RequireDKDJCompanyManager();
+// The factory's process-wide named values; no factory or no list raises.
+ComPtr<INamedValueList> RequireSharedValues();
 
 }  // namespace vv

@@ -44,6 +44,10 @@ struct INamedValueList : IInterface {
   virtual std::string GetValue(const std::string& name, int index) = 0;
   // Forgets name (letter case ignored) and its values; nothing for a name never set.
   virtual void Remove(const std::string& name) = 0;
+  // The index of name (letter case ignored), -1 when it is not set.
+  virtual int IndexOf(const std::string& name) = 0;
+  // Forgets the name at index (as IndexOf answered it); nothing outside the list.
+  virtual void Delete(int index) = 0;
 };
 
 // A list of texts in the order they were added; the same text may stand twice.

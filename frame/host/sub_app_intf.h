@@ -60,6 +60,8 @@ struct ISysConfig : IInterface {
   virtual bool IsSBMMCheckOn() = 0;
   // True when the client runs inside the enterprise portal's environment.
   virtual bool IsEpportalEnv() = 0;
+  // On: at start-up the user may choose among several registered companies.
+  virtual bool CanSelectCompany() = 0;
   // On: a media registration file must hold the agent's enterprise information.
   virtual bool IsKjywrFileRequired() = 0;
 

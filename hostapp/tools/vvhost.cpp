@@ -18,14 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "config/column_set_mgr_intf.h"
+#include "frame/host/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
-#include "config/report_fill_mode_intf.h"
+#include "company/dkdj_company_download_impl.h"
+#include "company/dkdj_pre_login.h"
+#include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/dlb_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
+#include "frame/service_frame.h"
 #include "frame/text/text.h"
 #include "frame/text/format.h"
 #include "hostapp/base_funcs.h"
@@ -36,6 +39,7 @@
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 #include "hostapp/media_file.h"
+#include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
 #include "support/gbk.h"
 #include "withholding/dkdj_reg_info.h"
@@ -43,7 +47,7 @@
 namespace {
 
 struct Options {
-  std::string lib = VV_LIBRARY_PATH;
+  std::string lib = vvhost::DefaultLibraryPath();
   std::string home;
   std::string command;
   std::vector<std::string> args;
@@ -92,7 +96,12 @@ int Usage() {
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
-               "                       current company and income month\n");
+               "                       current company and income month\n"
+               "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
+               "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
+               "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
+               "               input), from the sample answer NAME\n"
+               "               (\"one\" unless given), with the request kept under the home\n");
   return 64;
 }
 
@@ -627,6 +636,71 @@ int AgentSwitch(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The company-list download. The downloader is a worker of the company manager,
+// which the library does not offer as a service yet; until it does, this command
+// runs the library's code in-process over the same host, as the tests do.
+int Download(Session& s, const std::vector<std::string>& args) {
+  std::string ticket, nsrsbh, answer = "one";
+  bool byTicket = false;
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--ticket") ticket = args[i + 1], byTicket = true;
+    if (args[i] == "--nsrsbh") nsrsbh = args[i + 1];
+    if (args[i] == "--answer") answer = args[i + 1];
+  }
+  // "-" reads the ticket from standard input, out of sight of other users' process lists.
+  if (byTicket && ticket == "-" && !std::getline(std::cin, ticket)) {
+    std::fprintf(stderr, "vvhost: no ticket on standard input\n");
+    return 1;
+  }
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (!byTicket && nsrsbh.empty() && global.current) nsrsbh = global.current->GetKJYWRBM();
+  global.jsonService->scripts[byTicket ? vv::kServiceByTicket : vv::kServiceByNsrsbh].answer = answer;
+
+  vv::FrameLoad(nullptr, 0);
+  int rc = 1;
+  {
+    vv::ComPtr<vv::IDKDJRegisteInfo> info = vv::Make<vv::TDKDJRegisteInfo>();
+    info->SetRegisteMode(byTicket ? 1 : 0);
+    info->SetKJYWRBM(nsrsbh);
+    info->SetParam(ticket);
+    vv::ComPtr<vv::TDKDJCompanyDownLoader> downloader = vv::Make<vv::TDKDJCompanyDownLoader>();
+    vv::ComPtr<vv::IKjywrInfos> companies;
+    const int result = downloader->DoDownLoad(info.get(), companies, nullptr);
+    std::printf("DoDownLoad: %d\n", result);
+    for (int i = 0; result == vv::kDownloadFound && i < companies->GetCount(); ++i) {
+      vv::ComPtr<vv::IKjywrInfo> c = companies->Get(i);
+      std::printf("company %s %s DJXH=%s DJXHFlag=%s BTFDWList=%s\n", c->GetKJYWRBM().c_str(),
+                  c->GetKJYWRMC().c_str(), c->GetDJXH().c_str(), c->GetDJXHFlag().c_str(),
+                  c->GetBTFDWList().c_str());
+    }
+    if (result == vv::kDownloadEmpty) std::printf("the answer lists no company\n");
+    if (result != vv::kDownloadFound && result != vv::kDownloadEmpty)
+      std::printf("%s\n", downloader->GetErrorInfo()->GetErrorMsg().c_str());
+    if (byTicket)
+      std::printf("CurrentNsrsbh_BJ/CurrentNsrsbh: %s\n",
+                  global.userConfig->ReadString(vv::kCurrentNsrsbhSection, vv::kCurrentNsrsbhIdent, "").c_str());
+    for (const std::string& path : global.jsonService->kept) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::printf("request kept: %s %s\n", std::filesystem::path(path).filename().c_str(), kept.c_str());
+    }
+    rc = result == vv::kDownloadFound ? 0 : 1;
+  }
+  vv::FrameUnload();
+  return rc;
+}
+
+// download's arguments: option and value pairs, at most one of --ticket and --nsrsbh.
+bool DownloadArgsFit(const std::vector<std::string>& a) {
+  if (a.size() % 2 != 0) return false;
+  int roads = 0;
+  for (size_t i = 0; i < a.size(); i += 2) {
+    if (a[i] != "--ticket" && a[i] != "--nsrsbh" && a[i] != "--answer") return false;
+    if (a[i] != "--answer") ++roads;
+  }
+  return roads <= 1;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -668,6 +742,7 @@ constexpr Command kCommands[] = {
     {"register", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--media"); }, &Register},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
+    {"download", true, &DownloadArgsFit, &Download},
 };
 
 }  // namespace
