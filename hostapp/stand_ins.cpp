@@ -104,6 +104,11 @@ bool SysConfig::Switch(const char* call, const char* switchName) {
   return stores && stores->Switches().ReadBool("Switches", switchName, false);
 }
 
+std::string SysConfig::GetMediaFileName() {
+  Note("GetMediaFileName");
+  return mediaFileName;
+}
+
 void SysConfig::Set(const std::string& switchName, bool on) {
   if (stores) stores->Switches().WriteBool("Switches", switchName, on);
 }

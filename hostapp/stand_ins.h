@@ -132,6 +132,10 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool IsEpportalEnv() override { return Switch("IsEpportalEnv", "IsEpportalEnv"); }
   bool CanSelectCompany() override { return Switch("CanSelectCompany", "CanSelectCompany"); }
   bool IsKjywrFileRequired() override { return Switch("IsKjywrFileRequired", "KjywrFileRequired"); }
+  // Recorded as "GetMediaFileName()"; answers mediaFileName.
+  std::string GetMediaFileName() override;
+
+  std::string mediaFileName = "media_registration.dat";
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }

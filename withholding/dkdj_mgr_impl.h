@@ -72,11 +72,19 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // Worked in withholding/dkdj_kjywr_download.cpp.
   int DownLoadKjywrInfoEx(IKjywrInfo* info, const std::string& params, IProgressView* progress,
                           TSelectCompanyEvent onSelect) override;
+  // Worked in withholding/dkdj_company_reg.cpp.
+  bool RegisteCompany(IDKDJRegInfo* regInfo, IProgressView* progress, TRunType runType) override;
+  bool EnterCompany(IKjywrInfo* info, bool restore, IProgressView* progress,
+                    TSelectCompanyEvent onSelectCompany) override;
   ComPtr<ISecurityInfo> CreateSecurityInfo() override;
   ComPtr<ISwitchInfo> CreateSwitchInfo() override;
+  // Worked in withholding/dkdj_company_reg.cpp.
+  void RefreshFrameCompanyInfo() override;
   // Worked in withholding/dkdj_rule_files.cpp.
   int GetRevenueInfosEx(IRevenueInfos* list, const std::string& params, TSelectCompanyEvent selector,
                         IProgressView* progress) override;
+  // Worked in withholding/dkdj_company_reg.cpp.
+  int ChangeCompany(const std::string& taxNo) override;
   // Worked in withholding/epportal_reg.cpp.
   bool IsExistCompanyInEpportal(IKjywrInfo* record, std::string& taxNo) override;
   bool RegisteEpportalCompany(IKjywrInfo* record) override;
@@ -172,6 +180,19 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // record, the portal and the SB0603 list brought up to date.
   int DoSaveRuleFiles(IRevenueInfos* list, const std::vector<std::string>& files, const std::string& params,
                       IProgressView* progress);
+
+  // --- company registration (withholding/dkdj_company_reg.cpp) ---
+  bool DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IProgressView* progress);
+  // A new agent: the next free id, its fields, and the registration road in one
+  // transaction of its own. code and id receive the registered agent's, taken
+  // before rtRun puts the previous company back.
+  bool DoRegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress, TRunType runType, std::string& code, int& id);
+  // The caption of record (none: the current company) in the main frame.
+  void DoRefreshFrameCompanyInfo(IKjywrInfo* record);
+  // The host's form of a region code (4, 1); the empty code stays empty.
+  static std::string FormatAreaCode(const std::string& code);
+  // 0 for 1, 1 for every other mode.
+  static int ReverseFlag(int mode);
 
  private:
   ~TDKDJManager() override;

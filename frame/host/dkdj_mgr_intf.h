@@ -26,6 +26,10 @@ using TShowFrmEditWSBS = std::function<int(IKjywrInfo* record)>;
 // answers with several, it sets chosen to the one to register (none: no choice).
 using TSelectCompanyEvent = std::function<void(ComPtr<IKjywrInfos> candidates, ComPtr<IKjywrInfo>& chosen)>;
 
+// When a company is registered: during the login (it stays current) or while the
+// client runs (the company current before stays current).
+enum TRunType { rtLogIn = 0, rtRun = 1 };
+
 // Every operation that answers an Integer answers 0 on success and -1 on failure,
 // with the reason in GetErrorInfo, unless it says otherwise; none raises. A missing
 // progress view stands for one that shows nothing.
@@ -105,13 +109,27 @@ struct IDKDJManager : IAppManager {
   // call; the previous selection event is put back however the call ends.
   virtual int DownLoadKjywrInfoEx(IKjywrInfo* info, const std::string& params, IProgressView* progress,
                                   TSelectCompanyEvent onSelect) = 0;
+  // Registers the agent of regInfo's taxpayer number on this machine (a new one,
+  // or its unregistered record again) from the bureau or the media file. True when
+  // registered; runType decides which company is current afterwards.
+  virtual bool RegisteCompany(IDKDJRegInfo* regInfo, IProgressView* progress, TRunType runType) = 0;
+  // Makes info the current company and refreshes its rule files (registering it
+  // in the portal when that refresh fails). With restore the previous company
+  // comes back when it cannot be entered.
+  virtual bool EnterCompany(IKjywrInfo* info, bool restore, IProgressView* progress,
+                            TSelectCompanyEvent onSelectCompany) = 0;
   // New holders of values that the host fills and reads back.
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;
+  // Writes the current company into the main frame's caption.
+  virtual void RefreshFrameCompanyInfo() = 0;
   // FetchRevenueInfos with selector choosing among several enterprises for this
   // one call; the previous selection event is put back however the call ends.
   virtual int GetRevenueInfosEx(IRevenueInfos* list, const std::string& params, TSelectCompanyEvent selector,
                                 IProgressView* progress) = 0;
+  // Makes the local agent of taxNo current and prepares the sub-application for
+  // it: InitSubApp's answer; -1 when no local record holds the number.
+  virtual int ChangeCompany(const std::string& taxNo) = 0;
 
   // --- the enterprise portal ---
   // Whether the portal holds the agent of record: True with taxNo set to the

@@ -93,6 +93,9 @@ int Usage() {
                "  register [--media FILE]  register the home's agent with its enterprise\n"
                "               information and rule files from the sample bureau or the media\n"
                "               FILE (the build's sample is moved to the home's key first)\n"
+               "  enter CODE   enter the local company CODE (its rule files refreshed from the\n"
+               "               home's media file) and print the frame caption\n"
+               "  switch CODE  make the local company of taxpayer number CODE current\n"
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
@@ -701,6 +704,53 @@ bool DownloadArgsFit(const std::vector<std::string>& a) {
   return roads <= 1;
 }
 
+// The local company of code, entered (its rule files refreshed from the home's
+// media file, the build's sample one moved there when the home has none), and the
+// frame caption it got.
+int Enter(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IKjywrInfo> record = global.kjywrManager->all->GetByKey(args[0]);
+  if (!record) {
+    std::printf("no local company %s\n", args[0].c_str());
+    return 1;
+  }
+  const std::string media = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
+  std::string error;
+  if (!std::filesystem::exists(media) &&
+      !vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media, global.fileKey, error))
+    std::fprintf(stderr, "vvhost: no media file: %s\n", error.c_str());
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const bool entered = manager->EnterCompany(record.get(), true, bar.get(), nullptr);
+  std::printf("EnterCompany: %s\n", entered ? "True" : "False");
+  if (!entered) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  global.platform->ClearCalls();
+  manager->RefreshFrameCompanyInfo();
+  const std::vector<vvhost::PlatformCall> captions = global.platform->CallsOf("SetFrameCaption");
+  std::printf("caption: %s\n", captions.empty() ? "(none)" : captions.back().args.at(1).c_str());
+  return 0;
+}
+
+// The current company changed to the local company of a taxpayer number.
+int Switch(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  const int result = manager->ChangeCompany(args[0]);
+  std::printf("ChangeCompany: %d\n", result);
+  if (result != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::IKjywrInfo& current = *s.host.Global().current;
+  std::printf("current company: %d %s %s\n", current.GetKJYWRID(), current.GetKJYWRBM().c_str(),
+              current.GetKJYWRMC().c_str());
+  return 0;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -740,6 +790,8 @@ constexpr Command kCommands[] = {
      [](const Args& a) { return a.empty() || (a.size() == 2 && (a[0] == "--answer" || a[0] == "--media")); },
      &Enterprise},
     {"register", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--media"); }, &Register},
+    {"enter", true, [](const Args& a) { return a.size() == 1; }, &Enter},
+    {"switch", true, [](const Args& a) { return a.size() == 1; }, &Switch},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"download", true, &DownloadArgsFit, &Download},
