@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "frame/text/text.h"
 #include "frame/text/params.h"
@@ -207,6 +208,44 @@ std::string BaseFuncs::ConvertMonthText(const std::string& month) {
   return month;
 }
 
+namespace {
+
+// The year and the first and last month of a period text; False for no period.
+bool PeriodMonths(std::string_view period, int& year, int& first, int& last) {
+  if (period.size() < 4 || !vv::IsDigits(period.substr(0, 4))) return false;
+  year = vv::IntOfText(period.substr(0, 4));
+  const std::string_view rest = period.substr(4);
+  if (rest.empty()) {
+    first = 1, last = 12;
+  } else if (rest.size() == 2 && vv::IsDigits(rest)) {
+    first = last = vv::IntOfText(rest);
+  } else if (rest.size() == 2 && (rest[0] == 'Q' || rest[0] == 'q') && rest[1] >= '1' && rest[1] <= '4') {
+    last = (rest[1] - '0') * 3, first = last - 2;
+  } else {
+    return false;
+  }
+  return year >= 1 && first >= 1 && last <= 12;
+}
+
+}  // namespace
+
+vv::TDateTime BaseFuncs::PeriodStart(const std::string& period) {
+  Note("PeriodStart", {period});
+  int year = 0, first = 0, last = 0;
+  vv::TDateTime date = 0;
+  return PeriodMonths(period, year, first, last) && vv::TryEncodeDate(year, first, 1, date) ? date : 0;
+}
+
+vv::TDateTime BaseFuncs::PeriodEnd(const std::string& period) {
+  Note("PeriodEnd", {period});
+  int year = 0, first = 0, last = 0;
+  vv::TDateTime date = 0;
+  if (!PeriodMonths(period, year, first, last)) return 0;
+  // The day before the first day of the month after the period.
+  const bool december = last == 12;
+  return vv::TryEncodeDate(december ? year + 1 : year, december ? 1 : last + 1, 1, date) ? date - 1 : 0;
+}
+
 std::string BaseFuncs::FormatDate(const std::string& fmt, vv::TDateTime date) {
   Note("FormatDate", {fmt});
   return vv::FormatDateTime(fmt, date, vv::ModuleFormatSettings());
@@ -289,10 +328,15 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
 
   for (int rc = unzGoToFirstFile(z.get()); rc == UNZ_OK; rc = unzGoToNextFile(z.get())) {
     unz_file_info64 info{};
+    // minizip copies a name that does not fit without its terminator: look at the length first.
     char name[1024];
+    if (unzGetCurrentFileInfo64(z.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return (lastError = "damaged archive"), false;
+    if (info.size_filename >= sizeof name) return (lastError = "entry name too long"), false;
     if (unzGetCurrentFileInfo64(z.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       return (lastError = "damaged archive"), false;
-    const std::string entry = name;
+    const std::string entry(name, info.size_filename);
+    if (entry.find('\0') != std::string::npos) return (lastError = "damaged archive"), false;
     if (!SafeEntryName(entry)) return (lastError = "entry leaves the folder: " + entry), false;
     const std::string target = dir + entry;
     if (entry.back() == '/') {

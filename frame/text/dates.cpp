@@ -8,6 +8,7 @@
 #include "frame/clock.h"
 #include "frame/exceptions.h"
 #include "frame/frame_state.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 
@@ -15,8 +16,6 @@ namespace vv {
 namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
-// Days from 0001-01-01 (day 1) to 1899-12-30, the zero of TDateTime.
-constexpr int64_t kDateDelta = 693594;
 // Two-digit years are widened into the century window that ends this many years
 // after the current one.
 constexpr int kTwoDigitYearWindow = 50;
@@ -62,9 +61,23 @@ struct Split {
   int64_t msec;
 };
 
+// Whole days of 0100-01-01 and 9999-12-31, the ends of the calendar.
+constexpr int64_t kFirstDay = -657434;
+constexpr int64_t kLastDay = 2958465;
+
+// Whether dt lies inside the calendar, and the split when it does: the day
+// arithmetic below holds only there (a value of 1e300 or NaN has no day at all).
+bool TrySplit(TDateTime dt, Split& out) {
+  if (!std::isfinite(dt) || std::fabs(dt) > static_cast<double>(kLastDay + 2)) return false;
+  const int64_t total = std::llround(dt * static_cast<double>(kMSecsPerDay));
+  out = {total / kMSecsPerDay, (total < 0 ? -total : total) % kMSecsPerDay};
+  return out.days >= kFirstDay && out.days <= kLastDay;
+}
+
 Split SplitDateTime(TDateTime dt) {
-  int64_t total = std::llround(dt * static_cast<double>(kMSecsPerDay));
-  return {total / kMSecsPerDay, (total < 0 ? -total : total) % kMSecsPerDay};
+  Split split{};
+  if (!TrySplit(dt, split)) throw EConvertError("Invalid date and time value");
+  return split;
 }
 
 // Days before 1899-12-30 carry the time of day as a positive fraction subtracted.
@@ -275,20 +288,20 @@ bool ScanTime(Scanner& sc, TDateTime& out, const TFormatSettings& settings) {
   throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
 }
 
-// Step 2 and 3 of the tolerant reading. Lengths and the pass work on GBK bytes,
-// as the text is 8-bit there: a character GBK holds in two bytes counts two.
+// The normal form of a date text for the tolerant reading: eight characters
+// without separators become yyyy-mm-dd; any other text is trimmed and its
+// separators and date words become "-"; then only blanks, digits, ":" and the
+// first two "-" stay. Lengths and the pass work on GBK bytes, as the text is
+// 8-bit there: a character GBK holds in two bytes counts two.
 std::string NormaliseDateText(const std::string& s) {
   std::string work = ToGbk(s).bytes;
   if (work.size() == 8 && work.find_first_of("-/.") == std::string::npos) {
     // Eight characters without separators: yyyymmdd, untrimmed.
     work = work.substr(0, 4) + "-" + work.substr(4, 2) + "-" + work.substr(6, 2);
   } else {
-    size_t first = 0, last = work.size();
-    while (first < last && static_cast<unsigned char>(work[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(work[last - 1]) <= ' ') --last;
     // The Chinese date words are replaced on the UTF-8 form, where no match can
     // straddle two characters.
-    std::string text = FromGbk(work.substr(first, last - first));
+    std::string text = FromGbk(TrimView(work));
     struct Replacement {
       std::string_view from;
       std::string_view to;
@@ -311,7 +324,8 @@ std::string NormaliseDateText(const std::string& s) {
   return FromGbk(kept);
 }
 
-// Steps 1 to 4; the normalised text is left in `normalised` when step 1 failed.
+// The text read with the process's settings, else its normal form with the
+// module's; the normal form is left in `normalised` when the first reading failed.
 bool TryTolerant(const std::string& s, TDateTime& out, std::string& normalised) {
   if (TryStrToDateTime(s, out, ProcessFormatSettings())) return true;
   normalised = NormaliseDateText(s);
@@ -347,8 +361,13 @@ const TFormatSettings& ModuleFormatSettings() { return FrameOwned<DateSettingsSt
 
 TFormatSettings& ProcessFormatSettings() { return FrameOwned<DateSettingsState>().process; }
 
+bool IsValidDateTime(TDateTime dt) {
+  Split split{};
+  return TrySplit(dt, split);
+}
+
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
     return false;
   out = static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
                                kEpochOffset);
@@ -429,7 +448,7 @@ TDateTime StrToDateTimeEx(const std::string& s) {
   TDateTime dt;
   std::string normalised;
   if (TryTolerant(s, dt, normalised)) return dt;
-  // Step 5: the user's own locale, which the process may have changed meanwhile.
+  // Last, the user's own locale, which the process may have changed meanwhile.
   TFormatSettings locale = UserLocaleSettings();
   if (TryStrToDateTime(normalised, dt, locale)) return dt;
   LogMsg(Format(kDateConvertFailedFmt, {normalised, locale.shortDateFormat}));

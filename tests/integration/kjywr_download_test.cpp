@@ -11,7 +11,7 @@
 #include "hostapp/loader.h"
 #include "hostapp/media_file.h"
 #include "hostapp/progress_views.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 #include "withholding/dkdj_reg_info.h"
 
 namespace {
