@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "frame/exceptions.h"
-#include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/trace.h"
 #include "platform/platform.h"
 
@@ -16,9 +16,7 @@ namespace vv {
 // --- codes ------------------------------------------------------------------------
 
 std::string SubAppMenuPrefix() {
-  ComPtr<ISubAppInfo> subApp = GetSubAppInfo();
-  if (!subApp) throw Exception("宿主程序未提供子应用信息接口。");
-  return subApp->GetSubAppCode();
+  return RequireSubAppInfo()->GetSubAppCode();
 }
 
 std::string FullMenuCode(std::string_view code) { return SubAppMenuPrefix().append(code); }
@@ -79,15 +77,13 @@ void SearchPortal(PortalViewSearch& search) {
 bool IsNSGLIsOpen(IErrorInfo* errorInfo) {
   return RunGuarded("TMenuManager.IsNSGLIsOpen", errorInfo, false, [] {
     PortalViewSearch& search = gSearch;
-    // 1.
     if (!search.visited) search.visited = std::make_unique<std::set<vvp_window>>();
     // A view window that has closed can never show the view again; the portal's
     // new one is found by a fresh search.
     if (search.view && !vvp_is_window(search.view)) search.view = 0;
-    // 2.
     if (!search.view) SearchPortal(search);
     if (!search.view) return false;
-    // 3. Once seen, the next call looks at the portal afresh.
+    // Once seen, the next call looks at the portal afresh.
     const bool open = vvp_find_child_window(search.view, 0, kNSGLViewClass, kNSGLViewCaption) != 0;
     if (open) search.view = 0;
     return open;

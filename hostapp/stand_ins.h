@@ -25,6 +25,7 @@
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/host/ui_manager_intf.h"
+#include "frame/scope.h"
 #include "hostapp/error_info.h"
 #include "hostapp/settings_store.h"
 
@@ -84,7 +85,9 @@ class UIManager final : public StandIn<vv::IUIManager> {
   int confirmAnswer = 1;
 };
 // The sub-application's identity and folders. A folder is made when it is asked
-// for; SetHome puts all of them under one home folder.
+// for; SetHome puts all of them under one home folder. Without one they lie in a
+// fresh folder of this object's own (mkdtemp, never a name another user could
+// have made first), removed with it; raises vv::Exception when none can be made.
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
  public:
   SubAppInfo();
@@ -123,6 +126,8 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
 
  private:
   std::string Folder(const char* call, const std::string& dir);
+
+  vv::TempPath ownHome_;
 };
 
 // The read-only switches, kept in the switches store under section "Switches",

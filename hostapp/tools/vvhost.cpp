@@ -5,7 +5,11 @@
 //
 // Exit codes: 0 done, 1 the road answered a failure, 2 the library could not be
 // loaded, 64 a wrong command line.
+//
+// Everything it makes is its user's alone (umask 077): the home holds the keys,
+// the password form and deciphered copies of the bureau's files.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +23,6 @@
 #include <vector>
 
 #include "frame/host/column_set_mgr_intf.h"
-#include "config/menu_codes.h"
 #include "company/dkdj_company_download_impl.h"
 #include "company/dkdj_hdxx_download_impl.h"
 #include "company/dkdj_pre_login.h"
@@ -32,6 +35,7 @@
 #include "frame/service_frame.h"
 #include "frame/text/text.h"
 #include "frame/text/format.h"
+#include "frame/scope.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
 #include "hostapp/kjywr_info.h"
@@ -54,9 +58,15 @@ struct Options {
   std::vector<std::string> args;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]\n"
+// The usage on out; services and class run on no home and so take no --home.
+int Usage(FILE* out, int code) {
+  std::fprintf(out,
+               "usage: vvhost [--lib PATH] services | class NAME\n"
+               "       vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]   (every other command)\n"
+               "       vvhost --help\n"
+               "  --lib PATH   the service library (default: the one built with vvhost)\n"
+               "  --home DIR   the home to work on, made when missing (default: a fresh temporary\n"
+               "               one, removed at the end)\n"
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
                "  class NAME   print the class registered under NAME\n"
@@ -109,7 +119,6 @@ int Usage() {
                "  approved CODE [--media FILE]  download the approved information of the home's\n"
                "                       company CODE from the sample bureau (J042) or import it from\n"
                "                       the media FILE, and print the rule groups stored for it\n"
-
                "  month YYYYMM         make YYYYMM the income month of the home's agent (its SB0603\n"
                "                       record made when missing) and print the record\n"
                "  pagesize [N]         store N as the user's grid page size, then print the page size\n"
@@ -120,34 +129,40 @@ int Usage() {
                "               the filing deadline the bureau gives for form FORM in the tax\n"
                "               period PERIOD (yyyyMM, yyyyQn or yyyy; default: the income month),\n"
                "               J027 from the sample answer NAME, with the request kept under the home\n");
-  return 64;
+  return code;
 }
 
-bool ParseOptions(int argc, char** argv, Options& o) {
+// The options and the command of the command line; "" or what is wrong with it.
+std::string ParseOptions(int argc, char** argv, Options& o) {
+  bool homeGiven = false;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--lib" || a == "--home") && i + 1 < argc) {
-      (a == "--lib" ? o.lib : o.home) = argv[++i];
+    const std::string a = argv[i];
+    if (a == "--lib" || a == "--home") {
+      if (i + 1 == argc) return a + (a == "--lib" ? " needs a path" : " needs a folder");
+      const std::string value = argv[++i];
+      if (value.empty()) return a + (a == "--lib" ? " needs a path" : " needs a folder") + ", not an empty one";
+      (a == "--lib" ? o.lib : o.home) = value;
+      homeGiven = homeGiven || a == "--home";
+    } else if (o.command.empty() && a.starts_with("--")) {
+      return "unknown option " + a;
     } else if (o.command.empty()) {
       o.command = a;
     } else {
       o.args.push_back(a);
     }
   }
-  return !o.command.empty();
+  if (o.command.empty()) return "no command given";
+  if (homeGiven && (o.command == "services" || o.command == "class")) return o.command + " runs on no home: no --home";
+  return "";
 }
 
 // The library loaded beside the host and started as the client starts it.
 struct Session {
+  // A temporary home of this run, removed at the end, after everything on it closed.
+  vv::TempPath madeHome;
   vvhost::Host host;
   vvhost::Loader loader{host};
   std::unique_ptr<vvhost::Home> home;
-  std::string madeHome;  // a temporary home of this run, removed at the end
-
-  ~Session() {
-    std::error_code ec;
-    if (!madeHome.empty()) std::filesystem::remove_all(madeHome, ec);
-  }
 
   // The host set up on --home, or on a fresh temporary folder.
   bool OpenHome(const Options& o) {
@@ -158,7 +173,7 @@ struct Session {
         std::fprintf(stderr, "vvhost: cannot make a temporary home\n");
         return false;
       }
-      dir = madeHome = pattern;
+      madeHome.Add(dir = pattern);
     }
     std::string error;
     home = vvhost::Home::Open(dir, error);
@@ -170,15 +185,19 @@ struct Session {
     return true;
   }
 
-  bool Start(const Options& o) {
+  // The library loaded; a library that cannot be loaded is found before any home
+  // is made for it.
+  bool Load(const Options& o) {
     host.Install();
     if (!loader.Load(o.lib)) {
       std::fprintf(stderr, "vvhost: %s\n", loader.Error().c_str());
       return false;
     }
+    return true;
+  }
+  void Start(const Options& o) {
     loader.SetAppHandle(1);
     loader.ServicesInit("SERVICEDLL=" + o.lib + ";");
-    return true;
   }
   void Stop() {
     loader.ServicesFinal();
@@ -275,6 +294,11 @@ int Upgrade(Session& s) {
 int Operator(Session& s, const std::vector<std::string>& args) {
   vv::ComPtr<vv::ICZYManager> czy = CreateLibraryService<vv::ICZYManager>(s);
   if (!czy) return 1;
+  // A record that did not load would show as no operator and refuse every password.
+  if (czy->GetLastError()->GetErrorCode() != 0) {
+    std::printf("the operator record cannot be read: %s\n", czy->GetLastError()->GetErrorMsg().c_str());
+    return 1;
+  }
   const std::string action = args.empty() ? "show" : args[0];
   if (action == "show") {
     std::printf("XM: %s\nGW: %s\nSJ: %s\nSFQY: %s\npassword set: %s\n", czy->GetXM().c_str(),
@@ -403,8 +427,13 @@ int Columns(Session& s, const std::vector<std::string>& args) {
       item->SetXH(i);
       item->SetIsVisible(!hide);
     }
+    s.host.Debug().ClearLines();
     if (manager->SaveColumnSetItems(set, items.get()) != 0) {
-      std::printf("column set %s not saved\n", set.c_str());
+      // The manager keeps its reason in the log; the host shows it.
+      std::string reason;
+      for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+        if (line.kind == vvhost::Debugger::Kind::kLogW) reason = line.text;
+      std::printf("column set %s not saved: %s\n", set.c_str(), reason.c_str());
       return 1;
     }
     std::printf("column set %s saved\n", set.c_str());
@@ -439,12 +468,21 @@ int Menus(Session& s, const std::vector<std::string>& args) {
     platform.SetMenus(codes);
     menus->Init();
   }
+  menus->GetErrorInfo()->Clear();
   const int result = menus->SetMenusState(kind);
   std::printf("SetMenusState(%s): %d\n", kind.c_str(), result);
   for (const std::string& code : menus->GetShowMenus()) std::printf("show %s\n", code.c_str());
   for (const std::string& code : menus->GetHideMenus()) std::printf("hide %s\n", code.c_str());
-  if (result != 0) std::printf("%s\n", menus->GetErrorInfo()->GetErrorMsg().c_str());
-  return result == 0 ? 0 : 1;
+  if (result == 0) return 0;
+  // The manager records a failure of its own, but refuses an unknown edition and
+  // a client that is not running normally without a record: the reason is then
+  // the host's to tell.
+  std::string reason = menus->GetErrorInfo()->GetErrorMsg();
+  if (reason.empty() && s.host.Global().GetRunFlag() != "0")
+    reason = "the menus are left alone while the client's run flag is \"" + s.host.Global().GetRunFlag() + "\"";
+  if (reason.empty()) reason = "no edition kind \"" + kind + "\" (\"00\" or \"99\")";
+  std::printf("%s\n", reason.c_str());
+  return 1;
 }
 
 // The home's agent registered in a fresh portal that does not hold it yet: the
@@ -500,6 +538,8 @@ int FillModes(Session& s, const std::vector<std::string>& args) {
   manager->GetCategories(categories);
   if (!categories) {
     std::printf("no current fill mode\n");
+    // The library knows only that the file did not decipher; the host knows why.
+    if (!global.baseFuncs->lastError.empty()) std::printf("host: %s\n", global.baseFuncs->lastError.c_str());
     return 1;
   }
   for (int i = 0; i < categories->GetCount(); ++i) {
@@ -562,7 +602,10 @@ int StoredRuleFiles(vvhost::Database& db, int id) {
 // the media file given.
 int Register(Session& s, const std::vector<std::string>& args) {
   std::string media;
-  if (!OptionValue(args, "--media", media)) return Usage();
+  if (!OptionValue(args, "--media", media)) {
+    std::fprintf(stderr, "vvhost: --media needs a file\n");
+    return Usage(stderr, 64);
+  }
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager || !s.host.Global().current) return 1;
   const int rc = RunRegistration(s, *manager, media);
@@ -576,7 +619,10 @@ int Register(Session& s, const std::vector<std::string>& args) {
 int Enterprise(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
   std::string answer = "one", media;
-  if (!OptionValue(args, "--answer", answer) || !OptionValue(args, "--media", media)) return Usage();
+  if (!OptionValue(args, "--answer", answer) || !OptionValue(args, "--media", media)) {
+    std::fprintf(stderr, "vvhost: --answer and --media need a value\n");
+    return Usage(stderr, 64);
+  }
   global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager || !global.current) return 1;
@@ -974,16 +1020,27 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::umask(077);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout, 0);
   Options o;
-  if (!ParseOptions(argc, argv, o)) return Usage();
+  std::string wrong = ParseOptions(argc, argv, o);
   const Command* command = nullptr;
   for (const Command& c : kCommands)
     if (o.command == c.name) command = &c;
-  if (!command || !command->argsFit(o.args)) return Usage();
+  if (wrong.empty() && !command) wrong = "unknown command " + o.command;
+  if (wrong.empty() && !command->argsFit(o.args)) wrong = "wrong arguments for " + o.command;
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "vvhost: %s\n", wrong.c_str());
+    return Usage(stderr, 64);
+  }
 
   Session s;
-  if (command->onHome && !s.OpenHome(o)) return 1;
-  if (!s.Start(o)) return 2;
+  if (!s.Load(o)) return 2;
+  if (command->onHome && !s.OpenHome(o)) {
+    s.loader.Unload();
+    return 1;
+  }
+  s.Start(o);
   int rc = command->run(s, o.args);
   s.Stop();
   return rc;
