@@ -7,6 +7,7 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -263,6 +264,13 @@ std::string BaseFuncs::GetTempFileName(const std::string& ext) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return path;
   }
+}
+
+std::string BaseFuncs::FormatAreaCode(const std::string& code, int length, int flag) {
+  Note("FormatAreaCode", {code, std::to_string(length), std::to_string(flag)});
+  std::string shaped = code.substr(0, static_cast<size_t>(std::max(length, 0)));
+  shaped.resize(static_cast<size_t>(std::max(length, 0)), '0');
+  return shaped;
 }
 
 std::string BaseFuncs::NewGuidName() {

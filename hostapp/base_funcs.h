@@ -39,6 +39,8 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   // vv::Exception with the reason when the folder cannot be made.
   std::string GetTempDir() override;
   std::string GetTempFileName(const std::string& ext) override;
+  // code cut or padded with "0" on the right to length digits (flag not read).
+  std::string FormatAreaCode(const std::string& code, int length, int flag) override;
   // A new random GUID's text without braces ("8-4-4-4-12" upper-case hex digits).
   std::string NewGuidName() override;
   // Recorded as "DecryptFile(src, dst, flags)"; False also for an empty key, a

@@ -86,6 +86,7 @@ void Home::AttachStandalone(GlobalAccess& global) {
   }
   // The sample bureau answers from the answers kept with the sources.
   global.netManager->answerFolders["6002"] = SampleBureauDir() + "6002/one";
+  global.netManager->answerFolders["6021"] = SampleBureauDir() + "6021/sample";
   global.taxNetManager->answerFolders["6046"] = SampleBureauDir() + "6046/pass";
 }
 

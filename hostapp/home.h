@@ -39,7 +39,7 @@ class Home {
   // Attach, then what a host that runs the client on its own needs besides: the
   // declaration forms' tax-item managers, a sample company as the current one
   // when the host knows no company yet, and the sample bureau's answers (6002
-  // "one", 6046 "pass"). What the bureau receives is kept in Bureau/requests/.
+  // "one", 6021 "sample", 6046 "pass"). What the bureau receives is kept in Bureau/requests/.
   void AttachStandalone(GlobalAccess& global);
 
   const std::string& Dir() const { return dir_; }

@@ -126,6 +126,11 @@ bool SysConfig::Switch(const char* call, const char* switchName) {
   return stores && stores->Switches().ReadBool("Switches", switchName, false);
 }
 
+std::string SysConfig::GetMediaFileName() {
+  Note("GetMediaFileName");
+  return mediaFileName;
+}
+
 void SysConfig::Set(const std::string& switchName, bool on) {
   if (stores) stores->Switches().WriteBool("Switches", switchName, on);
 }
@@ -762,10 +767,16 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
   if (!requestDir.empty() && MakeOwnerFolders(requestDir, keptError)) {
     // Kept for a person to read what was sent, named by arrival and code; owner-only,
     // since requests carry the company's data. The exchange does not depend on it.
+    // Numbered on from what the folder holds, so that a later run adds to it.
+    int arrival = 0;
+    for (std::filesystem::directory_iterator it(requestDir, ec), end; !ec && it != end; it.increment(ec)) ++arrival;
     for (const SentFile& file : sent.files) {
-      const std::string name = std::to_string(requests.size() + 1) + "_" + own->code + "_" +
-                               std::filesystem::path(file.fileName).filename().string();
-      WriteOwnerFile((std::filesystem::path(requestDir) / name).string(), file.bytes, keptError);
+      std::filesystem::path kept;
+      do {
+        kept = std::filesystem::path(requestDir) / (std::to_string(++arrival) + "_" + own->code + "_" +
+                                                    std::filesystem::path(file.fileName).filename().string());
+      } while (std::filesystem::exists(kept, ec));
+      WriteOwnerFile(kept.string(), file.bytes, keptError);
     }
   }
   requests.push_back(std::move(sent));

@@ -73,6 +73,8 @@ struct ISysConfig : IInterface {
   virtual bool CanSelectCompany() = 0;
   // On: a media registration file must hold the agent's enterprise information.
   virtual bool IsKjywrFileRequired() = 0;
+  // The name of the media registration file in the application folder.
+  virtual std::string GetMediaFileName() = 0;
 
   // --- menus ---
   // Which set of the withholding menus the client offers: 1, 2 or 3.

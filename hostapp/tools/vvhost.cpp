@@ -34,6 +34,7 @@
 #include "frame/host/online_help_mgr_intf.h"
 #include "frame/service_frame.h"
 #include "frame/text/text.h"
+#include "frame/text/format.h"
 #include "frame/scope.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
@@ -42,10 +43,12 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "hostapp/media_file.h"
 #include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
 #include "hostapp/shipped_files.h"
 #include "support/gbk.h"
+#include "withholding/dkdj_reg_info.h"
 
 namespace {
 
@@ -94,10 +97,17 @@ int Usage(FILE* out, int code) {
                "                       with each report of the current one and whether it is enabled\n"
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
                "               (company, default clerk, declaration account), looked up again\n"
-               "  enterprise [--answer NAME]  the home's agent's enterprise information from the\n"
-               "               sample bureau (6002 answer NAME: one, several, branches, nohead),\n"
-               "               its fields (the first of several enterprises chosen), and the\n"
-               "               bureau's identity check\n"
+               "  enterprise [--answer NAME | --media FILE]  the home's agent's enterprise\n"
+               "               information from the sample bureau (6002 answer NAME: one, several,\n"
+               "               branches, nohead), its fields (the first of several enterprises\n"
+               "               chosen) and the bureau's identity check; or read from the media\n"
+               "               FILE by the registration road\n"
+               "  register [--media FILE]  register the home's agent with its enterprise\n"
+               "               information and rule files from the sample bureau or the media\n"
+               "               FILE (the build's sample is moved to the home's key first)\n"
+               "  enter CODE   enter the local company CODE (its rule files refreshed from the\n"
+               "               home's media file) and print the frame caption\n"
+               "  switch CODE  make the local company of taxpayer number CODE current\n"
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
@@ -348,7 +358,12 @@ int NewDeclaration(Session& s, const std::vector<std::string>&) {
   vvhost::GlobalAccess& global = s.host.Global();
   global.platform->SetProductCode("97");
   global.platform->SetRegion("310101");
+  // The location code is no stored field: the current record and the stored
+  // local company each carry it.
   static_cast<vvhost::TKjywrInfo*>(global.current.get())->SetLocationCode("310101");
+  vv::ComPtr<vv::IKjywrInfos> locals = global.kjywrManager->GetAll();
+  for (int i = 0; i < locals->GetCount(); ++i)
+    if (auto* local = dynamic_cast<vvhost::TKjywrInfo*>(locals->Get(i).get())) local->SetLocationCode("310101");
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
 
@@ -569,18 +584,66 @@ bool OptionValue(const std::vector<std::string>& args, const char* name, std::st
   return true;
 }
 
+// The home's agent registered from the sample bureau (media FILE: from that media
+// file; one the build made is first moved to the home's key) with the terminal
+// progress bar. Prints the result and the error record's text; 0 on success.
+int RunRegistration(Session& s, vv::IDKDJManager& manager, const std::string& media) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager.CreateRegInfo("");
+  if (!regInfo) return 1;
+  if (!media.empty()) {
+    std::string file = media, error;
+    const std::string copy = global.subAppInfo->GetAppDir() + "media_registration.dat";
+    if (vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), copy, global.fileKey, error)) file = copy;
+    regInfo->SetRegMode(1);
+    regInfo->SetRegFile(file);
+  }
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const int result = manager.RegisterDKDJ(regInfo.get(), bar.get());
+  std::printf("RegisterDKDJ: %d\n%s\n", result, manager.GetErrorInfo()->GetErrorMsg().c_str());
+  return result == 0 ? 0 : 1;
+}
+
+// The rows of PZB of agent id.
+int StoredRuleFiles(vvhost::Database& db, int id) {
+  vv::ComPtr<vv::IDBQuery> q = db.NewQuery(nullptr);
+  if (!q->OpenSQL(vv::FormatSQL("SELECT COUNT(*) FROM PZB WHERE KJYWRID=%d", {id}))) return -1;
+  return q->GetFields()->Get(0)->AsInteger();
+}
+
+// The home's agent registered with its rule files: from the sample bureau, or from
+// the media file given.
+int Register(Session& s, const std::vector<std::string>& args) {
+  std::string media;
+  if (!OptionValue(args, "--media", media)) {
+    std::fprintf(stderr, "vvhost: --media needs a file\n");
+    return Usage(stderr, 64);
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !s.host.Global().current) return 1;
+  const int rc = RunRegistration(s, *manager, media);
+  std::printf("rule files stored: %d\n", StoredRuleFiles(*s.home->Db(), s.host.Global().current->GetKJYWRID()));
+  return rc;
+}
+
 // The home's agent's enterprise information from the sample bureau (answer
-// folder NAME of 6002, "one" without --answer), with the bureau's identity check.
+// folder NAME of 6002, "one" without --answer), with the bureau's identity check;
+// with --media FILE the registration road reads it from that media file.
 int Enterprise(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
-  std::string answer = "one";
-  if (!OptionValue(args, "--answer", answer)) {
-    std::fprintf(stderr, "vvhost: --answer needs a name\n");
+  std::string answer = "one", media;
+  if (!OptionValue(args, "--answer", answer) || !OptionValue(args, "--media", media)) {
+    std::fprintf(stderr, "vvhost: --answer and --media need a value\n");
     return Usage(stderr, 64);
   }
   global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager || !global.current) return 1;
+  if (!media.empty()) {
+    const int rc = RunRegistration(s, *manager, media);
+    if (rc == 0) PrintRecord(*global.current);
+    return rc;
+  }
   vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
   // Among several enterprises the first is chosen, as a user might.
   auto chooseFirst = [](vv::ComPtr<vv::IKjywrInfos> candidates, vv::ComPtr<vv::IKjywrInfo>& chosen) {
@@ -774,6 +837,53 @@ bool DownloadArgsFit(const std::vector<std::string>& a) {
   return roads <= 1;
 }
 
+// The local company of code, entered (its rule files refreshed from the home's
+// media file, the build's sample one moved there when the home has none), and the
+// frame caption it got.
+int Enter(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IKjywrInfo> record = global.kjywrManager->all->GetByKey(args[0]);
+  if (!record) {
+    std::printf("no local company %s\n", args[0].c_str());
+    return 1;
+  }
+  const std::string media = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
+  std::string error;
+  if (!std::filesystem::exists(media) &&
+      !vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media, global.fileKey, error))
+    std::fprintf(stderr, "vvhost: no media file: %s\n", error.c_str());
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const bool entered = manager->EnterCompany(record.get(), true, bar.get(), nullptr);
+  std::printf("EnterCompany: %s\n", entered ? "True" : "False");
+  if (!entered) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  global.platform->ClearCalls();
+  manager->RefreshFrameCompanyInfo();
+  const std::vector<vvhost::PlatformCall> captions = global.platform->CallsOf("SetFrameCaption");
+  std::printf("caption: %s\n", captions.empty() ? "(none)" : captions.back().args.at(1).c_str());
+  return 0;
+}
+
+// The current company changed to the local company of a taxpayer number.
+int Switch(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  const int result = manager->ChangeCompany(args[0]);
+  std::printf("ChangeCompany: %d\n", result);
+  if (result != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::IKjywrInfo& current = *s.host.Global().current;
+  std::printf("current company: %d %s %s\n", current.GetKJYWRID(), current.GetKJYWRBM().c_str(),
+              current.GetKJYWRMC().c_str());
+  return 0;
+}
+
 // --- the income month, the page size, the to-do file and the filing period ---
 
 // The income month of the home: as stored, else the clock's month.
@@ -899,8 +1009,12 @@ constexpr Command kCommands[] = {
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
-    {"enterprise", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--answer"); },
+    {"enterprise", true,
+     [](const Args& a) { return a.empty() || (a.size() == 2 && (a[0] == "--answer" || a[0] == "--media")); },
      &Enterprise},
+    {"register", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--media"); }, &Register},
+    {"enter", true, [](const Args& a) { return a.size() == 1; }, &Enter},
+    {"switch", true, [](const Args& a) { return a.size() == 1; }, &Switch},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"download", true, &DownloadArgsFit, &Download},
