@@ -37,7 +37,9 @@ agent=91310000000000001X
 steps=(
   "services|-|services|service\(s\) registered"
   "database upgrade|home|upgrade|^version after:"
-  "enterprise information from the sample bureau|home|enterprise|^KJYWRMC="
+  "registering the withholding agent from the sample bureau|home|register|^rule files stored:"
+  "entering the agent|home|enter $agent|^caption:"
+  "enterprise information and identity check|home|enterprise|^VerifyCurrentIdentity:"
   "the bureau's companies for the agent|home|download|^company "
   "approved information of the agent|home|approved $agent|rule group\(s\) stored"
   "agents with taxpayer data|home|agents $month|agent\(s\)"
