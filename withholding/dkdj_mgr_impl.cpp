@@ -113,13 +113,7 @@ void UnRegisterDKDJManager() { UnRegisterServiceClassByGUID(IDKDJManager::kIID);
 
 int TDKDJManager::Init_DateFmt() {
   return RunGuarded("TDKDJManager.Init_DateFmt", FErrorInfo, kResultFail, [] {
-    TFormatSettings& settings = ProcessFormatSettings();
-    settings.dateSeparator = '-';
-    settings.timeSeparator = ':';
-    settings.timeAMString.clear();
-    settings.timePMString.clear();
-    settings.longDateFormat = "yyyy-MM-dd";
-    settings.shortTimeFormat = "hh:nn:ss";
+    UseClientFormatSettings();
     return kResultOk;
   });
 }

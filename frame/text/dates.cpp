@@ -347,6 +347,16 @@ const TFormatSettings& ModuleFormatSettings() { return FrameOwned<DateSettingsSt
 
 TFormatSettings& ProcessFormatSettings() { return FrameOwned<DateSettingsState>().process; }
 
+void UseClientFormatSettings() {
+  TFormatSettings& settings = ProcessFormatSettings();
+  settings.dateSeparator = '-';
+  settings.timeSeparator = ':';
+  settings.timeAMString.clear();
+  settings.timePMString.clear();
+  settings.longDateFormat = "yyyy-MM-dd";
+  settings.shortTimeFormat = "hh:nn:ss";
+}
+
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
     return false;

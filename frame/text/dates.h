@@ -42,6 +42,9 @@ TFormatSettings UserLocaleSettings();
 const TFormatSettings& ModuleFormatSettings();
 // The process's current settings, which the withholding manager changes at start.
 TFormatSettings& ProcessFormatSettings();
+// The client's own settings in the process's: "-" and ":" as separators, no
+// morning and afternoon markers, long dates "yyyy-MM-dd", short times "hh:nn:ss".
+void UseClientFormatSettings();
 
 TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);

@@ -22,6 +22,7 @@
 #include "config/menu_codes.h"
 #include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
+#include "frame/host/dkdj_company_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/dlb_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
@@ -81,7 +82,12 @@ int Usage() {
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
-               "                       current company and income month\n");
+               "                       current company and income month\n"
+               "  companies            the home's local companies: id, code, name, valid\n"
+               "  companies update CODE [--media FILE]  bring company CODE up to date from the\n"
+               "                       bureau's approved information (or the media FILE)\n"
+               "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE\n"
+               "  companies unregister CODE  unregister company CODE\n");
   return 64;
 }
 
@@ -520,6 +526,76 @@ int AgentSwitch(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The company manager of the library.
+vv::ComPtr<vv::IDKDJCompanyManager> CompanyManager(Session& s) {
+  return CreateLibraryService<vv::IDKDJCompanyManager>(s);
+}
+
+void PrintCompany(vv::IKjywrInfo* c) {
+  std::printf("company %d %s %s valid=%d\n", c->GetKJYWRID(), c->GetKJYWRBM().c_str(), c->GetKJYWRMC().c_str(),
+              c->IsValid() ? 1 : 0);
+}
+
+// The manager's company of code: the first valid one, else the first of that code.
+vv::ComPtr<vv::IKjywrInfo> CompanyOfCode(vv::IKjywrInfos* all, const std::string& code) {
+  vv::ComPtr<vv::IKjywrInfo> found;
+  for (int i = 0; all && i < all->GetCount(); ++i) {
+    vv::ComPtr<vv::IKjywrInfo> c = all->Get(i);
+    if (!c || c->GetKJYWRBM() != code) continue;
+    if (c->IsValid()) return c;
+    if (!found) found = c;
+  }
+  return found;
+}
+
+int CompanyFailure(vv::IDKDJCompanyManager* manager, const char* what) {
+  std::printf("%s failed: %s\n", what, manager->GetErrorInfo()->GetErrorMsg().c_str());
+  return 1;
+}
+
+// The local companies, and the update, saving and unregistration of one of them.
+int Companies(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
+  if (!manager) return 1;
+  vv::ComPtr<vv::IKjywrInfos> all = manager->GetAllCompanies();
+  if (!all) return CompanyFailure(manager.get(), "GetAllCompanies");
+  if (args.empty()) {
+    for (int i = 0; i < all->GetCount(); ++i) PrintCompany(all->Get(i).get());
+    std::printf("%d company(ies)\n", all->GetCount());
+    return 0;
+  }
+  vv::ComPtr<vv::IKjywrInfo> company = CompanyOfCode(all.get(), args[1]);
+  if (!company) {
+    std::printf("no company %s\n", args[1].c_str());
+    return 1;
+  }
+  if (args[0] == "update") {
+    // The sample portal registers the company under a region of its own.
+    if (s.host.Global().platform->GetCurrentXZQHDM().empty()) s.host.Global().platform->SetRegion("310101");
+    std::string params;
+    if (args.size() == 4) s.host.Global().baseFuncs->SetParam(params, "MediaFile", args[3]);
+    const int result = manager->UpdateCompanyInfo(company.get(), params, nullptr);
+    std::printf("UpdateCompanyInfo: %d\n", result);
+    if (result != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    PrintCompany(company.get());
+    return result == 0 ? 0 : 1;
+  }
+  if (args[0] == "save") {
+    if (manager->SaveCompany(company.get(), args[2]) != 0) return CompanyFailure(manager.get(), "SaveCompany");
+  } else if (!manager->UnRegisteCompany(company.get())) {
+    return CompanyFailure(manager.get(), "UnRegisteCompany");
+  }
+  PrintCompany(company.get());
+  return 0;
+}
+
+bool CompaniesArgsFit(const std::vector<std::string>& a) {
+  if (a.empty()) return true;
+  if (a[0] == "update") return a.size() == 2 || (a.size() == 4 && a[2] == "--media");
+  if (a[0] == "save") return a.size() == 3;
+  return a[0] == "unregister" && a.size() == 2;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -557,6 +633,7 @@ constexpr Command kCommands[] = {
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
+    {"companies", true, &CompaniesArgsFit, &Companies},
 };
 
 }  // namespace

@@ -1,0 +1,467 @@
+#include "company/dkdj_company_mgr_impl.h"
+
+#include <cmath>
+
+#include "frame/accessors.h"
+#include "frame/clock.h"
+#include "frame/error_codes.h"
+#include "frame/error_info.h"
+#include "frame/exceptions.h"
+#include "frame/host/base_funcs_intf.h"
+#include "frame/host/db_intf.h"
+#include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
+#include "frame/progress_view.h"
+#include "frame/scope.h"
+#include "frame/service_frame.h"
+#include "frame/text/dates.h"
+#include "frame/text/format.h"
+#include "frame/text/text.h"
+#include "frame/trace.h"
+
+namespace vv {
+
+namespace {
+
+constexpr const char* kStartTypeProduct = "VQT2";
+constexpr const char* kStartTypeKey = "STARTTYPE";
+
+constexpr const char* kDescribeCompaniesSQL = "SELECT * FROM KJYWRXXB";
+constexpr const char* kDescribeCompaniesHead = "当前数据库企业信息列表：";
+constexpr const char* kHDXXCountSQL =
+    "SELECT SUM(HDXX) AS HDXXCOUNT FROM (SELECT COUNT(1) AS HDXX FROM PZB_NEW WHERE KJYWRID = %d UNION SELECT "
+    "COUNT(1) AS HDXX FROM PZB WHERE KJYWRID = %d)";
+
+constexpr const char* kUpdateProgressText = "正在更新企业信息，请稍候...";
+constexpr const char* kProgressCaption = "进度";
+constexpr const char* kCheckingCaption = "正在校验授权信息，请稍候...";
+constexpr const char* kDownloadingCaption = "正在下载核定信息，请稍候...";
+constexpr const char* kProcessingCaption = "正在处理企业信息，请稍候...";
+
+constexpr const char* kUnRegisteOperLog = "注销企业：ID【%d】，税号【%s】，申报方式【%d】，登记序号【%s】";
+
+// The log texts and their first and later setter lines of each logged view.
+struct ViewLines {
+  const char* first;
+  const char* replaced;
+};
+constexpr ViewLines kMutilSelectorLines = {"DKDJCompanyManager.MutilSelector 多企业管理界面初始化。",
+                                           "DKDJCompanyManager.MutilSelector 多企业管理界面被重置。"};
+constexpr ViewLines kCompanyPickerLines = {"DKDJCompanyManager.CompanyPicker 报验户选择器初始化。",
+                                           "DKDJCompanyManager.CompanyPicker 报验户选择器被重置。"};
+constexpr ViewLines kBranchSetterLines = {"DKDJCompanyManager.BranchSetter 分部门设置初始化。",
+                                          "DKDJCompanyManager.BranchSetter 分部门设置被重置。"};
+constexpr ViewLines kRegisteViewLines = {"DKDJCompanyManager.RegisteView 注册向导界面初始化。",
+                                         "DKDJCompanyManager.RegisteView 注册向导界面被重置。"};
+constexpr ViewLines kLoginViewLines = {"DKDJCompanyManager.LoginView 登录界面初始化。",
+                                       "DKDJCompanyManager.LoginView 登录界面被重置。"};
+constexpr ViewLines kBranchSelectorLines = {"DKDJCompanyManager.BranchSelector 分部门选择界面初始化。",
+                                            "DKDJCompanyManager.BranchSelector 分部门选择界面被重置。"};
+constexpr ViewLines kOperatorCollectorLines = {"DKDJCompanyManager.OperatorCollector 操作员采集界面初始化。",
+                                               "DKDJCompanyManager.OperatorCollector 操作员采集界面被重置。"};
+
+// Stores view in field with its setter's log line.
+template <class V>
+void SetLoggedView(ComPtr<V>& field, V* view, const ViewLines& lines) {
+  LogMsg(field ? lines.replaced : lines.first);
+  field = view;
+}
+
+// A new record with company's properties.
+ComPtr<IKjywrInfo> CopyOf(IKjywrInfo* company) {
+  ComPtr<IKjywrInfo> copy = Required(GlobalAccess()->NewKjywrInfo(), "扣缴义务人信息");
+  copy->AssignProps(company);
+  return copy;
+}
+
+bool SameDay(TDateTime a, TDateTime b) { return std::floor(a) == std::floor(b); }
+
+}  // namespace
+
+// --- the change text --------------------------------------------------------------
+
+std::vector<CompanyChange> ParseCompanyChanges(const std::string& changes) {
+  std::vector<CompanyChange> items;
+  size_t start = 0;
+  while (start <= changes.size()) {
+    size_t end = changes.find(';', start);
+    if (end == std::string::npos) end = changes.size();
+    std::string item = Trim(changes.substr(start, end - start));
+    start = end + 1;
+    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) continue;
+    items.push_back({item.substr(0, eq), item.substr(eq + 1)});
+  }
+  return items;
+}
+
+// --- the service unit ----------------------------------------------------------------
+
+const ClassRef kTDKDJCompanyManagerClass = MakeClassRef<TDKDJCompanyManager>();
+
+void RegisterDKDJCompanyManager() {
+  RegisterServiceClassByGUID(IDKDJCompanyManager::kIID, &kTDKDJCompanyManagerClass);
+}
+void UnRegisterDKDJCompanyManager() { UnRegisterServiceClassByGUID(IDKDJCompanyManager::kIID); }
+
+// --- construction -----------------------------------------------------------------------
+
+TDKDJCompanyManager::TDKDJCompanyManager() {
+  RunUntraced("TDKDJCompanyManager.Create", static_cast<IErrorInfo*>(nullptr), [&] { FErrorInfo = NewErrorInfo(); });
+  RunUntraced("TDKDJCompanyManager.Create", FErrorInfo, [&] {
+    FCompanyList = RequireKjywrInfoManager()->NewKjywrInfos();
+    std::string params;
+    if (RequirePlatformManager()->GetProductCode() == kStartTypeProduct)
+      RequireBaseFuncs()->SetParam(params, kStartTypeKey, "1");
+    InitDKDJBaseInfo(params);
+  });
+  RunUntraced("TDKDJCompanyManager.Create", FErrorInfo, [&] {
+    FManagHelper = Make<TDKDJManageHelper>([this] { return GetAllCompanies(); });
+    FCompanyDownLoader = Make<TDKDJCompanyDownLoader>();
+    FHDXXDownloader = Make<TDKDJHdxxDownLoader>();
+    FEpportalReact = std::make_unique<TEpportalReact>();
+  });
+  FRandom.seed(static_cast<unsigned>(GetTickCount() ^ static_cast<unsigned>(Now() * 86400000.0)));
+}
+
+void TDKDJCompanyManager::InitDKDJBaseInfo(const std::string& params) {
+  RunGuarded("TDKDJCompanyManager.InitDKDJBaseInfo", FErrorInfo, [&] {
+    UseClientFormatSettings();
+    GlobalAccess()->InitEnv(params);
+  });
+}
+
+// --- views ------------------------------------------------------------------------------
+
+void TDKDJCompanyManager::SetMutilSelector(IDKDJMutilSelector* view) {
+  SetLoggedView(FMutilSelector, view, kMutilSelectorLines);
+}
+void TDKDJCompanyManager::SetCompanyPicker(IDKDJCompanyPicker* view) {
+  SetLoggedView(FCompanyPicker, view, kCompanyPickerLines);
+}
+void TDKDJCompanyManager::SetBranchSetter(IDKDJBranchSetter* view) {
+  SetLoggedView(FBranchSetter, view, kBranchSetterLines);
+}
+void TDKDJCompanyManager::SetRegisteView(IDKDJRegisteView* view) {
+  SetLoggedView(FRegisteView, view, kRegisteViewLines);
+}
+void TDKDJCompanyManager::SetLoginView(IDKDJLoginView* view) { SetLoggedView(FLoginView, view, kLoginViewLines); }
+void TDKDJCompanyManager::SetBranchSelector(IDKDJBranchSelector* view) {
+  SetLoggedView(FBranchSelector, view, kBranchSelectorLines);
+}
+void TDKDJCompanyManager::SetOperatorCollector(IDKDJOperatorCollector* view) {
+  SetLoggedView(FOperatorCollector, view, kOperatorCollectorLines);
+}
+
+ComPtr<IDKDJRegisteInfo> TDKDJCompanyManager::NewRegisteInfo() { return Make<TDKDJRegisteInfo>(); }
+
+// --- the login road and the registration ---------------------------------------------------
+
+bool TDKDJCompanyManager::SystemLogin(IProgressView*) {
+  return RunGuarded("TDKDJCompanyManager.SystemLogin", FErrorInfo, false, [&] {
+    FErrorInfo->SetError(kErrBusiness, kMgrNotBuiltMsg);
+    return false;
+  });
+}
+
+bool TDKDJCompanyManager::Login(IKjywrInfo*, IProgressView*) {
+  return RunGuarded("TDKDJCompanyManager.Login", FErrorInfo, false, [&] {
+    FErrorInfo->SetError(kErrBusiness, kMgrNotBuiltMsg);
+    return false;
+  });
+}
+
+void TDKDJCompanyManager::RegisteCompany(IDKDJRegisteInfo*, IProgressView*, ComPtr<IKjywrInfo>& company) {
+  company = nullptr;
+  RunGuarded("TDKDJCompanyManager.RegisteCompany", FErrorInfo,
+             [&] { FErrorInfo->SetError(kErrBusiness, kMgrNotBuiltMsg); });
+}
+
+// --- the company lists --------------------------------------------------------------------
+
+ComPtr<IKjywrInfos> TDKDJCompanyManager::GetAllCompanies() {
+  if (!FManagHelper) {
+    Fail("TDKDJCompanyManager.GetAllCompanies FManagHelper = ni，提示：", kMgrNoStoreMsg);
+    return nullptr;
+  }
+  if (!FCompanyList || FCompanyList->GetCount() == 0) {
+    // The store answers no list on failure; the manager keeps its own (empty) one.
+    ComPtr<IKjywrInfos> loaded = FCompanyList;
+    if (FManagHelper->LoadCompanies(loaded))
+      FCompanyList = loaded;
+    else
+      TakeError(FManagHelper->GetErrorInfo().get());
+    if (!FCompanyList) FCompanyList = RequireKjywrInfoManager()->NewKjywrInfos();
+  }
+  if (!FDBListLogged) {
+    const std::string text = DescribeDBCompanyList();
+    LogMsg(text);
+    FDBListLogged = !text.empty();
+  }
+  return FCompanyList;
+}
+
+std::string TDKDJCompanyManager::DescribeDBCompanyList() {
+  ComPtr<IDBQuery> query = RequireDBMechanism()->NewQuery(nullptr);
+  if (!query || !query->OpenSQL(kDescribeCompaniesSQL)) {
+    FErrorInfo->SetError(kErrDatabase, kErrDatabaseMsg);
+    LogMsg(std::string("SQL ERROR: ") + kDescribeCompaniesSQL);
+    return "";
+  }
+  std::string text = kDescribeCompaniesHead;
+  for (; !query->Eof(); query->Next()) {
+    ComPtr<IDBFields> fields = query->GetFields();
+    text += Format("%s_%s|", {fields->FieldByName("KJYWRBM")->AsString(),
+                              std::to_string(fields->FieldByName("KJYWRID")->AsInteger())});
+  }
+  return text;
+}
+
+ComPtr<IKjywrInfos> TDKDJCompanyManager::GetValidCompanies() {
+  return RunGuarded("TDKDJCompanyManager.GetValidCompanies", FErrorInfo, ComPtr<IKjywrInfos>(), [&] {
+    ComPtr<IKjywrInfos> all = GetAllCompanies();
+    if (!all) return ComPtr<IKjywrInfos>();
+    ComPtr<IKjywrInfos> valid = Required(RequireKjywrInfoManager()->NewKjywrInfos(), "扣缴义务人列表");
+    for (int i = 0; i < all->GetCount(); ++i)
+      if (ComPtr<IKjywrInfo> c = all->Get(i); c && c->IsValid()) valid->Add(c.get());
+    return valid;
+  });
+}
+
+bool TDKDJCompanyManager::IsKnownCompany(IKjywrInfo* company) {
+  if (!company) return false;
+  if (FCompanyList && FCompanyList->IndexOf(company) >= 0) return true;
+  ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
+  return current && current.get() == company;
+}
+
+// --- the update -------------------------------------------------------------------------------
+
+int TDKDJCompanyManager::UpdateCompanyInfo(IKjywrInfo* company, const std::string& params,
+                                           IProgressView* progress) {
+  return RunGuarded("TDKDJCompanyManager.UpdateCompanyInfo", FErrorInfo, kResultFail, [&] {
+    if (!company) {
+      Fail("TDKDJCompanyManager.UpdateCompanyInfo AKJYWR = nil，详情：", kUpdateNoCompanyMsg);
+      return kResultFail;
+    }
+    if (!IsKnownCompany(company)) {
+      FErrorInfo->SetError(kErrBusiness, kUnknownCompanyMsg);
+      ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
+      LogMsg("TDKDJCompanyManager.UpdateCompanyInfo 更新企业信息时传入的扣缴义务人实例异常：" +
+             Format("FCompanyList.IndexOf(AKJYWR) = %d，AKJYWR <> KjywrInfo = %s，提示：%s",
+                    {FCompanyList ? FCompanyList->IndexOf(company) : -1,
+                     current.get() != company ? "True" : "False", kUnknownCompanyMsg}));
+      return kResultFail;
+    }
+    ComPtr<IProgressView> view = ProgressOrDefault(progress);
+    return DoUpdateCompanyInfo(company, params, view.get());
+  });
+}
+
+int TDKDJCompanyManager::DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params,
+                                             IProgressView* progress) {
+  ComPtr<IProgressView> view = ProgressOrDefault(progress);
+  view->Start(kUpdateProgressText, 100, kProgressCaption);
+  ProgressGuard finish(view.get());
+  return RunGuarded("TDKDJCompanyManager.DoUpdateCompanyInfo", FErrorInfo, kResultFail, [&] {
+    if (!company) {
+      Fail("TDKDJCompanyManager.DoUpdateCompanyInfo AKJYWR = nil，详情：", kUpdateFailedMsg);
+      return kResultFail;
+    }
+    if (!FHDXXDownloader) {
+      Fail("TDKDJCompanyManager.DoUpdateCompanyInfo FHDXXDownloader = nil，详情：", kUpdateFailedMsg);
+      return kResultFail;
+    }
+    view->SetPosition(RandomBelow(10));
+    view->SetCaption(kCheckingCaption);
+    if (!FEpportalReact->BaseInfoPerfection(company)) {
+      TakeError(FEpportalReact->FErrorInfo.get());
+      return kResultFail;
+    }
+
+    ComPtr<IKjywrInfo> copy = CopyOf(company);
+    int r = kResultFail;
+    if (SameDay(company->GetHDXXTime(), Now())) {
+      r = kResultOk;
+      LogMsg(Format("TDKDJCompanyManager.DoUpdateCompanyInfo 登记序号【%s】，税号【%s】，名称【%s】当日已更新过核定信息，"
+                    "本次不再更新。",
+                    {company->GetDJXH(), company->GetKJYWRBM(), company->GetKJYWRMC()}));
+    } else {
+      const std::string mediaFile = RequireBaseFuncs()->GetParam(params, kMediaFileKey);
+      view->SetPosition(RandomBelow(40));
+      view->SetCaption(kDownloadingCaption);
+      if (!mediaFile.empty()) {
+        r = FHDXXDownloader->DoImportMedia(copy.get(), mediaFile, nullptr);
+      } else if (!copy->GetDJXH().empty()) {
+        r = FHDXXDownloader->DoDownLoad(copy.get(), nullptr);
+      } else if (IntPropOf(copy.get(), "SBMS") == 0) {
+        std::string dataDir = RequireSubAppInfo()->GetDataDir();
+        if (!dataDir.empty() && dataDir.back() != '/') dataDir += '/';
+        r = FHDXXDownloader->DoImportMedia(copy.get(), dataDir + kRevenueMediaFile, nullptr);
+      } else {
+        FErrorInfo->SetError(kErrBusiness, kUpdateNoDJXHMsg);
+        LogMsg("TDKDJCompanyManager.DoUpdateCompanyInfo 网络申报模式更新企业信息时登记序号为空。");
+        return kResultFail;
+      }
+    }
+    const int position = view->GetPosition();
+    view->SetPosition(position + RandomBelow(100 - position));
+    view->SetCaption(kProcessingCaption);
+
+    if (r == kResultOk) {
+      copy->SetHDXXTime(Now());
+    } else {
+      TakeError(FHDXXDownloader->GetErrorInfo().get());
+      LogMsg("TDKDJCompanyManager.DoUpdateCompanyInfo 更新核定信息失败，提示：" + FErrorInfo->GetErrorMsg());
+      // Approved information stored earlier lets the company go on with it; a
+      // media file asked for explicitly must have been read.
+      if (!IsCompanyHasHDXX(company) || params.find(kMediaFileKey) != std::string::npos) return kResultFail;
+    }
+
+    // The record store matches the copy by the code the company is stored under.
+    const std::string delivered = copy->GetKJYWRBM();
+    copy->SetKJYWRBM(company->GetKJYWRBM());
+    copy->SetSWDJZH(company->GetKJYWRBM());
+    const bool saved = FManagHelper->SaveCompany(copy.get());
+    copy->SetKJYWRBM(delivered);
+    copy->SetSWDJZH(delivered);
+    if (!saved) {
+      TakeError(FManagHelper->GetErrorInfo().get());
+      return kResultFail;
+    }
+
+    if (ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo(); current && current.get() == company) {
+      if (!FLoginKjywr) throw Exception(kUpdateNoLoginCompanyMsg);
+      LogMsg("TDKDJCompanyManager.DoUpdateCompanyInfo 根据全局的KjywrInfo更新企业信息");
+      FLoginKjywr->AssignProps(copy.get());
+    }
+
+    if (!SameText(delivered, company->GetKJYWRBM())) {
+      FEpportalReact->ChangeKJYWRBM(company, copy.get());
+      Sleep(10);
+      return kUpdateTaxNoChanged;
+    }
+    company->AssignProps(copy.get());
+    if (!FEpportalReact->UpdateCompanyInfo(copy.get())) {
+      TakeError(FEpportalReact->FErrorInfo.get());
+      return kResultFail;
+    }
+    FEpportalReact->RefreshFrameCompanyInfo(copy.get());
+    // A tolerated download failure leaves the update failed, its reason kept.
+    return r == kResultOk ? kUpdateDone : kResultFail;
+  });
+}
+
+bool TDKDJCompanyManager::IsCompanyHasHDXX(IKjywrInfo* company) {
+  return RunGuarded("TDKDJCompanyManager.IsCompanyHasHDXX", FErrorInfo, false, [&] {
+    ComPtr<IDBMechanism> db = RequireDBMechanism();
+    ComPtr<IDBQuery> query = db->NewQuery(nullptr);
+    if (!query) {
+      Fail("TDKDJCompanyManager.IsCompanyHasHDXX 创建数据库查询接口失败，提示：", kHDXXQueryFailedMsg);
+      return false;
+    }
+    if (!db->TableExists("PZB_NEW")) {
+      Fail("TDKDJCompanyManager.IsCompanyHasHDXX 核定信息配置表不存在，提示：", kHDXXNoTableMsg);
+      return false;
+    }
+    const int id = company ? company->GetKJYWRID() : -1;
+    const std::string sql = Format(kHDXXCountSQL, {id, id});
+    if (!query->OpenSQL(sql)) {
+      FErrorInfo->SetError(kErrBusiness, kHDXXQueryFailedMsg);
+      LogMsg(Format("TDKDJCompanyManager.IsCompanyHasHDXX 执行SQL【%s】失败，提示：%s。", {sql, kHDXXQueryFailedMsg}));
+      return false;
+    }
+    if (query->RecordCount() != 1 || query->Eof()) return false;
+    ComPtr<IDBValue> count = query->GetFields()->Get(0);
+    return !count->IsNull() && count->AsInteger() > 0;
+  });
+}
+
+// --- saving and unregistration -------------------------------------------------------------------
+
+int TDKDJCompanyManager::SaveCompany(IKjywrInfo* company, const std::string& changes) {
+  return RunGuarded("TDKDJCompanyManager.SaveCompany", FErrorInfo, kResultFail, [&] {
+    if (!FManagHelper) {
+      Fail("TDKDJCompanyManager.SaveCompany FManagHelper = nil，提示：", kSaveNoStoreMsg);
+      return kResultFail;
+    }
+    if (!IsKnownCompany(company)) {
+      Fail("TDKDJCompanyManager.SaveCompany AKJYWR 在缓存的内存中不存在，提示：", kSaveUnknownCompanyMsg);
+      return kResultFail;
+    }
+    ComPtr<IKjywrInfo> copy = CopyOf(company);
+    for (const CompanyChange& change : ParseCompanyChanges(changes)) {
+      const int index = copy->IndexOfProp(change.name);
+      if (index >= 0) copy->SetPropText(index, change.value);
+    }
+    if (!FManagHelper->SaveCompany(copy.get())) {
+      TakeError(FManagHelper->GetErrorInfo().get());
+      return kResultFail;
+    }
+    if (ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo(); current && current.get() == company) {
+      if (!FLoginKjywr) throw Exception(kSaveNoLoginCompanyMsg);
+      FLoginKjywr->AssignProps(copy.get());
+    }
+    company->AssignProps(copy.get());
+    return kResultOk;
+  });
+}
+
+bool TDKDJCompanyManager::UnRegisteCompany(IKjywrInfo* company) {
+  return RunGuarded("TDKDJCompanyManager.UnRegisteCompany", FErrorInfo, false, [&] {
+    if (!company) {
+      Fail("TDKDJCompanyManager.UnRegisteCompany AKJYWR = nil，详情：", kUnRegisteFailedMsg);
+      return false;
+    }
+    ComPtr<IKjywrInfos> valid = GetValidCompanies();
+    if (!valid || valid->IndexOf(company) < 0) {
+      FErrorInfo->SetError(kErrBusiness, kUnRegisteInvalidMsg);
+      return false;
+    }
+    bool result = false;
+    // A save that fails or raises leaves the company valid in memory.
+    ScopeExit restore("TDKDJCompanyManager.UnRegisteCompany", [&] {
+      if (!result) company->SetValid(true);
+    });
+    company->SetValid(false);
+    result = FManagHelper->SaveCompany(company);
+    if (!result) {
+      TakeError(FManagHelper->GetErrorInfo().get());
+      return false;
+    }
+    FEpportalReact->DeleteEpportalCompany(company);
+    GlobalAccess()->WriteOperLog(Format(kUnRegisteOperLog, {company->GetKJYWRID(), company->GetKJYWRBM(),
+                                                            IntPropOf(company, "SBMS"), company->GetDJXH()}));
+    return true;
+  });
+}
+
+void TDKDJCompanyManager::RefreshCustomedFrameInfo(IKjywrInfo* company) {
+  RunGuarded("TDKDJCompanyManager.RefreshCustomedFrameInfo", FErrorInfo, [&] {
+    if (!FEpportalReact) {
+      RequireUIManager()->ShowMessage(kRefreshFrameFailedMsg, 0);
+      LogMsg("TDKDJCompanyManager.RefreshCustomedFrameInfo FEpportalReact = nil，刷新企业信息失败。");
+      return;
+    }
+    FEpportalReact->RefreshFrameCompanyInfo(company);
+  });
+}
+
+// --- small helpers ----------------------------------------------------------------------------------
+
+int TDKDJCompanyManager::RandomBelow(int bound) {
+  if (bound <= 0) return 0;
+  return std::uniform_int_distribution<int>(0, bound - 1)(FRandom);
+}
+
+void TDKDJCompanyManager::TakeError(IErrorInfo* source) {
+  if (source && FErrorInfo) FErrorInfo->Assign(source);
+}
+
+void TDKDJCompanyManager::Fail(const std::string& logPrefix, const char* msg) {
+  if (FErrorInfo) FErrorInfo->SetError(kErrBusiness, msg);
+  LogMsg(logPrefix + msg);
+}
+
+}  // namespace vv
