@@ -111,7 +111,8 @@ int TDKDJCompanyDownLoader::DoDownLoad(IDKDJRegisteInfo* info, ComPtr<IKjywrInfo
       FErrorInfo->SetMsg(kDownloadNoAnswerMsg);
       return kDownloadNoAnswer;
     }
-    if (executed == -1) {
+    // Any result but success is a failure: an answer that came with one is not trusted.
+    if (executed != 0) {
       FErrorInfo->Assign(channel->GetLastError().get());
       return kDownloadFailed;
     }

@@ -78,7 +78,7 @@ class TColumnSetItems final : public TItemsImpl<IColumnSetItems> {
  public:
   using TItemsImpl<IColumnSetItems>::SetItem;
   ComPtr<IColumnSetItem> GetColumnSetItem(int index) override { return ItemAs<IColumnSetItem>(index); }
-  void SetItem(int index, IColumnSetItem* item) override { TItemsImpl<IColumnSetItems>::SetItem(index, item); }
+  void SetItem(int index, IColumnSetItem* item) override { TItemsImpl<IColumnSetItems>::SetItem(index, static_cast<IInterface*>(item)); }
   ComPtr<IColumnSetItem> FindColumnSetItem(const std::string& fieldName) override;
   void ClearSortDirection() override;
 };

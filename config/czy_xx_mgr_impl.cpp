@@ -288,7 +288,9 @@ int TCZYManager::CheckPassword(const std::string& password) {
     const std::string digest = platform->EncodePassword(Md5Hex(bytes));
     // 3. Both are compared whatever the first gives, so that the time taken does
     //    not tell which form is stored.
-    const bool right = SameEncoded(FMM, plain) | SameEncoded(FMM, digest);
+    const bool matchesPlain = SameEncoded(FMM, plain);
+    const bool matchesDigest = SameEncoded(FMM, digest);
+    const bool right = matchesPlain || matchesDigest;
     return right ? kResultOk : Refuse(kWrongPasswordMsg);
   });
 }

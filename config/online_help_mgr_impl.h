@@ -66,7 +66,7 @@ class TOLHelpList final : public TItemsImpl<IOLHelpList> {
   using TItemsImpl<IOLHelpList>::SetItem;
 
   ComPtr<IHelpItem> GetHelpItem(int index) override { return ItemAs<IHelpItem>(index); }
-  void SetItem(int index, IHelpItem* item) override { TItemsImpl<IOLHelpList>::SetItem(index, item); }
+  void SetItem(int index, IHelpItem* item) override { TItemsImpl<IOLHelpList>::SetItem(index, static_cast<IInterface*>(item)); }
   ComPtr<IHelpItem> NewHelpItem() override { return Make<THelpItem>(); }
 
   // The first entry, from index 0, whose Key equals key exactly; none when no

@@ -218,7 +218,7 @@ class TRepFillModeItems final : public TRFModeItemsImpl<IRepFillModeItems, IRepF
     const int index = IndexOfMode(mode);
     if (index >= 0) SetItem(index, item);
   }
-  void SetItem(int index, IRepFillModeItem* item) override { TItemsImpl<IRepFillModeItems>::SetItem(index, item); }
+  void SetItem(int index, IRepFillModeItem* item) override { TItemsImpl<IRepFillModeItems>::SetItem(index, static_cast<IInterface*>(item)); }
   int IndexOfMode(int32_t mode) override {
     return FindIndex([&](IRepFillModeItem& m) { return m.GetMode() == mode; });
   }

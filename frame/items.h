@@ -50,6 +50,9 @@ class TItemsImpl : public Implements<RefCountedObject, I> {
   static_assert(std::is_base_of_v<IItems, I>, "an item list implements IItems");
 
  public:
+  // The typed Add and SetItem of I stay visible beside the untyped ones below.
+  using I::Add;
+  using I::SetItem;
   ComPtr<IInterface> GetItem(int index) override {
     if (index < 0 || index >= Count()) return nullptr;
     return items_[static_cast<size_t>(index)];

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
 #include "frame/text/text.h"
 #include "frame/text/params.h"
@@ -234,6 +235,18 @@ std::string BaseFuncs::GetTempFileName(const std::string& ext) {
   }
 }
 
+std::string BaseFuncs::NewGuidName() {
+  Note("NewGuidName");
+  unsigned char b[16];
+  if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no random bytes for a unique name");
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
+}
+
 bool BaseFuncs::DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) {
   Note("DecryptFile", {src, dst, std::to_string(flags)});
   lastError.clear();
@@ -268,10 +281,15 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
 
   for (int rc = unzGoToFirstFile(z.get()); rc == UNZ_OK; rc = unzGoToNextFile(z.get())) {
     unz_file_info64 info{};
+    // minizip copies a name that does not fit without its terminator: look at the length first.
     char name[1024];
+    if (unzGetCurrentFileInfo64(z.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      return (lastError = "damaged archive"), false;
+    if (info.size_filename >= sizeof name) return (lastError = "entry name too long"), false;
     if (unzGetCurrentFileInfo64(z.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
       return (lastError = "damaged archive"), false;
-    const std::string entry = name;
+    const std::string entry(name, info.size_filename);
+    if (entry.find('\0') != std::string::npos) return (lastError = "damaged archive"), false;
     if (!SafeEntryName(entry)) return (lastError = "entry leaves the folder: " + entry), false;
     const std::string target = dir + entry;
     if (entry.back() == '/') {

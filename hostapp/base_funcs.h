@@ -37,6 +37,8 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   // system's temporary folder.
   std::string GetTempDir() override;
   std::string GetTempFileName(const std::string& ext) override;
+  // A new random GUID's text without braces ("8-4-4-4-12" upper-case hex digits).
+  std::string NewGuidName() override;
   // Recorded as "DecryptFile(src, dst, flags)"; False also for an empty key, a
   // file too short to hold an IV and a block, and a wrong key (bad padding).
   bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) override;

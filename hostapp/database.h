@@ -4,9 +4,11 @@
 // this header adds what the host and its tests see.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/com.h"
 #include "frame/host/db_intf.h"
@@ -65,6 +67,11 @@ class Database final : public vv::Implements<vv::RefCountedObject, vv::IDBMechan
   // True when the database rolled the open transaction back by itself: every
   // statement fails until the caller's Rollback (or Commit) ends it.
   bool TransactionFailed() const { return failed_; }
+  // Runs action once the open transaction has ended at its outermost level,
+  // committed or rolled back (by the caller or by the database), so that state
+  // kept beside the database can be brought in line with what it holds then.
+  // Actions run latest first; without an open transaction at once. They must not raise.
+  void AtTransactionEnd(std::function<void()> action);
   sqlite3* Handle() const;
 
   // What queries and commands run through. Runs the statements of sql in order
@@ -81,6 +88,7 @@ class Database final : public vv::Implements<vv::RefCountedObject, vv::IDBMechan
   void MarkIfRolledBack();
   // Ends one level of a transaction that the database already rolled back.
   void EndFailedLevel();
+  void RunTransactionEndActions();
   std::string SavepointName() const;
   [[noreturn]] void Raise(const std::string& what);
 
@@ -92,6 +100,7 @@ class Database final : public vv::Implements<vv::RefCountedObject, vv::IDBMechan
   bool failed_ = false;
   std::string failedReason_;
   std::string lastError_;
+  std::vector<std::function<void()>> atTransactionEnd_;
 };
 
 }  // namespace vvhost

@@ -45,7 +45,7 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 std::string DateTimeToText(vv::TDateTime dt) {
-  if (!std::isfinite(dt) || std::fabs(dt) > 3.0e6) return {};
+  if (!vv::IsValidDateTime(dt)) return {};
   // Rounded to whole seconds first; the fraction counts forward from midnight on
   // both sides of the epoch, so a time that rounds up carries into the next day.
   double whole = std::trunc(dt);
@@ -54,9 +54,9 @@ std::string DateTimeToText(vv::TDateTime dt) {
     secs -= kSecondsPerDay;
     whole += 1;
   }
+  if (!vv::IsValidDateTime(whole)) return {};  // the last second of 9999 rounded up
   int y = 0, m = 0, d = 0;
   vv::DecodeDate(whole, y, m, d);
-  if (y < 1 || y > 9999) return {};
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d,
                 static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),

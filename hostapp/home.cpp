@@ -73,6 +73,9 @@ void Home::Attach(GlobalAccess& global) {
   global.baseFuncs->tempDir = dir_ + "Temp/";
   global.businFuncs->requestDir = dir_ + "Requests/";
   global.jsonService->SetHome(dir_);
+  // What the sample bureau received, for a person to read.
+  global.netManager->requestDir = dir_ + "Bureau/requests/";
+  global.taxNetManager->requestDir = dir_ + "Bureau/requests/";
   global.fileKey = fileKey_;
   global.platform->SetPasswordKey(passwordKey_);
 }
@@ -90,6 +93,9 @@ void Home::AttachStandalone(GlobalAccess& global) {
     global.platform->AddPortalCompany({"1001", "91310000000000001X", "", "示例扣缴单位", "", ""});
     global.platform->SetCurrent("91310000000000001X");
   }
+  // The sample bureau answers from the answers kept with the sources.
+  global.netManager->answerFolders["6002"] = SampleBureauDir() + "6002/one";
+  global.taxNetManager->answerFolders["6046"] = SampleBureauDir() + "6046/pass";
 }
 
 }  // namespace vvhost

@@ -4,6 +4,7 @@
 //   <home>/vvhost.db      the local database (made with the schema when new)
 //   <home>/settings.db    the settings stores
 //   <home>/App/ Work/ Upgrade/ Temp/
+//   <home>/Bureau/requests/   what the sample bureau received
 //   <home>/Common/      the folder shared by the installations (ZIZURCompany.ini)
 #pragma once
 
@@ -33,8 +34,9 @@ class Home {
   // read or kept.
   void Attach(GlobalAccess& global);
   // Attach, then what a host that runs the client on its own needs besides: the
-  // declaration forms' tax-item managers, and a sample company as the current one
-  // when the host knows no company yet.
+  // declaration forms' tax-item managers, a sample company as the current one
+  // when the host knows no company yet, and the sample bureau's answers (6002
+  // "one", 6046 "pass"). What the bureau receives is kept in Bureau/requests/.
   void AttachStandalone(GlobalAccess& global);
 
   const std::string& Dir() const { return dir_; }

@@ -10,9 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "frame/text/file_text.h"
 #include "frame/text/text.h"
 #include "support/json.h"
 #include "hostapp/program_paths.h"
@@ -85,11 +84,14 @@ bool WriteOwnerFile(const std::string& path, const std::string& bytes, std::stri
   return ok;
 }
 
+// The whole file; False when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  try {
+    bytes = vv::LoadStringFromFile(path);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // A name of one path segment: letters, digits, "_" and "-" only.

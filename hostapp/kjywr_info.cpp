@@ -42,6 +42,7 @@ ComPtr<vv::IErrorInfo> TKjywrInfo::GetErrorInfo() {
 int TKjywrInfo::LoadByKJYWRID() {
   GetErrorInfo()->Clear();
   std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("LoadByKJYWRID", {std::to_string(FKJYWRID)});
   if (store && store->loadResult != 0) {
     errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息读取失败。");
     return store->loadResult;
@@ -55,12 +56,31 @@ int TKjywrInfo::LoadByKJYWRID() {
   return 0;
 }
 
-int TKjywrInfo::SaveWithParams(const std::string&) {
-  GetErrorInfo()->Clear();
+int TKjywrInfo::Save(int) {
   std::shared_ptr<CompanyStore> store = store_.lock();
-  if (!store || store->saveResult != 0) {
+  if (store) store->calls.Note("Save", {std::to_string(FKJYWRID), FKJYWRBM});
+  if (store && store->plainSaveResult != 0) {
+    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return store->plainSaveResult;
+  }
+  return Store(store);
+}
+
+int TKjywrInfo::SaveWithParams(const std::string& params) {
+  std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("SaveWithParams", {std::to_string(FKJYWRID), FKJYWRBM, params});
+  if (store && store->saveResult != 0) {
+    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return store->saveResult;
+  }
+  return Store(store);
+}
+
+int TKjywrInfo::Store(const std::shared_ptr<CompanyStore>& store) {
+  GetErrorInfo()->Clear();
+  if (!store) {
     errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
-    return store ? store->saveResult : -1;
+    return -1;
   }
   ComPtr<vv::IKjywrInfo> stored = store->all->Get(store->all->IndexOfID(FKJYWRID));
   if (!stored) {

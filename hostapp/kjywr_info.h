@@ -25,8 +25,12 @@ class TKjywrInfos;
 // hold nothing up.
 struct CompanyStore {
   ComPtr<TKjywrInfos> all;
-  int loadResult = 0;  // non-zero: LoadByKJYWRID answers it, touching nothing
-  int saveResult = 0;  // non-zero: SaveWithParams answers it, touching nothing
+  int loadResult = 0;       // non-zero: LoadByKJYWRID answers it, touching nothing
+  int saveResult = 0;       // non-zero: SaveWithParams answers it, touching nothing
+  int plainSaveResult = 0;  // non-zero: Save answers it, touching nothing
+  // The records' calls: "Save(KJYWRID, KJYWRBM)", "SaveWithParams(KJYWRID,
+  // KJYWRBM, params)", "LoadByKJYWRID(KJYWRID)".
+  CallLog calls;
 };
 
 class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
@@ -76,6 +80,8 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   int LoadByKJYWRID() override;
   // Copies this record over the stored company of its KJYWRID, or adds it.
   int SaveWithParams(const std::string& params) override;
+  // SaveWithParams with no parameters, failing with the store's plainSaveResult.
+  int Save(int flag) override;
   bool GetNetUpdateFlag() override { return FNetUpdateFlag; }
   void SetNetUpdateFlag(bool on) { FNetUpdateFlag = on; }
   void SetStore(std::weak_ptr<CompanyStore> store) { store_ = std::move(store); }
@@ -110,6 +116,9 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   std::string FLocationCode, FRegionSourceCode;
   bool FAgentMenuOption = false;
   int FAgentOption = 0;
+  // The save itself, shared by Save and SaveWithParams.
+  int Store(const std::shared_ptr<CompanyStore>& store);
+
   bool FNetUpdateFlag = false;
   ComPtr<vv::IErrorInfo> errorInfo_;
   std::weak_ptr<CompanyStore> store_;

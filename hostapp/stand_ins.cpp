@@ -14,6 +14,8 @@
 #include "frame/text/format.h"
 #include "frame/items.h"
 #include "frame/text/params.h"
+#include "hostapp/database.h"
+#include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
 #include "platform/platform.h"
 
@@ -519,8 +521,31 @@ int SBInfo::DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView
            *r))
     return -1;
   if (current.get() == record) current = nullptr;
-  infos->records.erase(infos->records.begin() + infos->IndexOf(record));
+  const size_t index = static_cast<size_t>(infos->IndexOf(record));
+  ComPtr<DeclareInfo> deleted(r);
+  infos->records.erase(infos->records.begin() + static_cast<std::ptrdiff_t>(index));
+  // The deletion holds only once the caller's transaction commits it.
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (auto* database = dynamic_cast<Database*>(db.get()); database && database->InTransaction()) {
+    ComPtr<SBInfo> self(this);
+    database->AtTransactionEnd([self, deleted, index] { self->RestoreIfStillStored(deleted, index); });
+  }
   return 0;
+}
+
+void SBInfo::RestoreIfStillStored(const ComPtr<DeclareInfo>& record, size_t index) {
+  std::vector<ComPtr<DeclareInfo>>& records = infos->records;
+  if (record->kjywrid != infos->kjywrid) return;  // the list moved on to another company
+  for (const auto& r : records)
+    if (r->sdyf == record->sdyf && r->bblb == record->bblb) return;  // read again meanwhile
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!db) return;
+  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
+  if (!q->OpenSQL(vv::FormatSQL("SELECT 1 FROM SBZB WHERE KJYWRID=%d AND SDYF=%q AND BBLB=%q",
+                                {record->kjywrid, record->sdyf, record->bblb})) ||
+      q->Eof())
+    return;
+  records.insert(records.begin() + static_cast<std::ptrdiff_t>(std::min(index, records.size())), record);
 }
 
 int SBInfo::GetDeclareState() {
@@ -628,6 +653,10 @@ std::string FileBytes(const std::string& path) {
 
 }  // namespace
 
+std::string SampleBureauDir() {
+  return BesideProgram({"bureau", "../bureau", "../" VV_INSTALL_DATADIR "/vevuzodi/bureau"}) + "/";
+}
+
 NetTransaction::NetTransaction(std::string code)
     : code(std::move(code)), request(vv::Make<NetRequest>()), responses(vv::Make<NetFileItems>()) {}
 
@@ -635,6 +664,21 @@ void NetTransHead::SetPassword(const std::string& password) {
   // The bureau reads the value; the call record never holds it.
   Note("SetPassword", {"<hidden>"});
   password_ = password;
+}
+
+void NetTransHead::Field(const char* setter, const std::string& value) {
+  Note(setter, {value});
+  fields_[setter] = value;
+}
+
+std::string NetTransHead::Value(const std::string& setter) const {
+  auto it = fields_.find(setter);
+  return it == fields_.end() ? std::string() : it->second;
+}
+
+int NetManager::TestConnection() {
+  Note("TestConnection");
+  return connectionResult;
 }
 
 ComPtr<vv::INetTransaction> NetManager::NewTransaction(const std::string& code) {
@@ -652,9 +696,19 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
     return vv::kResultFail;
   }
   Note("Execute", {own->code});
-  Request sent{own->code, {}};
+  Request sent{own->code, {}, own->head->Calls()};
   if (auto* request = dynamic_cast<NetRequest*>(own->request.get()))
     for (const auto& a : request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
+  std::error_code ec;
+  if (!requestDir.empty()) {
+    // Kept for a person to read what was sent, named by arrival and code.
+    std::filesystem::create_directories(requestDir, ec);
+    for (const SentFile& file : sent.files) {
+      const std::string name = std::to_string(requests.size() + 1) + "_" + own->code + "_" +
+                               std::filesystem::path(file.fileName).filename().string();
+      std::ofstream(std::filesystem::path(requestDir) / name, std::ios::binary) << file.bytes;
+    }
+  }
   requests.push_back(std::move(sent));
   if (onExecute) onExecute(*own);
   lastError->Clear();
@@ -664,10 +718,22 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
     return failing->second;
   }
   std::vector<std::string> answers;
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(answerDir) / own->code;
+  const auto named = answerFolders.find(own->code);
+  const std::filesystem::path folder =
+      named != answerFolders.end() ? std::filesystem::path(named->second) : std::filesystem::path(answerDir) / own->code;
+  if (std::ifstream script(folder / "RESULT"); script) {
+    std::string line, message;
+    std::getline(script, line);
+    std::getline(script, message);
+    int result = 0;
+    std::from_chars(line.data(), line.data() + line.size(), result);
+    if (result != 0) {
+      lastError->SetError(result, message);
+      return result;
+    }
+  }
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file()) answers.push_back(it->path().string());
+    if (it->is_regular_file() && it->path().filename() != "RESULT") answers.push_back(it->path().string());
   std::sort(answers.begin(), answers.end());
   auto* responses = dynamic_cast<NetFileItems*>(own->responses.get());
   if (!responses) return 0;

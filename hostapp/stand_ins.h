@@ -131,6 +131,7 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool IsSBMMCheckOn() override { return Switch("IsSBMMCheckOn", "SBMMCheck"); }
   bool IsEpportalEnv() override { return Switch("IsEpportalEnv", "IsEpportalEnv"); }
   bool CanSelectCompany() override { return Switch("CanSelectCompany", "CanSelectCompany"); }
+  bool IsKjywrFileRequired() override { return Switch("IsKjywrFileRequired", "KjywrFileRequired"); }
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
@@ -271,19 +272,35 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // with the reason in the error record.
   bool Run(const std::string& sql, const DeclareInfo& record);
   DeclareInfo* Own(vv::IDeclareInfo* record);
+  // A record deleted inside a transaction goes back into the list at index when,
+  // once the transaction has ended, the database still holds its row.
+  void RestoreIfStillStored(const ComPtr<DeclareInfo>& record, size_t index);
 
   DeclareContext context_;
 };
 // --- the tax bureau's file transactions ---
-// A transaction's head. The password is kept for the scripted bureau to read
-// (Password()) and recorded only as "SetPassword(<hidden>)".
+// A transaction's head. Each field is recorded as set ("SetKJYWRBM(code)");
+// the password is kept for the scripted bureau to read (Password()) and recorded
+// only as "SetPassword(<hidden>)".
 class NetTransHead final : public StandIn<vv::INetTransHead> {
  public:
   void SetPassword(const std::string& password) override;
+  void SetKJYWRBM(const std::string& code) override { Field("SetKJYWRBM", code); }
+  void SetDJXHFlag(const std::string& flag) override { Field("SetDJXHFlag", flag); }
+  void SetDJXH(const std::string& serial) override { Field("SetDJXH", serial); }
+  void SetZGSWJG(const std::string& code) override { Field("SetZGSWJG", code); }
+  void SetDZBSZH(const std::string& account) override { Field("SetDZBSZH", account); }
+  void SetExtParams(const std::string& params) override { Field("SetExtParams", params); }
+  void SetDJXHGHBZ(int flag) override { Field("SetDJXHGHBZ", std::to_string(flag)); }
   const std::string& Password() const { return password_; }
+  // The value last set by the setter named, "" when it was not called.
+  std::string Value(const std::string& setter) const;
 
  private:
+  void Field(const char* setter, const std::string& value);
+
   std::string password_;
+  std::map<std::string, std::string> fields_;
 };
 
 // One transaction: its request with the files to send, its answer files and its head.
@@ -302,11 +319,14 @@ class NetTransaction final : public StandIn<vv::INetTransaction> {
 
 // The tax bureau, scripted: the answer files of code C are the regular files of
 // answerDir/C, in the order of their names, handed out where they lie (a test
-// prepares them). Every Execute is recorded with the code and each attachment's
-// name and bytes as they stood when it ran, so that a test asserts on what was
-// sent; onExecute (when set) sees the transaction as the bureau gets it; a result
-// put under the code in results makes Execute fail with it and errorMsg, handing
-// out no files.
+// prepares them); a file named "RESULT" there is no answer but the bureau's
+// script: its first line is the result Execute answers, its second the message
+// (UTF-8). Every Execute is recorded with the code, the head's fields and each
+// attachment's name and bytes as they stood when it ran, so that a test asserts
+// on what was sent; when requestDir is set each attachment is also kept there
+// as "<arrival>_<code>_<name>" for a person to read. onExecute (when set) sees
+// the transaction as the bureau gets it; a result put under the code in results
+// makes Execute fail with it and errorMsg, handing out no files.
 class NetManager final : public StandIn<vv::INetManager> {
  public:
   struct SentFile {
@@ -317,6 +337,7 @@ class NetManager final : public StandIn<vv::INetManager> {
   struct Request {
     std::string code;
     std::vector<SentFile> files;
+    std::vector<std::string> head;  // the head's calls, in order
   };
 
   // Recorded as "NewTransaction(code)"; the transaction is kept in transactions.
@@ -324,8 +345,14 @@ class NetManager final : public StandIn<vv::INetManager> {
   // Recorded as "Execute(code)".
   int Execute(vv::INetTransaction* transaction) override;
   ComPtr<vv::IErrorInfo> GetLastError() override { return lastError; }
+  // Recorded as "TestConnection()"; answers connectionResult.
+  int TestConnection() override;
 
   std::string answerDir;
+  // code -> the folder of its answers, in place of answerDir/code.
+  std::map<std::string, std::string> answerFolders;
+  std::string requestDir;
+  int connectionResult = 0;
   std::map<std::string, int> results;  // code -> failing result
   std::string errorMsg = "网络连接失败。";
   std::vector<Request> requests;
@@ -333,6 +360,10 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::function<void(const NetTransaction&)> onExecute;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 };
+// The sample bureau's answers kept with the sources: <dir>/<code>/<answer>/, each
+// answer folder what NetManager hands out for one exchange (6002: "one",
+// "several", "branches", "nohead"; 6046: "pass", "fail<code>", "failminus1").
+std::string SampleBureauDir();
 class CAManager final : public StandIn<vv::ICAManager> {};
 
 // A code table: names by code.

@@ -252,7 +252,12 @@ void TDKDJDBUpgrade::AnalyzeWhenDue() {
   const std::string last = config->ReadString(kAnalyzeSection, kAnalyzeIdent, "0");
   // The stored date stands for its midnight; a text that is no date is very old.
   if (last != "0" && Now() - StrToDateDefEx(last, kMinDateTime) <= kAnalyzeIntervalDays) return;
-  RequireDBMechanism()->NewCommand(nullptr)->ExecSQL("ANALYZE");
+  // Only an ANALYZE that ran counts: a failed one is due again on the next start.
+  ComPtr<IDBCommand> command = RequireDBMechanism()->NewCommand(nullptr);
+  if (!command->ExecSQL("ANALYZE")) {
+    LogMsg("ANALYZE: " + command->GetLastError());
+    return;
+  }
   config->WriteString(kAnalyzeSection, kAnalyzeIdent,
                       FormatDateTime("yyyy-mm-dd", Date(), ModuleFormatSettings()));
 }

@@ -46,12 +46,12 @@ enum class Value {
   kIntOr1,        // integer, 1 when it is no integer
   kIntOr0,        // integer, 0 when it is no integer
   kIntIsOne,      // Boolean: the integer value (0 when none) is 1
-  kDateTimeEx,    // the tolerant date-time reader; a text that does not read raises
+  kDateTimeEx,    // the tolerant date-time reader; empty or unreadable leaves the property
   kDateOrMin,     // the system's date format; the smallest date-time when it is no date
 };
 
 // What a missing attribute does to the property.
-enum class Missing { kKeep, kEmpty, kCurrentAgentCode, kMinDateTime };
+enum class Missing { kKeep, kEmpty, kMinDateTime };
 
 // What follows the mapping of a row in the same pass.
 enum class Then { kNothing, kFillHYMC, kSetDJXHFlag };
@@ -67,7 +67,9 @@ struct FieldMap {
 // The ROW attributes of the enterprise element onto the company record, in order.
 constexpr FieldMap kRecordMap[] = {
     {"KJYWRBM", "KJYWRBM_OLD", Value::kTrimmed, Missing::kEmpty},
-    {"NSRBM_NEW", "KJYWRBM", Value::kTrimmed, Missing::kCurrentAgentCode},
+    // Without a new code the record keeps its own: another agent's code would
+    // become this record's key.
+    {"NSRBM_NEW", "KJYWRBM", Value::kTrimmed, Missing::kKeep},
     {"KJYWRMC", "KJYWRMC", Value::kTrimmed, Missing::kKeep},
     {"SWDJZH", "SWDJZH", Value::kTrimmed, Missing::kKeep},
     {"SB_KJYWRJBXX_SWJGBM", "ZGSWJG", Value::kTrimmed, Missing::kKeep},
@@ -136,12 +138,22 @@ int IntOr(const std::string& text, int def) {
   return (ec == std::errc() && end == t.data() + t.size() && !t.empty()) ? value : def;
 }
 
-// The amount of text as it stands, 0 when it is no number.
+// The amount of text as it stands when it is a plain decimal number (a sign,
+// digits, a point and digits); 0 for anything else ("nan", "inf", "0x10", blanks).
 double AmountOr0(const std::string& text) {
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return *end == '\0' ? value : 0;
+  size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      ++digits;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return 0;
+    }
+  }
+  return digits == 0 ? 0 : std::strtod(text.c_str(), nullptr);
 }
 
 // An amount to the currency's four decimals.
@@ -173,7 +185,7 @@ std::string ValueText(Value kind, const std::string& text) {
     case Value::kIntOr1: return std::to_string(IntOr(text, 1));
     case Value::kIntOr0: return std::to_string(IntOr(text, 0));
     case Value::kIntIsOne: return BoolText(IntOr(text, 0) == 1);
-    case Value::kDateTimeEx: return DateTimeText(StrToDateTimeEx(Trim(text)));
+    case Value::kDateTimeEx: return DateTimeText(StrToDateTimeEx(Trim(text)));  // ApplyMap guards it
     case Value::kDateOrMin: return DateOrMinText(text);
   }
   return text;
@@ -183,16 +195,22 @@ template <size_t N>
 void ApplyMap(const FieldMap (&map)[N], xmlNode* row, IKjywrInfo& info) {
   for (const FieldMap& field : map) {
     if (row && HasXmlAttribute(row, field.attribute)) {
-      info.SetPropTextByName(field.property, ValueText(field.value, XmlAttribute(row, field.attribute)));
+      const std::string text = XmlAttribute(row, field.attribute);
+      if (field.value == Value::kDateTimeEx) {
+        // A date the answer leaves empty or that does not read changes nothing.
+        if (Trim(text).empty()) continue;
+        try {
+          info.SetPropTextByName(field.property, ValueText(field.value, text));
+        } catch (const std::exception& e) {
+          LogMsg(std::string("[") + kGetByFilesName + "]" + field.attribute + "[" + text + "]" + e.what());
+        }
+      } else {
+        info.SetPropTextByName(field.property, ValueText(field.value, text));
+      }
     } else {
       switch (field.missing) {
         case Missing::kKeep: break;
         case Missing::kEmpty: info.SetPropTextByName(field.property, ""); break;
-        case Missing::kCurrentAgentCode: {
-          ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
-          info.SetPropTextByName(field.property, agent ? agent->GetKJYWRBM() : "");
-          break;
-        }
         case Missing::kMinDateTime: info.SetPropTextByName(field.property, DateTimeText(kMinDateTime)); break;
       }
     }
@@ -304,9 +322,14 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
         related = path;
         continue;
       } else if (SameFileName(path, kUnifiedPayerFileName)) {
-        ComPtr<INamedValueList> shared = GetServiceFactory()->GetSharedValues();
-        shared->Remove(kBTFDWDJXHListName);
-        shared->SetValues(kBTFDWDJXHListName, {phraseBTFDWDJXHLIST(path)});
+        // Parsed first: a file that does not read leaves the shared value as it was.
+        bool parsed = false;
+        const std::string serials = phraseBTFDWDJXHLIST(path, &parsed);
+        if (parsed) {
+          ComPtr<INamedValueList> shared = GetServiceFactory()->GetSharedValues();
+          shared->Remove(kBTFDWDJXHListName);
+          shared->SetValues(kBTFDWDJXHListName, {serials});
+        }
       } else {
         document = LoadAnswerFile(path);
       }
@@ -320,8 +343,9 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    // Several enterprises: the user chooses one.
-    const std::vector<xmlNode*> children = ChildElements(XmlRootElement(document));
+    // Several enterprises: the user chooses one among the children of the
+    // document that holds the enterprise (a later file is no candidate).
+    const std::vector<xmlNode*> children = ChildElements(XmlRootElement(enterpriseDocument));
     if (children.size() > 1) {
       ComPtr<IKjywrInfoManager> manager = RequireKjywrInfoManager();
       ComPtr<IKjywrInfos> candidates = manager->NewKjywrInfos();
@@ -351,6 +375,14 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
                                      chosen->GetPropTextByName("ZGSWJGMC") + "】，是否继续？";
         if (RequireUIManager()->Confirm(question, 0) != kConfirmChooseAgain) break;
       }
+      // The candidates were made one per child, in order: a choice no row
+      // matches is taken by its place in the list.
+      const int position = candidates->IndexOf(chosen.get());
+      if (position < 0) {
+        FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
+        return kResultFail;
+      }
+      enterprise = children[static_cast<size_t>(position)];
       for (xmlNode* child : children)
         if (RowMatches(child, *chosen)) {
           enterprise = child;
@@ -362,8 +394,13 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    xmlNode* jcxx = FirstChildElement(enterprise, "JCXX");
-    ApplyMap(kRecordMap, FirstChildElement(jcxx ? jcxx : enterprise, "ROW"), *info);
+    xmlNode* row = FirstChildElement(FirstChildElement(enterprise, "JCXX"), "ROW");
+    if (!row) row = FirstChildElement(enterprise, "ROW");
+    if (!row) {  // nothing to read: the record stays as it is
+      FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
+      return kResultFail;
+    }
+    ApplyMap(kRecordMap, row, *info);
     // The filing flags of the registration the record carries.
     if (!related.empty()) {
       XmlDocument doc = ReadXmlFile(related);
@@ -395,8 +432,9 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
   });
 }
 
-std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName) {
+std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName, bool* parsed) {
   std::string result;
+  if (parsed) *parsed = false;
   RunGuarded(kPhraseName, FErrorInfo, [&] {
     XmlDocument doc = ReadXmlFile(fileName);
     const std::vector<xmlNode*> serials = ChildElements(FirstChildElement(XmlRootElement(doc), "djxhlb"));
@@ -404,6 +442,7 @@ std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName) 
       result += Trim(XmlNodeText(serials[i]));
       if (i + 1 < serials.size()) result += ",";
     }
+    if (parsed) *parsed = true;
   });
   return result;
 }

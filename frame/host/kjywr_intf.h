@@ -80,6 +80,9 @@ struct IKjywrInfo : IBusinessObject {
   // Makes this record hold the stored data of the company whose KJYWRID it holds
   // now. 0 on success; else the reason is in GetErrorInfo and the record is as it was.
   virtual int LoadByKJYWRID() = 0;
+  // Stores this record as SaveWithParams does (the library passes 0). 0 on
+  // success, else the reason is in GetErrorInfo.
+  virtual int Save(int flag) = 0;
   // Stores this record (params: the host's parameter text, the library passes it
   // empty). 0 on success, else the reason is in GetErrorInfo.
   virtual int SaveWithParams(const std::string& params) = 0;

@@ -62,6 +62,8 @@ struct ISysConfig : IInterface {
   virtual bool IsEpportalEnv() = 0;
   // On: at start-up the user may choose among several registered companies.
   virtual bool CanSelectCompany() = 0;
+  // On: a media registration file must hold the agent's enterprise information.
+  virtual bool IsKjywrFileRequired() = 0;
 
   // --- menus ---
   // Which set of the withholding menus the client offers: 1, 2 or 3.

@@ -15,8 +15,6 @@ namespace vv {
 namespace {
 
 constexpr int64_t kMSecsPerDay = 86400000;
-// Days from 0001-01-01 (day 1) to 1899-12-30, the zero of TDateTime.
-constexpr int64_t kDateDelta = 693594;
 // Two-digit years are widened into the century window that ends this many years
 // after the current one.
 constexpr int kTwoDigitYearWindow = 50;
@@ -62,9 +60,23 @@ struct Split {
   int64_t msec;
 };
 
+// Whole days of 0100-01-01 and 9999-12-31, the ends of the calendar.
+constexpr int64_t kFirstDay = -657434;
+constexpr int64_t kLastDay = 2958465;
+
+// Whether dt lies inside the calendar, and the split when it does: the day
+// arithmetic below holds only there (a value of 1e300 or NaN has no day at all).
+bool TrySplit(TDateTime dt, Split& out) {
+  if (!std::isfinite(dt) || std::fabs(dt) > static_cast<double>(kLastDay + 2)) return false;
+  const int64_t total = std::llround(dt * static_cast<double>(kMSecsPerDay));
+  out = {total / kMSecsPerDay, (total < 0 ? -total : total) % kMSecsPerDay};
+  return out.days >= kFirstDay && out.days <= kLastDay;
+}
+
 Split SplitDateTime(TDateTime dt) {
-  int64_t total = std::llround(dt * static_cast<double>(kMSecsPerDay));
-  return {total / kMSecsPerDay, (total < 0 ? -total : total) % kMSecsPerDay};
+  Split split{};
+  if (!TrySplit(dt, split)) throw EConvertError("Invalid date and time value");
+  return split;
 }
 
 // Days before 1899-12-30 carry the time of day as a positive fraction subtracted.
@@ -357,8 +369,13 @@ void UseClientFormatSettings() {
   settings.shortTimeFormat = "hh:nn:ss";
 }
 
+bool IsValidDateTime(TDateTime dt) {
+  Split split{};
+  return TrySplit(dt, split);
+}
+
 bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
     return false;
   out = static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
                                kEpochOffset);

@@ -46,6 +46,11 @@ TFormatSettings& ProcessFormatSettings();
 // morning and afternoon markers, long dates "yyyy-MM-dd", short times "hh:nn:ss".
 void UseClientFormatSettings();
 
+// Whether dt is a finite value from 0100-01-01 to 9999-12-31 23:59:59.999. Every
+// decoding, DateOf, TimeOf and FormatDateTime raise EConvertError for any other.
+bool IsValidDateTime(TDateTime dt);
+
+// Years 100 to 9999 only: a date these make decodes again.
 TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError when invalid
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
 bool TryEncodeDate(int year, int month, int day, TDateTime& out);

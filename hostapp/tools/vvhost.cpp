@@ -20,6 +20,8 @@
 
 #include "frame/host/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
+#include "company/dkdj_company_download_impl.h"
+#include "company/dkdj_pre_login.h"
 #include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_company_mgr_intf.h"
@@ -27,6 +29,7 @@
 #include "frame/host/dlb_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
+#include "frame/service_frame.h"
 #include "frame/text/text.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
@@ -36,6 +39,7 @@
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 #include "hostapp/program_paths.h"
+#include "hostapp/progress_views.h"
 #include "support/gbk.h"
 
 namespace {
@@ -79,6 +83,10 @@ int Usage() {
                "                       with each report of the current one and whether it is enabled\n"
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
                "               (company, default clerk, declaration account), looked up again\n"
+               "  enterprise [--answer NAME]  the home's agent's enterprise information from the\n"
+               "               sample bureau (6002 answer NAME: one, several, branches, nohead),\n"
+               "               its fields (the first of several enterprises chosen), and the\n"
+               "               bureau's identity check\n"
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
@@ -87,7 +95,12 @@ int Usage() {
                "  companies update CODE [--media FILE]  bring company CODE up to date from the\n"
                "                       bureau's approved information (or the media FILE)\n"
                "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE\n"
-               "  companies unregister CODE  unregister company CODE\n");
+               "  companies unregister CODE  unregister company CODE\n"
+               "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
+               "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
+               "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
+               "               input), from the sample answer NAME\n"
+               "               (\"one\" unless given), with the request kept under the home\n");
   return 64;
 }
 
@@ -480,6 +493,57 @@ int FillModes(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The fields of record that hold something, one "NAME=value" line each.
+void PrintRecord(vv::IKjywrInfo& record) {
+  for (int i = 0; i < record.GetPropCount(); ++i) {
+    const std::string value = record.GetPropText(i);
+    if (!value.empty()) std::printf("%s=%s\n", record.GetPropName(i).c_str(), value.c_str());
+  }
+}
+
+// The value after option name in args ("" when absent); false when the option
+// is given without a value.
+bool OptionValue(const std::vector<std::string>& args, const char* name, std::string& value) {
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+    }
+  return true;
+}
+
+// The home's agent's enterprise information from the sample bureau (answer
+// folder NAME of 6002, "one" without --answer), with the bureau's identity check.
+int Enterprise(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  std::string answer = "one";
+  if (!OptionValue(args, "--answer", answer)) return Usage();
+  global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !global.current) return 1;
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  // Among several enterprises the first is chosen, as a user might.
+  auto chooseFirst = [](vv::ComPtr<vv::IKjywrInfos> candidates, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+    for (int i = 0; i < candidates->GetCount(); ++i)
+      std::printf("candidate %d: %s %s %s\n", i + 1, candidates->Get(i)->GetKJYWRMC().c_str(),
+                  candidates->Get(i)->GetPropTextByName("ZGSWJGMC").c_str(), candidates->Get(i)->GetDJXH().c_str());
+    chosen = candidates->Get(0);
+  };
+  const int result = manager->DownLoadKjywrInfoEx(global.current.get(), "", bar.get(), chooseFirst);
+  std::printf("DownLoadKjywrInfoEx: %d\n", result);
+  if (result != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  PrintRecord(*global.current);
+  const std::string units = s.host.Factory().GetSharedValues()->GetValue("BTFDWDJXHLIST", 0);
+  if (!units.empty()) std::printf("shared BTFDWDJXHLIST=%s\n", units.c_str());
+  const int identity = manager->VerifyCurrentIdentity("", nullptr);
+  std::printf("VerifyCurrentIdentity: %d\n", identity);
+  if (identity != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  return identity == 0 ? 0 : 1;
+}
+
 // The agent-edition manager of the home, its month and declaration records loaded.
 vv::ComPtr<vv::IDLBManager> AgentEdition(Session& s) {
   vv::ComPtr<vv::IDLBManager> manager = CreateLibraryService<vv::IDLBManager>(s);
@@ -596,6 +660,71 @@ bool CompaniesArgsFit(const std::vector<std::string>& a) {
   return a[0] == "unregister" && a.size() == 2;
 }
 
+// The company-list download. The downloader is a worker of the company manager,
+// which the library does not offer as a service yet; until it does, this command
+// runs the library's code in-process over the same host, as the tests do.
+int Download(Session& s, const std::vector<std::string>& args) {
+  std::string ticket, nsrsbh, answer = "one";
+  bool byTicket = false;
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--ticket") ticket = args[i + 1], byTicket = true;
+    if (args[i] == "--nsrsbh") nsrsbh = args[i + 1];
+    if (args[i] == "--answer") answer = args[i + 1];
+  }
+  // "-" reads the ticket from standard input, out of sight of other users' process lists.
+  if (byTicket && ticket == "-" && !std::getline(std::cin, ticket)) {
+    std::fprintf(stderr, "vvhost: no ticket on standard input\n");
+    return 1;
+  }
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (!byTicket && nsrsbh.empty() && global.current) nsrsbh = global.current->GetKJYWRBM();
+  global.jsonService->scripts[byTicket ? vv::kServiceByTicket : vv::kServiceByNsrsbh].answer = answer;
+
+  vv::FrameLoad(nullptr, 0);
+  int rc = 1;
+  {
+    vv::ComPtr<vv::IDKDJRegisteInfo> info = vv::Make<vv::TDKDJRegisteInfo>();
+    info->SetRegisteMode(byTicket ? 1 : 0);
+    info->SetKJYWRBM(nsrsbh);
+    info->SetParam(ticket);
+    vv::ComPtr<vv::TDKDJCompanyDownLoader> downloader = vv::Make<vv::TDKDJCompanyDownLoader>();
+    vv::ComPtr<vv::IKjywrInfos> companies;
+    const int result = downloader->DoDownLoad(info.get(), companies, nullptr);
+    std::printf("DoDownLoad: %d\n", result);
+    for (int i = 0; result == vv::kDownloadFound && i < companies->GetCount(); ++i) {
+      vv::ComPtr<vv::IKjywrInfo> c = companies->Get(i);
+      std::printf("company %s %s DJXH=%s DJXHFlag=%s BTFDWList=%s\n", c->GetKJYWRBM().c_str(),
+                  c->GetKJYWRMC().c_str(), c->GetDJXH().c_str(), c->GetDJXHFlag().c_str(),
+                  c->GetBTFDWList().c_str());
+    }
+    if (result == vv::kDownloadEmpty) std::printf("the answer lists no company\n");
+    if (result != vv::kDownloadFound && result != vv::kDownloadEmpty)
+      std::printf("%s\n", downloader->GetErrorInfo()->GetErrorMsg().c_str());
+    if (byTicket)
+      std::printf("CurrentNsrsbh_BJ/CurrentNsrsbh: %s\n",
+                  global.userConfig->ReadString(vv::kCurrentNsrsbhSection, vv::kCurrentNsrsbhIdent, "").c_str());
+    for (const std::string& path : global.jsonService->kept) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::printf("request kept: %s %s\n", std::filesystem::path(path).filename().c_str(), kept.c_str());
+    }
+    rc = result == vv::kDownloadFound ? 0 : 1;
+  }
+  vv::FrameUnload();
+  return rc;
+}
+
+// download's arguments: option and value pairs, at most one of --ticket and --nsrsbh.
+bool DownloadArgsFit(const std::vector<std::string>& a) {
+  if (a.size() % 2 != 0) return false;
+  int roads = 0;
+  for (size_t i = 0; i < a.size(); i += 2) {
+    if (a[i] != "--ticket" && a[i] != "--nsrsbh" && a[i] != "--answer") return false;
+    if (a[i] != "--answer") ++roads;
+  }
+  return roads <= 1;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -631,9 +760,12 @@ constexpr Command kCommands[] = {
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
+    {"enterprise", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--answer"); },
+     &Enterprise},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"companies", true, &CompaniesArgsFit, &Companies},
+    {"download", true, &DownloadArgsFit, &Download},
 };
 
 }  // namespace

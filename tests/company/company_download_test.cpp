@@ -239,6 +239,7 @@ const ResultCase kResultCases[] = {
     {"NoAnswerText", nullptr, "", 0, vv::kDownloadNoAnswer, vv::kDownloadNoAnswerMsg},
     {"NoAnswerTextThoughTheChannelFailed", nullptr, "", -1, vv::kDownloadNoAnswer, vv::kDownloadNoAnswerMsg},
     {"ChannelFailedWithAnAnswer", "one", nullptr, -1, vv::kDownloadFailed, "服务暂停。"},
+    {"ChannelFailedWithAnotherCode", "one", nullptr, 9001, vv::kDownloadFailed, "服务暂停。"},
     {"BrokenJson", nullptr, "{\"data\":", 0, vv::kDownloadFailed,
      "[TDKDJCompanyDownLoader.PhraseResponse]JSON文本格式错误：..."},
     {"NotAnObject", nullptr, "[1,2]", 0, vv::kDownloadFailed,

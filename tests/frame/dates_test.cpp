@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 
 #include "frame/clock.h"
 #include "frame/exceptions.h"
@@ -74,6 +75,40 @@ TEST(DateEncoding, InvalidParts_RaiseConvertError) {
   EXPECT_THROW(vv::EncodeDate(0, 1, 1), vv::EConvertError);
   EXPECT_THROW(vv::EncodeTime(24, 0, 0), vv::EConvertError);
   EXPECT_THROW(vv::EncodeTime(12, 60, 0), vv::EConvertError);
+}
+
+TEST(DateEncoding, ValuesOutsideTheCalendar_RaiseConvertErrorEverywhere) {
+  struct Case {
+    const char* name;
+    TDateTime value;
+  } const cases[] = {
+      {"NaN", std::numeric_limits<double>::quiet_NaN()},
+      {"infinity", std::numeric_limits<double>::infinity()},
+      {"minus infinity", -std::numeric_limits<double>::infinity()},
+      {"huge", 1e300},
+      {"huge negative", -1e300},
+      {"past the milliseconds of a 64-bit count", 1.1e14},
+      {"the day after 9999-12-31", 2958466.0},
+      {"the day before 0100-01-01", -657435.0},
+      {"noon of the day before 0100-01-01", -657435.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int y, m, d;
+    EXPECT_FALSE(vv::IsValidDateTime(c.value));
+    EXPECT_THROW(vv::DecodeDate(c.value, y, m, d), vv::EConvertError);
+    EXPECT_THROW(vv::DecodeTime(c.value, y, m, d, y), vv::EConvertError);
+    EXPECT_THROW(vv::DateOf(c.value), vv::EConvertError);
+    EXPECT_THROW(vv::TimeOf(c.value), vv::EConvertError);
+    EXPECT_THROW(vv::FormatDateTime("yyyy-mm-dd", c.value, vv::ModuleFormatSettings()), vv::EConvertError);
+  }
+  // The ends of the calendar themselves still read, and a year before 100 is no date.
+  const vv::TFormatSettings& module = vv::ModuleFormatSettings();
+  EXPECT_EQ(vv::FormatDateTime("yyyy-mm-dd hh:nn:ss", vv::EncodeDate(9999, 12, 31) + vv::EncodeTime(23, 59, 59, 999),
+                               module),
+            "9999-12-31 23:59:59");
+  EXPECT_EQ(vv::FormatDateTime("yyyy-mm-dd hh:nn", vv::kMinDateTime - 0.5, module), "0100-01-01 12:00");
+  EXPECT_THROW(vv::EncodeDate(99, 12, 31), vv::EConvertError);
 }
 
 TEST(DateEncoding, DayBeforeZero_KeepsTimeOfDayPositive) {

@@ -45,6 +45,7 @@ TEST(Format, FillsSpecifiersInOrder) {
       {"no specifiers", "plain", {}, "plain"},
   };
   for (const Case& c : cases) EXPECT_EQ(vv::Format(c.fmt, c.args), c.expected) << c.name;
+  EXPECT_EQ(vv::Format("%*d", {100000, 7}).size(), 100000u) << "star width at the cap";
 }
 
 TEST(Format, ArgumentsThatDoNotFit_RaiseFormatError) {
@@ -57,6 +58,11 @@ TEST(Format, ArgumentsThatDoNotFit_RaiseFormatError) {
       {"unknown type", "%k", {1}, nullptr},
       {"percent at the end", "50%", {}, nullptr},
       {"index past the arguments", "%3:s", {"a"}, nullptr},
+      {"written-out width past the cap", "%100001d", {1}, nullptr},
+      {"star width past the cap", "%*d", {2147483647, 1}, nullptr},
+      {"star width of 64 bits that an int would cut short", "%*d", {int64_t{1} << 40, 1}, nullptr},
+      {"star precision past the cap", "%.*s", {100001, "a"}, nullptr},
+      {"star precision far below zero", "%.*d", {-(int64_t{1} << 33) + 5, 1}, nullptr},
   };
   for (const Case& c : cases) EXPECT_THROW(vv::Format(c.fmt, c.args), vv::EFormatError) << c.name;
 }

@@ -118,11 +118,35 @@ TEST_F(BaseFuncsTest, Unzip_WritesEveryEntryAndListsTheFullPaths) {
 }
 
 TEST_F(BaseFuncsTest, Unzip_RefusesEntriesThatLeaveTheFolderAndNonArchives) {
-  const std::string zip = dir.File("evil.zip");
+  struct Case {
+    const char* name;
+    std::string entry, reason;
+  };
+  const Case cases[] = {
+      {"leaves the folder", "../escaped.txt", "entry leaves the folder: ../escaped.txt"},
+      {"name of 1024 bytes", std::string(1024, 'n'), "entry name too long"},
+      {"name far longer than any buffer", std::string(5000, 'n'), "entry name too long"},
+  };
   std::string error, list;
-  ASSERT_TRUE(vvhost::ZipEntries(zip, {{"../escaped.txt", "x"}}, error)) << error;
-  EXPECT_FALSE(funcs->UnzipFile(zip, dir.File("out"), list));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string zip = dir.File("evil.zip");
+    fs::remove(zip);
+    ASSERT_TRUE(vvhost::ZipEntries(zip, {{c.entry, "x"}}, error)) << error;
+    EXPECT_FALSE(funcs->UnzipFile(zip, dir.File("out"), list));
+    EXPECT_EQ(funcs->lastError, c.reason);
+    EXPECT_EQ(list, "");
+  }
   EXPECT_FALSE(fs::exists(dir.File("escaped.txt")));
+
+  // The longest name that fits is still read whole.
+  const std::string zip = dir.File("long.zip");
+  const std::string longest(200, 'd');
+  const std::string entry = longest + "/" + longest + "/" + longest + "/" + longest + "/" + std::string(219, 'f');
+  ASSERT_EQ(entry.size(), 1023u);
+  ASSERT_TRUE(vvhost::ZipEntries(zip, {{entry, "x"}}, error)) << error;
+  ASSERT_TRUE(funcs->UnzipFile(zip, dir.File("out"), list)) << funcs->lastError;
+  EXPECT_EQ(list, dir.File("out") + "/" + entry + "\n");
 
   Spit(dir.File("plain.zip"), "not a zip");
   EXPECT_FALSE(funcs->UnzipFile(dir.File("plain.zip"), dir.File("out"), list));

@@ -33,6 +33,14 @@ class DeclareTest : public vvtest::DKDJManagerTest {
     return global().sbInfo->sdyf + " " + (c ? c->GetSDYF() + "/" + c->GetFormCode() : "none");
   }
 
+  // The host's declaration list as "month/form", in its order.
+  std::vector<std::string> Listed() {
+    std::vector<std::string> keys;
+    for (const auto& r : global().sbInfo->infos->records) keys.push_back(r->sdyf + "/" + r->bblb);
+    return keys;
+  }
+  const std::vector<std::string> allListed = {"202405/SB0603", "202404/SB0603", "202404/SB0611", "202404/SB0636"};
+
   static vvhost::TaxItemManager& Host(const vv::ComPtr<vv::ITaxItemManager>& m) {
     return *static_cast<vvhost::TaxItemManager*>(m.get());
   }
@@ -135,9 +143,30 @@ TEST_F(DeclareTest, DelDeclareDatas_InsideTheCallersTransaction_NeitherCommitsNo
   EXPECT_EQ(manager->DelDeclareDatas(apr636.get(), "", nullptr), 0) << ErrorMsg();
   EXPECT_TRUE(db().InTransaction());
   EXPECT_EQ(Items("202404", "SB0636"), 0);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"202405/SB0603", "202404/SB0603", "202404/SB0611"}));
   db().Rollback();  // the caller's decision takes the deletion back
   EXPECT_EQ(Items("202404", "SB0636"), 1);
   EXPECT_EQ(Rows("SELECT * FROM SBZB WHERE SDYF='202404' AND BBLB='SB0636'"), 1);
+  // The host's list follows the database: the very record is back in its place.
+  EXPECT_EQ(Listed(), allListed);
+  EXPECT_EQ(global().sbInfo->infos->records.back(), apr636);
+
+  // Committed by the caller, the deletion holds in both.
+  db().BeginTrans();
+  EXPECT_EQ(manager->DelDeclareDatas(apr636.get(), "", nullptr), 0) << ErrorMsg();
+  db().Commit();
+  EXPECT_EQ(Rows("SELECT * FROM SBZB WHERE SDYF='202404' AND BBLB='SB0636'"), 0);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"202405/SB0603", "202404/SB0603", "202404/SB0611"}));
+}
+
+TEST_F(DeclareTest, DelDeclareDatas_DeletedInASavepointThatRollsBack_StaysListed) {
+  db().BeginTrans();
+  db().BeginTrans();
+  EXPECT_EQ(manager->DelDeclareDatas(apr611.get(), "", nullptr), 0) << ErrorMsg();
+  db().Rollback();
+  db().Commit();
+  EXPECT_EQ(Records("202404"), 3);
+  EXPECT_EQ(Listed(), allListed);
 }
 
 TEST_F(DeclareTest, DelDeclareDatas_UnsupportedForm_AnswersAndDeletesNothing) {
@@ -185,6 +214,7 @@ TEST_F(DeclareTest, DelDeclareDatas_KORT_SwitchesBackWithTheRecordsForm) {
   EXPECT_FALSE(db().InTransaction());
   EXPECT_EQ(Records("202404"), 3);
   EXPECT_EQ(Rows("SELECT * FROM SBCB WHERE SDYF='202404'"), 5);
+  EXPECT_EQ(Listed(), allListed);  // the records deleted before the failure are listed again
 }
 
 TEST_F(DeclareTest, DelDeclareDatas_KORT_FailingDeletion_CopiesTheServicesReasonAndRollsBack) {

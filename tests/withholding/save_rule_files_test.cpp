@@ -252,7 +252,7 @@ TEST_F(SaveRuleFilesTest, QueryThatCannotOpen_AnswersMinusOneWithTheDatabaseFail
   EXPECT_EQ(ErrorMsg(), "执行数据库操作失败，请联系服务商。");
 }
 
-TEST_F(SaveRuleFilesTest, FailedWrite_AnswersMinusOneAndStopsAfterTheRowsBefore) {
+TEST_F(SaveRuleFilesTest, FailedWrite_AnswersMinusOneAndWritesNoneOfTheFiles) {
   Exec("CREATE TRIGGER refuse BEFORE INSERT ON PZB WHEN NEW.LXID='1002' BEGIN SELECT RAISE(ABORT,'refused'); END");
   AddItem("甲", "1001", "d1", At(2024, 1, 1));
   AddItem("乙", "1002", "d2", At(2024, 1, 1));
@@ -260,9 +260,32 @@ TEST_F(SaveRuleFilesTest, FailedWrite_AnswersMinusOneAndStopsAfterTheRowsBefore)
   EXPECT_EQ(list->SaveRuleFiles(""), -1);
   EXPECT_EQ(ErrorCode(), vv::kErrDatabase);
   EXPECT_EQ(ErrorMsg(), "执行数据库操作失败，请联系服务商。");
-  std::vector<Row> rows = Rows();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].lxid, "1001");
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_FALSE(db->InTransaction());
+
+  // Once the refusal is gone the same list writes every file.
+  Exec("DROP TRIGGER refuse");
+  EXPECT_EQ(list->SaveRuleFiles(""), 0);
+  EXPECT_EQ(Rows().size(), 3u);
+  EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(SaveRuleFilesTest, InsideTheCallersTransaction_JoinsItAndLeavesTheDecisionToTheCaller) {
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON PZB WHEN NEW.LXID='1002' BEGIN SELECT RAISE(ABORT,'refused'); END");
+  AddItem("甲", "1001", "d1", At(2024, 1, 1));
+  AddItem("乙", "1002", "d2", At(2024, 1, 1));
+  db->BeginTrans();
+  EXPECT_EQ(list->SaveRuleFiles(""), -1);
+  EXPECT_EQ(db->TransactionDepth(), 1);  // still the caller's one, no level of its own
+  db->Rollback();
+  EXPECT_TRUE(Rows().empty());
+
+  Exec("DROP TRIGGER refuse");
+  db->BeginTrans();
+  EXPECT_EQ(list->SaveRuleFiles(""), 0);
+  EXPECT_EQ(db->TransactionDepth(), 1);
+  db->Rollback();  // the caller's rollback undoes the joined work too
+  EXPECT_TRUE(Rows().empty());
 }
 
 TEST_F(SaveRuleFilesTest, NoDatabase_FailsWithException) {
