@@ -21,6 +21,7 @@
 #include "frame/host/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
 #include "company/dkdj_company_download_impl.h"
+#include "company/dkdj_hdxx_download_impl.h"
 #include "company/dkdj_pre_login.h"
 #include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
@@ -100,7 +101,10 @@ int Usage() {
                "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
                "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
                "               input), from the sample answer NAME\n"
-               "               (\"one\" unless given), with the request kept under the home\n");
+               "               (\"one\" unless given), with the request kept under the home\n"
+               "  approved CODE [--media FILE]  download the approved information of the home's\n"
+               "                       company CODE from the sample bureau (J042) or import it from\n"
+               "                       the media FILE, and print the rule groups stored for it\n");
   return 64;
 }
 
@@ -660,6 +664,65 @@ bool CompaniesArgsFit(const std::vector<std::string>& a) {
   return a[0] == "unregister" && a.size() == 2;
 }
 
+// The approved information of one of the home's companies, downloaded or imported
+// by the library's downloader run in this process over the same host (the company
+// manager that owns it hands it out to no host), on the repaired database.
+int Approved(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IKjywrInfos> all = global.kjywrManager->GetAll();
+  const int index = all->IndexOfCode(args[0]);
+  if (index < 0) {
+    std::printf("the home has no company %s\n", args[0].c_str());
+    return 1;
+  }
+  // PZB_NEW comes from the one-time repair of the upgrade.
+  std::string error;
+  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
+                                           global.baseFuncs->GetTempDir(), error)) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  if (!manager->ExecuteDBUpgrade()) {
+    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+
+  vv::FrameLoad(nullptr, 0);
+  int result = -1;
+  std::string reason;
+  // The company manager works on a copy and saves it after a success; so does this.
+  vv::ComPtr<vv::IKjywrInfo> company = global.kjywrManager->NewKjywrInfo();
+  company->AssignProps(all->Get(index).get());
+  {
+    vv::ComPtr<vv::IDKDJHdxxDownLoader> downloader = vv::Make<vv::TDKDJHdxxDownLoader>();
+    result = args.size() == 3 ? downloader->DoImportMedia(company.get(), args[2], nullptr)
+                              : downloader->DoDownLoad(company.get(), nullptr);
+    reason = downloader->GetErrorInfo()->GetErrorMsg();
+  }
+  vv::FrameUnload();
+  std::printf("%s: %d\n", args.size() == 3 ? "DoImportMedia" : "DoDownLoad", result);
+  if (result != 0) {
+    std::printf("%s\n", reason.c_str());
+    return 1;
+  }
+  std::printf("company: %d %s %s ZGSWJG=%s\n", company->GetKJYWRID(), company->GetKJYWRBM().c_str(),
+              company->GetKJYWRMC().c_str(), company->GetPropTextByName("ZGSWJG").c_str());
+  vv::ComPtr<vv::IDBQuery> q = s.home->Db()->NewQuery(nullptr);
+  q->SetSQL("SELECT LXID, MD5BM, GZXX FROM PZB_NEW WHERE KJYWRID = :KJYWRID ORDER BY LXID");
+  q->GetParams()->Add("KJYWRID", vv::kDBTypeInteger, int64_t{company->GetKJYWRID()});
+  if (!q->Open()) {
+    std::printf("the rule groups cannot be read: %s\n", q->GetLastError().c_str());
+    return 1;
+  }
+  std::printf("%d rule group(s) stored\n", q->RecordCount());
+  for (; !q->Eof(); q->Next())
+    std::printf("%s %s %s\n", q->GetFields()->Get(0)->AsString().c_str(), q->GetFields()->Get(1)->AsString().c_str(),
+                q->GetFields()->Get(2)->AsString().c_str());
+  return 0;
+}
+
 // The company-list download. The downloader is a worker of the company manager,
 // which the library does not offer as a service yet; until it does, this command
 // runs the library's code in-process over the same host, as the tests do.
@@ -766,6 +829,8 @@ constexpr Command kCommands[] = {
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"companies", true, &CompaniesArgsFit, &Companies},
     {"download", true, &DownloadArgsFit, &Download},
+    {"approved", true, [](const Args& a) { return a.size() == 1 || (a.size() == 3 && a[1] == "--media"); },
+     &Approved},
 };
 
 }  // namespace
