@@ -41,6 +41,10 @@ inline constexpr const char* kUnRegisteInvalidMsg = "无效的扣缴义务人信
 inline constexpr const char* kRefreshFrameFailedMsg = "刷新企业信息失败。";
 // The answer of an operation the manager does not offer yet.
 inline constexpr const char* kMgrNotBuiltMsg = "该功能尚未提供。";
+inline constexpr const char* kNoPreLoginMsg = "系统错误，请联系软件提供商。";
+inline constexpr const char* kLoginNoCompanyMsg = "登录时未指定扣缴义务人信息。";
+inline constexpr const char* kBusinessInfoFailedMsg = "系统异常，请联系服务商。";
+inline constexpr const char* kSaveDeclareFailedMsg = "保存申报信息错误";
 
 // The parameter-text key naming a media file of approved information, and the
 // data folder's file used for a company declaring from media without a DJXH.
@@ -100,6 +104,20 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   // The host's environment from the start parameters, the process-wide date and
   // time formats first.
   void InitDKDJBaseInfo(const std::string& params);
+  // The pre-login strategy of the way the client was started, in FPreLogin.
+  void InitPreLoginInfo();
+  // A start by another program: the operator collected; nothing of it stops a login.
+  void OperatorCollect();
+  // The login of a valid company; progress is never none.
+  bool DoLogin(IKjywrInfo* company, IProgressView* progress);
+  // The certificate check where the region asks for one: 0 none or passed, -1
+  // failed (the login stops), other values the check's own (the login goes on).
+  int SecurityCheck(IKjywrInfo* company, IProgressView* progress);
+  // The current company's business information: taxpayers, dictionary, the
+  // income month's SB0603 record and the tax items.
+  bool InitDKDJBusinessInfo(std::string& params, IProgressView* progress);
+  // More than one counted sub-application is installed.
+  bool IsMutilSubAppExist();
   // The update of a known company; progress is never none.
   int DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress);
   // True when approved information of company is stored (PZB_NEW or PZB).

@@ -34,6 +34,7 @@
 #include "frame/text/text.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
+#include "hostapp/company_views.h"
 #include "hostapp/kjywr_info.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
@@ -97,6 +98,9 @@ int Usage() {
                "                       bureau's approved information (or the media FILE)\n"
                "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE\n"
                "  companies unregister CODE  unregister company CODE\n"
+               "  login [--nsrsbh N | --ticket T]  the start-up login on the home (a start by\n"
+               "                       another program with N or T), with the terminal's views;\n"
+               "                       prints the company logged in and the shared INI file\n"
                "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
                "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
                "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
@@ -594,9 +598,12 @@ int AgentSwitch(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
-// The company manager of the library.
+// The company manager of the library, held by the factory as the client holds it,
+// so that the library's own workers reach the same manager.
 vv::ComPtr<vv::IDKDJCompanyManager> CompanyManager(Session& s) {
-  return CreateLibraryService<vv::IDKDJCompanyManager>(s);
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CreateLibraryService<vv::IDKDJCompanyManager>(s);
+  if (manager) s.host.Factory().AddService(vv::IDKDJCompanyManager::kIID, manager.get());
+  return manager;
 }
 
 void PrintCompany(vv::IKjywrInfo* c) {
@@ -655,6 +662,48 @@ int Companies(Session& s, const std::vector<std::string>& args) {
   }
   PrintCompany(company.get());
   return 0;
+}
+
+// The start-up login on the home, as the client runs it: a plain start, or a start
+// by another program naming a taxpayer number or handing over a ticket; the
+// terminal's views and progress bar; the company logged in and the INI lines.
+int Login(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (global.platform->GetCurrentXZQHDM().empty()) global.platform->SetRegion("310101");
+  if (!args.empty()) {
+    global.loginKind = "1";
+    global.platform->SetStartParam(args[0] == "--ticket" ? "ticket" : "nsrsbh", args[1]);
+  }
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
+  if (!manager) return 1;
+  vv::ComPtr<vvhost::TerminalRegisteView> registe = vv::Make<vvhost::TerminalRegisteView>(
+      std::cin, std::cout, [&](vv::IDKDJRegisteInfo* info, vv::ComPtr<vv::IKjywrInfo>& company) {
+        manager->RegisteCompany(info, nullptr, company);
+      });
+  vv::ComPtr<vvhost::TerminalLoginView> loginView = vv::Make<vvhost::TerminalLoginView>(std::cin, std::cout);
+  vv::ComPtr<vvhost::TerminalMutilSelector> selector = vv::Make<vvhost::TerminalMutilSelector>(std::cin, std::cout);
+  vv::ComPtr<vvhost::TerminalWelcomeView> welcome = vv::Make<vvhost::TerminalWelcomeView>(std::cout);
+  manager->SetRegisteView(registe.get());
+  manager->SetLoginView(loginView.get());
+  manager->SetMutilSelector(selector.get());
+  manager->SetWelcomeView(welcome.get());
+  vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
+  const bool result = manager->SystemLogin(progress.get());
+  std::cout.flush();
+  std::printf("SystemLogin: %s\n", result ? "True" : "False");
+  if (!result) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  std::printf("logged in: %d %s %s\n", global.current->GetKJYWRID(), global.current->GetKJYWRBM().c_str(),
+              global.current->GetKJYWRMC().c_str());
+  std::ifstream ini(s.home->Dir() + "Common/ZIZURCompany.ini");
+  for (std::string line; std::getline(ini, line);) std::printf("ini: %s\n", line.c_str());
+  return 0;
+}
+
+bool LoginArgsFit(const std::vector<std::string>& a) {
+  return a.empty() || (a.size() == 2 && (a[0] == "--nsrsbh" || a[0] == "--ticket"));
 }
 
 bool CompaniesArgsFit(const std::vector<std::string>& a) {
@@ -828,6 +877,7 @@ constexpr Command kCommands[] = {
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"companies", true, &CompaniesArgsFit, &Companies},
+    {"login", true, &LoginArgsFit, &Login},
     {"download", true, &DownloadArgsFit, &Download},
     {"approved", true, [](const Args& a) { return a.size() == 1 || (a.size() == 3 && a[1] == "--media"); },
      &Approved},
