@@ -21,7 +21,7 @@
 #include "platform/platform.h"
 #include "tests/common/company_manager_ops.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace vvtest {
 

@@ -20,7 +20,7 @@
 #include "hostapp/database.h"
 #include "tests/common/company_manager_ops.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "frame/exceptions.h"
 #include "hostapp/datetime_text.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
