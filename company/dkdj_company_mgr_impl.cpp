@@ -367,10 +367,286 @@ bool TDKDJCompanyManager::IsMutilSubAppExist() {
   });
 }
 
-void TDKDJCompanyManager::RegisteCompany(IDKDJRegisteInfo*, IProgressView*, ComPtr<IKjywrInfo>& company) {
+namespace {
+
+bool IsShanghaiRegion() {
+  const std::string region = RequirePlatformManager()->GetCurrentXZQHDM();
+  return region == "31" || region == "3100";
+}
+bool IsExternalLoginEnv() { return GlobalAccess()->GetLoginKind() == "1" || RequireSysConfig()->IsEpportalEnv(); }
+bool IsNot93Product() { return RequirePlatformManager()->GetProductCode() != "93"; }
+
+// A view shown with the progress display hidden, and the display shown again
+// afterwards, also when the view raises.
+template <class Show>
+void WithProgressHidden(IProgressView* progress, Show show) {
+  const bool shown = progress->IsShown();
+  if (shown) progress->Finish();
+  ScopeExit again("TDKDJCompanyManager.DoRegisteCompany", [&] {
+    if (shown) progress->ShowAgain();
+  });
+  show();
+}
+
+}  // namespace
+
+void TDKDJCompanyManager::RegisteCompany(IDKDJRegisteInfo* info, IProgressView* progress,
+                                         ComPtr<IKjywrInfo>& company) {
   company = nullptr;
-  RunGuarded("TDKDJCompanyManager.RegisteCompany", FErrorInfo,
-             [&] { FErrorInfo->SetError(kErrBusiness, kMgrNotBuiltMsg); });
+  ComPtr<IProgressView> view = ProgressOrDefault(progress);
+  RunGuarded("TDKDJCompanyManager.RegisteCompany", FErrorInfo, [&] {
+    FErrorInfo->Clear();
+    view->Start("正在注册企业，请稍候...", 100, kProgressCaption);
+    ProgressGuard finish(view);
+    if (!info) {
+      FErrorInfo->SetError(kErrBusiness, kRegNoInfoMsg);
+      LogMsg("TDKDJCompanyManager.RegisteCompany 参数ARegister为空。");
+      return;
+    }
+    std::string message;
+    if (!info->Verify(message)) {
+      FErrorInfo->SetError(kErrBusiness, message);
+      return;
+    }
+    if (info->GetRegisteMode() != 1 && info->GetRegisteMode() != 2) {
+      const std::string code = info->GetKJYWRBM();
+      if (code.empty()) throw Exception(kRegNoCodeMsg);
+      ComPtr<IKjywrInfos> valid = GetValidCompanies();
+      if (!valid) return;
+      if (const int index = valid->IndexOfCode(code); index >= 0) {
+        const bool branches = IsNot93Product() && IntPropOf(valid->Get(index).get(), "FBMSBBABZ") != 0;
+        if (!branches) {
+          FErrorInfo->SetErrorFmt(kErrBusiness, kRegDuplicateFmt, {code});
+          return;
+        }
+      }
+    }
+    view->SetCaption("正在下载企业信息，请稍候...");
+    view->SetPosition(RandomBelow(10));
+    ComPtr<IKjywrInfos> downloaded;
+    if (!DoDownloadCompany(info, downloaded, view.get())) return;
+    if (!downloaded || downloaded->GetCount() == 0) throw Exception(kRegUnexpectedMsg);
+    view->SetPosition(view->GetPosition() + RandomBelow(50));
+    view->SetCaption(kProcessingCaption);
+    DoRegisteCompany(info, downloaded.get(), view.get(), company);
+  });
+}
+
+bool TDKDJCompanyManager::DoDownloadCompany(IDKDJRegisteInfo* info, ComPtr<IKjywrInfos>& companies,
+                                            IProgressView*) {
+  const uint32_t start = GetTickCount();
+  const bool result = RunGuarded("TDKDJCompanyManager.DoDownloadCompany", FErrorInfo, false, [&] {
+    if (!FCompanyDownLoader) {
+      Fail("TDKDJCompanyManager.RegisteCompany FCompanyDownLoader = nil，详情：", kRegNoDownloaderMsg);
+      return false;
+    }
+    if (companies) companies->Clear();
+    const int r = FCompanyDownLoader->DoDownLoad(info, companies, nullptr);
+    if (r == kDownloadFound && companies && companies->GetCount() > 0) return true;
+    if (!info->GetOnlineRegiste() && r == kDownloadNoAnswer) {
+      ComPtr<IKjywrInfo> offline = Required(GlobalAccess()->NewKjywrInfo(), "扣缴义务人信息");
+      offline->SetKJYWRBM(info->GetKJYWRBM());
+      offline->SetSWDJZH(info->GetKJYWRBM());
+      offline->SetKJYWRMC(info->GetKJYWRMC());
+      offline->SetOnlineFlag(false);
+      if (IsShanghaiRegion()) offline->SetPropTextByName("DZBSZH", info->GetParam());
+      if (!companies) companies = Required(RequireKjywrInfoManager()->NewKjywrInfos(), "扣缴义务人列表");
+      companies->Add(offline.get());
+      return true;
+    }
+    TakeError(FCompanyDownLoader->GetErrorInfo().get());
+    return false;
+  });
+  if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record("fetchCompanyList", std::to_string(GetTickCount() - start));
+  return result;
+}
+
+void TDKDJCompanyManager::MatchList(IKjywrInfos* downloaded, IKjywrInfos* local, ComPtr<IKjywrInfos>& valid,
+                                    ComPtr<IKjywrInfos>& invalid) {
+  RunGuarded("TDKDJCompanyManager.MatchList", FErrorInfo, [&] {
+    if (!downloaded || !local) throw Exception(kRegBadParamsMsg);
+    valid = Required(RequireKjywrInfoManager()->NewKjywrInfos(), "扣缴义务人列表");
+    if (invalid)
+      invalid->Clear();
+    else
+      invalid = Required(RequireKjywrInfoManager()->NewKjywrInfos(), "扣缴义务人列表");
+    for (int i = 0; i < downloaded->GetCount(); ++i) {
+      ComPtr<IKjywrInfo> d = downloaded->Get(i);
+      if (!d || d->GetKJYWRBM().empty()) continue;
+      for (int j = 0; j < local->GetCount(); ++j) {
+        ComPtr<IKjywrInfo> l = local->Get(j);
+        if (!l) continue;
+        const bool match = SameText(l->GetKJYWRBM(), d->GetKJYWRBM()) ||
+                           (!d->GetDJXH().empty() && SameText(d->GetDJXH(), l->GetDJXH()));
+        if (!match) continue;
+        IKjywrInfos* into = l->IsValid() ? valid.get() : invalid.get();
+        if (into->IndexOf(l.get()) < 0) into->Add(l.get());
+      }
+    }
+  });
+}
+
+int TDKDJCompanyManager::MaxValidKJYWRID() {
+  return RunGuarded("TDKDJCompanyManager.MaxValidKJYWRID", FErrorInfo, kResultFail, [&] {
+    constexpr const char* kSQL = "SELECT MAX(KJYWRID) FROM KJYWRXXBMFB";
+    ComPtr<IDBMechanism> db = RequireDBMechanism();
+    ComPtr<IDBQuery> query = db->NewQuery(nullptr);
+    if (!query || !query->OpenSQL(kSQL)) {
+      LogMsg(Format("TDKDJCompanyManager.MaxValidKJYWRID 执行SQL：【%s】失败，错误原因：%s",
+                    {kSQL, query ? query->GetLastError() : db->GetLastError()}));
+      FErrorInfo->SetError(kErrDatabase, kErrDatabaseMsg);
+      return kResultFail;
+    }
+    if (query->Eof()) return 0;
+    ComPtr<IDBValue> value = query->GetFields()->Get(0);
+    return value->IsNull() ? 0 : value->AsInteger() + 1;
+  });
+}
+
+void TDKDJCompanyManager::DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* downloaded,
+                                           IProgressView* progress, ComPtr<IKjywrInfo>& company) {
+  company = nullptr;
+  ComPtr<IProgressView> view = ProgressOrDefault(progress);
+  // The out company is none after every failure, an exception's too.
+  const bool done = RunGuarded("TDKDJCompanyManager.DoRegisteCompany", FErrorInfo, false, [&] {
+    ComPtr<IKjywrInfos> all = GetAllCompanies();
+    if (!all) return false;
+    ComPtr<IKjywrInfos> valid, invalid;
+    MatchList(downloaded, all.get(), valid, invalid);
+    if (!valid || !downloaded || downloaded->GetCount() == 0) throw Exception("not predicted situation");
+
+    if (valid->GetCount() > 0) {
+      if (IsExternalLoginEnv()) {
+        if (valid->GetCount() > 1 && FBranchSelector) {
+          ComPtr<IKjywrInfo> chosen;
+          WithProgressHidden(view.get(), [&] { FBranchSelector->Execute(valid.get(), chosen); });
+          if (!chosen) FErrorInfo->SetError(kErrBusiness, kRegNoBranchChosenMsg);
+          company = chosen;
+        } else {
+          company = valid->Get(0);
+        }
+        return company != nullptr;
+      }
+      ComPtr<IKjywrInfo> first = valid->Get(0);
+      if (!(IntPropOf(first.get(), "FBMSBBABZ") == 1 && IsNot93Product())) {
+        FErrorInfo->SetErrorFmt(kErrBusiness, kRegDuplicateFmt, {first->GetKJYWRBM()});
+        return false;
+      }
+    }
+
+    ComPtr<IKjywrInfo> chosen;
+    if (downloaded->GetCount() > 1) {
+      if (!FCompanyPicker) {
+        Fail("TDKDJCompanyManager.DoRegisteCompany FCompanyPicker = nil，详情：", kMgrNoStoreMsg);
+        return false;
+      }
+      WithProgressHidden(view.get(), [&] { FCompanyPicker->Execute(downloaded, chosen); });
+      if (!chosen) {
+        Fail("TDKDJCompanyManager.DoRegisteCompany LKJYWR = nil，详情：", kRegCancelledMsg);
+        return false;
+      }
+    } else {
+      chosen = downloaded->Get(0);
+    }
+    for (int i = 0; i < valid->GetCount(); ++i) {
+      ComPtr<IKjywrInfo> v = valid->Get(i);
+      if (SameText(v->GetDJXH(), chosen->GetDJXH())) {
+        FErrorInfo->SetErrorFmt(kErrBusiness, kRegDuplicateFmt, {v->GetKJYWRBM()});
+        return false;
+      }
+    }
+
+    ComPtr<IKjywrInfo> earlier = invalid && invalid->GetCount() > 0 ? invalid->Get(0) : nullptr;
+    if (earlier) {
+      chosen->SetKJYWRID(earlier->GetKJYWRID());
+    } else {
+      const int id = MaxValidKJYWRID();
+      // Without a free id nothing is written anywhere.
+      if (id == kResultFail) return false;
+      chosen->SetKJYWRID(id);
+    }
+    const int position = view->GetPosition();
+    view->SetPosition(position + RandomBelow(100 - position));
+    view->SetCaption("正在处理企业信息，请稍候....");
+    if (!FEpportalReact->BaseInfoPerfection(chosen.get())) {
+      TakeError(FEpportalReact->FErrorInfo.get());
+      return false;
+    }
+    if (!DeclarePasswordCheck(info, chosen.get(), view.get())) return false;
+    if (IsShanghaiRegion()) chosen->SetPropTextByName("DZBSZH", info->GetParam());
+    // A registration is stored registered.
+    chosen->SetValid(true);
+    if (!FManagHelper->SaveCompany(chosen.get())) {
+      TakeError(FManagHelper->GetErrorInfo().get());
+      if (FErrorInfo->GetErrorMsg().empty())
+        LogMsg("TDKDJCompanyManager.DoRegisteCompany 保存企业出错，但辅助类无日志记录。");
+      return false;
+    }
+    ComPtr<IGlobalAccess> access = GlobalAccess();
+    auto six = [](IKjywrInfo* c) -> FormatArgs {
+      return {c->GetKJYWRID(), c->GetKJYWRBM(), c->GetKJYWRMC(), IntPropOf(c, "SBMS"), c->GetDJXH(),
+              c->IsValid() ? "True" : "False"};
+    };
+    if (!earlier) {
+      FCompanyList->Add(chosen.get());
+      access->WriteOperLog(Format("新增企业：ID【%d】，税号【%s】，名称【%s】，注册方式【%d】，登记序号【%s】",
+                                  {chosen->GetKJYWRID(), chosen->GetKJYWRBM(), chosen->GetKJYWRMC(),
+                                   IntPropOf(chosen.get(), "SBMS"), chosen->GetDJXH()}));
+      company = chosen;
+    } else {
+      FormatArgs args = six(earlier.get());
+      for (const auto& a : six(chosen.get())) args.push_back(a);
+      RunUntraced("TDKDJCompanyManager.DoRegisteCompany", nullptr, [&] {
+        access->WriteOperLog(Format("更新企业：原ID【%d】，原税号【%s】，原名称【%s】，原注册方式【%d】，原登记序号【%s】，"
+                                    "原有效性【%s】；ID【%d】，税号【%s】，名称【%s】，注册方式【%d】，登记序号【%s】，"
+                                    "有效性【%s】。",
+                                    args));
+      });
+      // The object in the cached list stays the same.
+      earlier->AssignProps(chosen.get());
+      company = earlier;
+    }
+    WriteQYXXToCommonFile(company.get());
+    return true;
+  });
+  if (!done) company = nullptr;
+}
+
+bool TDKDJCompanyManager::DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress) {
+  return RunGuarded("DeclarePasswordCheck", FErrorInfo, false, [&] {
+    if (!info->GetOnlineRegiste() || !RequireSysConfig()->IsSBMMCheckOn()) {
+      if (!info->GetOnlineRegiste()) LogMsg("DeclarePasswordCheck 非在线注册，跳过申报密码校验。");
+      return true;
+    }
+    const uint32_t start = GetTickCount();
+    ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
+    if (!current) {
+      FErrorInfo->SetError(kErrBusiness, kRegNoCurrentCompanyMsg);
+      return false;
+    }
+    ComPtr<IKjywrInfo> kept = CopyOf(current.get());
+    ScopeExit putBack("DeclarePasswordCheck", [&] {
+      current->AssignProps(kept.get());
+      if (ComPtr<IRDCJManager> rdcj = RDCJManager())
+        rdcj->Record("securitySBMMConsume", std::to_string(GetTickCount() - start));
+    });
+    try {
+      const int position = progress->GetPosition();
+      progress->SetPosition(position + RandomBelow(100 - position));
+      progress->SetCaption("正在进行申报密码校验，请稍候...");
+      current->AssignProps(company);
+      ComPtr<ICAManager> ca = RequireCAManager();
+      std::string message;
+      const bool passed = ca->CheckSBMM(info->GetPassword(), message) == kResultOk;
+      ca->EndSBMMCheck(true);
+      if (!passed) FErrorInfo->SetError(kErrBusiness, message);
+      return passed;
+    } catch (const std::exception& e) {
+      LogMsg(std::string("[DeclarePasswordCheck]") + e.what());
+      FErrorInfo->SetError(kErrException, std::string("[TDKDJCompanyManager.DeclarePasswordCheck]") + e.what());
+      return false;
+    }
+  });
 }
 
 // --- the company lists --------------------------------------------------------------------

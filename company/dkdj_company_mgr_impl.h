@@ -45,6 +45,16 @@ inline constexpr const char* kNoPreLoginMsg = "系统错误，请联系软件提
 inline constexpr const char* kLoginNoCompanyMsg = "登录时未指定扣缴义务人信息。";
 inline constexpr const char* kBusinessInfoFailedMsg = "系统异常，请联系服务商。";
 inline constexpr const char* kSaveDeclareFailedMsg = "保存申报信息错误";
+inline constexpr const char* kRegNoInfoMsg = "参数IDKDJRegisteInfo不能为空。";
+inline constexpr const char* kRegNoCodeMsg = "注册时扣缴义务人编码未指定。";
+inline constexpr const char* kRegDuplicateFmt = "纳税人识别号【%s】已存在，请勿重复注册。";
+inline constexpr const char* kRegNoDownloaderMsg = "注册失败，请联系服务提供商。";
+inline constexpr const char* kRegUnexpectedMsg = "下载企业信息产生不可预期错误。";
+inline constexpr const char* kRegCancelledMsg = "用户取消操作。";
+inline constexpr const char* kRegBadParamsMsg = "参数异常。";
+// The reasons of choices that name none: the branch selector and the password check.
+inline constexpr const char* kRegNoBranchChosenMsg = "未选择要登录的分部门企业。";
+inline constexpr const char* kRegNoCurrentCompanyMsg = "申报密码校验时未取得当前企业。";
 
 // The parameter-text key naming a media file of approved information, and the
 // data folder's file used for a company declaring from media without a DJXH.
@@ -118,6 +128,22 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   bool InitDKDJBusinessInfo(std::string& params, IProgressView* progress);
   // More than one counted sub-application is installed.
   bool IsMutilSubAppExist();
+  // The candidates of info from the bureau into companies; an offline record when
+  // no answer came and info allows it. False with the reason.
+  bool DoDownloadCompany(IDKDJRegisteInfo* info, ComPtr<IKjywrInfos>& companies, IProgressView* progress);
+  // The local companies matching a downloaded one (by code, or by a non-empty
+  // DJXH), letter case ignored: the valid ones into valid, the others into invalid.
+  void MatchList(IKjywrInfos* downloaded, IKjywrInfos* local, ComPtr<IKjywrInfos>& valid,
+                 ComPtr<IKjywrInfos>& invalid);
+  // The id for a new company: one above the largest stored, 0 for none, -1 (error
+  // 1000002) when it cannot be read.
+  int MaxValidKJYWRID();
+  // The choice among the downloaded companies, its id, the portal, the password
+  // check and the save; company none on failure.
+  void DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* downloaded, IProgressView* progress,
+                        ComPtr<IKjywrInfo>& company);
+  // The declaration password of info checked with company made current meanwhile.
+  bool DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
   // The update of a known company; progress is never none.
   int DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress);
   // True when approved information of company is stored (PZB_NEW or PZB).

@@ -12,7 +12,7 @@
 #include "hostapp/host.h"
 #include "hostapp/json_bureau.h"
 #include "hostapp/loader.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
