@@ -101,6 +101,8 @@ int Usage() {
                "  login [--nsrsbh N | --ticket T]  the start-up login on the home (a start by\n"
                "                       another program with N or T), with the terminal's views;\n"
                "                       prints the company logged in and the shared INI file\n"
+               "  company-register [--ticket T | --nsrsbh N]  register a company from the sample\n"
+               "                       bureau (the home's agent without N) and print the stored record\n"
                "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
                "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
                "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
@@ -712,6 +714,58 @@ int Login(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// A company registered on the home from the sample JSON bureau through the company
+// manager, by taxpayer number (the home's agent without one) or by ticket, with the
+// terminal's picker and progress bar; the stored record printed.
+int CompanyRegister(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (global.platform->GetCurrentXZQHDM().empty()) global.platform->SetRegion("310101");
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
+  if (!manager) return 1;
+  vv::ComPtr<vvhost::TerminalMutilSelector> chooser = vv::Make<vvhost::TerminalMutilSelector>(std::cin, std::cout);
+  // The terminal's choice among several companies serves as the picker too.
+  class Picker final : public vv::Implements<vv::RefCountedObject, vv::IDKDJCompanyPicker> {
+   public:
+    explicit Picker(vv::IDKDJMutilSelector* chooser) : chooser_(chooser) {}
+    void Execute(vv::IKjywrInfos* companies, vv::ComPtr<vv::IKjywrInfo>& company) override {
+      chooser_->Execute(companies, company);
+    }
+
+   private:
+    vv::ComPtr<vv::IDKDJMutilSelector> chooser_;
+  };
+  vv::ComPtr<Picker> picker = vv::Make<Picker>(chooser.get());
+  manager->SetCompanyPicker(picker.get());
+  vv::ComPtr<vv::IDKDJRegisteInfo> info = manager->NewRegisteInfo();
+  if (!args.empty() && args[0] == "--ticket") {
+    info->SetRegisteMode(1);
+    info->SetParam(args[1]);
+  } else {
+    info->SetKJYWRBM(args.empty() ? global.current->GetKJYWRBM() : args[1]);
+  }
+  vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
+  vv::ComPtr<vv::IKjywrInfo> company;
+  manager->RegisteCompany(info.get(), progress.get(), company);
+  std::cout.flush();
+  if (!company) {
+    std::printf("RegisteCompany failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDBQuery> q = s.home->Db()->NewQuery(nullptr);
+  q->SetSQL("SELECT t1.KJYWRID, t1.KJYWRBM, t2.KJYWRMC, t2.DJXH, t1.YXBZ FROM KJYWRXXBMFB t1 JOIN KJYWRXXB t2 "
+            "ON t1.KJYWRBM = t2.KJYWRBM WHERE t1.KJYWRID = :KJYWRID");
+  q->GetParams()->Add("KJYWRID", vv::kDBTypeInteger, int64_t{company->GetKJYWRID()});
+  if (!q->Open() || q->Eof()) {
+    std::printf("the stored record cannot be read: %s\n", q->GetLastError().c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDBFields> f = q->GetFields();
+  std::printf("stored: %s %s %s DJXH=%s YXBZ=%s\n", f->Get(0)->AsString().c_str(), f->Get(1)->AsString().c_str(),
+              f->Get(2)->AsString().c_str(), f->Get(3)->AsString().c_str(), f->Get(4)->AsString().c_str());
+  if (!global.operLog.empty()) std::printf("operation log: %s\n", global.operLog.back().c_str());
+  return 0;
+}
+
 bool LoginArgsFit(const std::vector<std::string>& a) {
   return a.empty() || (a.size() == 2 && (a[0] == "--nsrsbh" || a[0] == "--ticket"));
 }
@@ -978,6 +1032,7 @@ constexpr Command kCommands[] = {
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"companies", true, &CompaniesArgsFit, &Companies},
     {"login", true, &LoginArgsFit, &Login},
+    {"company-register", true, &LoginArgsFit, &CompanyRegister},
     {"download", true, &DownloadArgsFit, &Download},
     {"approved", true, [](const Args& a) { return a.size() == 1 || (a.size() == 3 && a[1] == "--media"); },
      &Approved},
