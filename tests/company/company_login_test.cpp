@@ -16,16 +16,14 @@
 #include "frame/error_codes.h"
 #include "platform/platform.h"
 #include "tests/common/portal_fixture.h"
+#include "tests/common/repaired_tables.h"
 #include "tests/company/company_fixture.h"
 
 namespace {
 
 using vv::ComPtr;
 
-constexpr const char* kRepair =
-    "ALTER TABLE KJYWRXXB ADD SFSSGS INTEGER DEFAULT 0; ALTER TABLE KJYWRXXB ADD REGISTETIME DATETIME;"
-    "CREATE TABLE PZB_NEW (KJYWRID INT NOT NULL, LXID VARCHAR(50) NOT NULL, GZXX BLOB NOT NULL, GXSJ DATETIME, "
-    "MD5BM VARCHAR(32), PRIMARY KEY (KJYWRID ASC, LXID ASC))";
+constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
 
 int afterLoginCalls = 0;
 void CountAfterLogin(std::string&) { ++afterLoginCalls; }

@@ -12,17 +12,14 @@
 #include "frame/text/dates.h"
 #include "hostapp/json_bureau.h"
 #include "tests/common/portal_fixture.h"
+#include "tests/common/repaired_tables.h"
 #include "tests/company/company_fixture.h"
 
 namespace {
 
 using vv::ComPtr;
 
-// What the library's repair adds and creates, as it does.
-constexpr const char* kRepair =
-    "ALTER TABLE KJYWRXXB ADD SFSSGS INTEGER DEFAULT 0; ALTER TABLE KJYWRXXB ADD REGISTETIME DATETIME;"
-    "CREATE TABLE PZB_NEW (KJYWRID INT NOT NULL, LXID VARCHAR(50) NOT NULL, GZXX BLOB NOT NULL, GXSJ DATETIME, "
-    "MD5BM VARCHAR(32), PRIMARY KEY (KJYWRID ASC, LXID ASC))";
+constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
 // Companies 1 (A1, valid, DJXH D1), 2 (B2, unregistered) and 3 (C3, valid, no DJXH, SBMS 1).
 constexpr const char* kThreeCompanies =
     "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS, REGISTETIME) VALUES"

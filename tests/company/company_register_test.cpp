@@ -11,16 +11,14 @@
 #include "company/dkdj_company_mgr_impl.h"
 #include "frame/error_codes.h"
 #include "hostapp/json_bureau.h"
+#include "tests/common/repaired_tables.h"
 #include "tests/company/company_fixture.h"
 
 namespace {
 
 using vv::ComPtr;
 
-constexpr const char* kRepair =
-    "ALTER TABLE KJYWRXXB ADD SFSSGS INTEGER DEFAULT 0; ALTER TABLE KJYWRXXB ADD REGISTETIME DATETIME;"
-    "CREATE TABLE PZB_NEW (KJYWRID INT NOT NULL, LXID VARCHAR(50) NOT NULL, GZXX BLOB NOT NULL, GXSJ DATETIME, "
-    "MD5BM VARCHAR(32), PRIMARY KEY (KJYWRID ASC, LXID ASC))";
+constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
 constexpr const char* kSampleCode = "91310000000000001X";
 
 class CompanyRegisterTest : public vvtest::CompanyTest {

@@ -12,16 +12,14 @@
 #include "hostapp/host.h"
 #include "hostapp/json_bureau.h"
 #include "hostapp/loader.h"
+#include "tests/common/repaired_tables.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
 const std::string kProduct = VV_LIBRARY_PATH;
 
-constexpr const char* kRepair =
-    "ALTER TABLE KJYWRXXB ADD SFSSGS INTEGER DEFAULT 0; ALTER TABLE KJYWRXXB ADD REGISTETIME DATETIME;"
-    "CREATE TABLE PZB_NEW (KJYWRID INT NOT NULL, LXID VARCHAR(50) NOT NULL, GZXX BLOB NOT NULL, GXSJ DATETIME, "
-    "MD5BM VARCHAR(32), PRIMARY KEY (KJYWRID ASC, LXID ASC));"
+const std::string kRepair = std::string(vvtest::kRepairedCompanyTables) +
     "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS, REGISTETIME) VALUES"
     " (1, 'A1', '甲', 'A1', 'D1', 1, 1, '2020-01-01 00:00:00'), (2, 'B2', '乙', 'B2', 'D2', 1, 1, '2021-01-01 00:00:00');"
     "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ) VALUES (1, 'A1', 1, 1), (2, 'B2', 1, 1)";
