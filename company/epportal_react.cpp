@@ -2,24 +2,25 @@
 
 #include <charconv>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "frame/accessors.h"
 #include "frame/clock.h"
+#include "frame/epportal_rules.h"
 #include "frame/error_info.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/platform_intf.h"
 #include "frame/host/rdcj_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/ui_manager_intf.h"
 #include "frame/text/dates.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
-#include "support/epportal_shared.h"
 
 namespace vv {
 
@@ -53,8 +54,6 @@ constexpr const char* kChangeTaxNoMessage =
     "纳税人信息、扣缴报告表信息，已完成申报但是未扣款的数据，已完成申报但是未反馈的数据等）产生影响。\r\n"
     "纳税人识别号更换过程中软件将会自动关闭，请完成后重启软件。";
 
-constexpr const char* kPortalTaxNoKey = "QYSBH";
-constexpr const char* kPortalDJXHField = "QYDJXH";
 constexpr const char* kRegionKey = "XZQHDM";
 constexpr const char* kClerkSyncParams = "SyncType=2";
 // The regions whose caption shows the electronic tax account.
@@ -78,16 +77,7 @@ constexpr FieldMap kDSXXFields[] = {
     {"DJZCLXMC", "JJLXMC"}, {"HY", "HYDM"},         {"HYMC", "HYMC"},
 };
 
-ComPtr<IPlatformManager> Platform() { return Required(GetPlatformManager(), "平台管理接口"); }
-ComPtr<IBaseFuncs> BaseFuncs() { return Required(GetBaseFuncs(), "基础函数接口"); }
 ComPtr<IKjywrInfo> Company(IKjywrInfo* info) { return Required(ComPtr<IKjywrInfo>(info), "企业信息"); }
-
-int IntProp(IKjywrInfo* info, const char* name) {
-  const std::string text = info->GetPropTextByName(name);
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 double FloatProp(IKjywrInfo* info, const char* name) {
   const std::string text = info->GetPropTextByName(name);
@@ -106,18 +96,17 @@ std::string GeneralText(double value) {
 // A parameter text holding only XZQHDM = area.
 std::string RegionParams(const std::string& area) {
   std::string params;
-  BaseFuncs()->SetParam(params, kRegionKey, area);
+  RequireBaseFuncs()->SetParam(params, kRegionKey, area);
   return params;
 }
 
 // Records the statistic key with the milliseconds since start; a failing
 // statistics service never fails the operation.
 void RecordElapsed(const char* key, uint32_t start) {
-  try {
+  const std::string name = std::string("TEpportalReact.") + key;
+  RunUntraced(name.c_str(), nullptr, [&] {
     if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record(key, std::to_string(GetTickCount() - start));
-  } catch (const std::exception& e) {
-    LogMsg(std::string("[TEpportalReact.") + key + "]" + e.what());
-  }
+  });
 }
 
 }  // namespace
@@ -150,7 +139,7 @@ bool TEpportalReact::BaseInfoPerfection(IKjywrInfo* info) {
 bool TEpportalReact::UpdateCompanyInfo(IKjywrInfo* info) {
   const uint32_t start = GetTickCount();
   const bool result = RunGuarded("TEpportalReact.UpdateCompanyInfo", FErrorInfo, false, [&] {
-    if (Platform()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != 0) {
+    if (RequirePlatformManager()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactSwitchFailedMsg);
       LogMsg(kSwitchFailedLog + FErrorInfo->GetErrorMsg());
       return false;
@@ -167,7 +156,7 @@ void TEpportalReact::RefreshFrameCompanyInfo(IKjywrInfo* info) {
       LogMsg(kNoCaptionCompanyLog);
       return;
     }
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string name = info->GetKJYWRMC(), code = info->GetKJYWRBM();
     std::string caption;
     if (info->IsBranch()) {
@@ -194,9 +183,9 @@ void TEpportalReact::ChangeKJYWRBM(IKjywrInfo* oldInfo, IKjywrInfo* newInfo) {
     if (SameText(oldCode, newCode)) return;
     GlobalAccess()->WriteOperLog(
         Format(kChangeToolOperLog, {oldInfo->GetKJYWRID(), oldCode, newInfo->GetKJYWRID(), newCode}));
-    Required(GetUIManager(), "界面管理接口")->ShowMessage(Format(kChangeTaxNoMessage, {oldCode, newCode}), 0);
+    RequireUIManager()->ShowMessage(Format(kChangeTaxNoMessage, {oldCode, newCode}), 0);
     std::string params = kChangeToolParams;
-    Platform()->RunChangeTool(oldCode, newCode, params);
+    RequirePlatformManager()->RunChangeTool(oldCode, newCode, params);
   });
 }
 
@@ -204,7 +193,7 @@ void TEpportalReact::DeleteEpportalCompany(IKjywrInfo* info) {
   RunGuarded("TEpportalReact.DeleteEpportalCompany", FErrorInfo, [&] {
     std::string portalCode;
     const int status = CompanyExistStatusInEpportal(info, portalCode);
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string companyId;
     if (status == kEpportalSameCode)
       companyId = platform->GetCompanyId(Company(info)->GetKJYWRBM());
@@ -213,12 +202,12 @@ void TEpportalReact::DeleteEpportalCompany(IKjywrInfo* info) {
     if (companyId.empty()) return;
 
     std::string clerkId, text1, text2, text3, params;
-    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != 0) {
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kDeleteGetClerkFailedLog, {FErrorInfo->GetErrorMsg()});
       return;
     }
-    if (platform->DeleteCompany(companyId, "", clerkId, params) != 0) {
+    if (platform->DeleteCompany(companyId, "", clerkId, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kDeleteFailedLog, {FErrorInfo->GetErrorMsg()});
     }
@@ -231,34 +220,20 @@ int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& 
   return RunGuarded("TEpportalReact.CompanyExistStatusInEpportal", FErrorInfo, int{kEpportalAbsent}, [&] {
     portalCode.clear();
     const std::string code = Company(info)->GetKJYWRBM();
-    ComPtr<IPlatformManager> platform = Platform();
-    std::vector<std::string> list;
-    if (!platform->GetCompanyList(list)) {
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
+    std::vector<std::string> portalTaxNos;
+    if (!ReadPortalTaxNos(*platform, portalTaxNos)) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoCompanyListMsg);
       return int{kEpportalListFailed};
     }
-    ComPtr<IBaseFuncs> funcs = BaseFuncs();
-    for (const std::string& entry : list) {
-      const std::string portalTaxNo = funcs->GetParam(entry, kPortalTaxNoKey);
+    for (const std::string& portalTaxNo : portalTaxNos) {
       if (!SameText(portalTaxNo, code)) continue;
       portalCode = portalTaxNo;
       return int{portalTaxNo == code ? kEpportalSameCode : kEpportalOtherCase};
     }
 
-    if (!Required(GetSubAppInfo(), "子系统信息接口")->IsNSGL() &&
-        !Required(GetSysConfig(), "系统配置接口")->IsEpportalEnv())
-      return int{kEpportalAbsent};
-    ComPtr<IPlatformRecord> vo = platform->GetCurrentVO();
-    if (!vo) {
-      LogMsg(kNoNSGLVOLog);
-      return int{kEpportalAbsent};
-    }
-    const std::string portalDJXH = vo->GetValue(kPortalDJXHField, 0);
-    const std::string djxh = info->GetDJXH();
-    const bool current = (!djxh.empty() && SameText(djxh, portalDJXH)) ||
-                         (portalDJXH.empty() && !platform->GetCurrentNSRSBH().empty());
-    if (!current) return int{kEpportalAbsent};
-    portalCode = platform->GetCurrentNSRSBH();
+    if (!RequireSubAppInfo()->IsNSGL() && !RequireSysConfig()->IsEpportalEnv()) return int{kEpportalAbsent};
+    if (!PortalCurrentIsCompany(*platform, *info, kNoNSGLVOLog, portalCode)) return int{kEpportalAbsent};
     return int{portalCode == code ? kEpportalSameCode : kEpportalOtherCase};
   });
 }
@@ -266,7 +241,7 @@ int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& 
 bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RegisteEpportal", FErrorInfo, false, [&] {
     const std::string code = Company(info)->GetKJYWRBM();
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string area = platform->GetCurrentXZQHDM();
     if (area.empty()) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoRegionMsg);
@@ -281,10 +256,10 @@ bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
     } else {
       // The portal holds the company under its trimmed number.
       result = DoRegisteSingleVersion(info, params, companyId) &&
-               platform->SwitchCompanyContext(TrimBlanks(code)) == 0;
+               platform->SwitchCompanyContext(Trim(code)) == kResultOk;
     }
     if (!result) return false;
-    if (IntProp(info, "SBMS") == 1) {
+    if (IntPropOf(info, "SBMS") == 1) {
       std::string accountParams = RegionParams(platform->GetCurrentXZQHDM());
       platform->RegisterDeclareAccount(companyId, code, LastSixOf(code), accountParams, 0);
     }
@@ -296,7 +271,7 @@ bool TEpportalReact::ProcessCaseSensitive(IKjywrInfo* info, const std::string& p
   return RunGuarded("TEpportalReact.ProcessCaseSensitive", FErrorInfo, false, [&] {
     if (!info || portalCode.empty()) return false;
     if (info->GetKJYWRBM() == portalCode) return true;
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string companyId = platform->GetCompanyId(portalCode);
     if (companyId.empty()) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactNoCompanyIdMsg);
@@ -304,12 +279,12 @@ bool TEpportalReact::ProcessCaseSensitive(IKjywrInfo* info, const std::string& p
       return false;
     }
     std::string clerkId, text1, text2, text3, params;
-    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != 0) {
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kRepairGetClerkFailedLog, {FErrorInfo->GetErrorMsg()});
       return false;
     }
-    if (platform->DeleteCompany(companyId, "", clerkId, params) != 0) {
+    if (platform->DeleteCompany(companyId, "", clerkId, params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactRelinkFailedMsg);
       LogFmt(kRepairDeleteFailedLog, {FErrorInfo->GetErrorMsg()});
       return false;
@@ -338,14 +313,14 @@ bool TEpportalReact::DoRegisteEpportal(IKjywrInfo* info, const std::string& cler
                                        std::string& params) {
   return RunGuarded("TEpportalReact.DoRegisteEpportal", FErrorInfo, false, [&] {
     Company(info);
-    if (BaseFuncs()->GetParam(params, kRegionKey).empty()) {
+    if (RequireBaseFuncs()->GetParam(params, kRegionKey).empty()) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactBadParamsMsg);
       LogMsg(kBadParamsLog + FErrorInfo->GetErrorMsg());
       return false;
     }
-    const std::string trimmed = TrimBlanks(info->GetKJYWRBM());
-    if (Platform()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId, params) !=
-        0) {
+    const std::string trimmed = Trim(info->GetKJYWRBM());
+    if (RequirePlatformManager()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId,
+                                             params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddCompanyFailedMsg);
       LogMsg(kAddCompanyFailedLog + FErrorInfo->GetErrorMsg());
       return false;
@@ -356,12 +331,13 @@ bool TEpportalReact::DoRegisteEpportal(IKjywrInfo* info, const std::string& cler
 
 bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId) {
   return RunGuarded("TEpportalReact.CheckBSYExist", FErrorInfo, false, [&] {
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string text1, text2, text3, params;
-    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == 0) return true;
+    if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == kResultOk) return true;
     const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
     params = kClerkSyncParams;
-    if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) != 0) {
+    if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) !=
+        kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddClerkFailedMsg);
       LogMsg(kAddClerkFailedLog);
       return false;
@@ -372,7 +348,7 @@ bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId)
 
 bool TEpportalReact::RewritetoEpportal(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewritetoEpportal", FErrorInfo, false, [&] {
-    if (SameText(Platform()->GetProductCode(), kSelfWritingProduct)) return true;
+    if (SameText(RequirePlatformManager()->GetProductCode(), kSelfWritingProduct)) return true;
     return RewriteJCXX(info) && RewriteDSXX(info);
   });
 }
@@ -380,7 +356,7 @@ bool TEpportalReact::RewritetoEpportal(IKjywrInfo* info) {
 bool TEpportalReact::RewriteJCXX(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewriteJCXX", FErrorInfo, false, [&] {
     Company(info);
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string key = platform->GetCompanyKey();
     ComPtr<IPlatformRecord> vo = Required(platform->GetCurrentVO(), "门户当前企业信息");
     for (const FieldMap& f : kJCXXFields) vo->SetValue(f.field, info->GetPropTextByName(f.prop));
@@ -394,12 +370,12 @@ bool TEpportalReact::RewriteJCXX(IKjywrInfo* info) {
 bool TEpportalReact::RewriteDSXX(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewriteDSXX", FErrorInfo, false, [&] {
     Company(info);
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string key = platform->GetCompanyKey();
     ComPtr<IPlatformRecord> rec = Required(platform->NewRecord(), "门户记录");
     rec->SetValue("QYID", std::to_string(info->GetKJYWRID()));
     for (const FieldMap& f : kDSXXFields) rec->SetValue(f.field, info->GetPropTextByName(f.prop));
-    rec->SetValue("SBYF", Required(GetSBInfo(), "申报信息接口")->GetFFYF());
+    rec->SetValue("SBYF", RequireSBInfo()->GetFFYF());
     rec->SetValue("GSGBZE", GeneralText(FloatProp(info, "GSGBZE") / 10000));
     rec->SetValue("GXSJ", FormatDateTime(kStoredDateTimeFormat, info->GetHDXXTime()));
     rec->SetValue("GXBZ", "0");

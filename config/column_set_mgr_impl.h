@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/column_set_mgr_intf.h"
+#include "frame/host/column_set_mgr_intf.h"
 #include "frame/business_object.h"
 #include "frame/class_ref.h"
 #include "frame/host/error_info_intf.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "config/report_fill_mode_intf.h"
+#include "frame/host/report_fill_mode_intf.h"
 #include "frame/business_object.h"
 #include "frame/class_ref.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "config/report_fill_mode_intf.h"
+#include "frame/host/report_fill_mode_intf.h"
 #include "frame/business_object.h"
 #include "frame/items.h"
 

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <thread>
 
+#include "frame/frame_state.h"
+
 namespace vv {
 namespace {
 
@@ -30,18 +32,13 @@ class SystemClock final : public Clock {
   }
 };
 
-SystemClock& TheSystemClock() {
-  static SystemClock clock;
-  return clock;
-}
-
 std::atomic<Clock*> installed{nullptr};
 
 }  // namespace
 
 Clock& CurrentClock() {
   Clock* c = installed.load();
-  return c ? *c : TheSystemClock();
+  return c ? *c : FrameOwned<SystemClock>();
 }
 
 void SetClock(Clock* clock) { installed.store(clock); }

@@ -6,6 +6,9 @@ namespace vv {
 // The results of the library's Integer operations.
 inline constexpr int kResultOk = 0;
 inline constexpr int kResultFail = -1;
+// The host's answer of IGlobalAccess::InitEnv that asks the preparation of a
+// sub-application to stop; the manager hands it on as its own result.
+inline constexpr int kResultStop = 3;
 
 // The tax bureau's transaction results that count as failure for every transaction
 // (some transactions add their own).

@@ -3,21 +3,11 @@
 // operations catch them.
 #pragma once
 
-#include <exception>
 #include <string>
 
+#include "support/exception.h"
+
 namespace vv {
-
-// The general exception class: raised with a message by every part of the library.
-class Exception : public std::exception {
- public:
-  explicit Exception(std::string message) : message_(std::move(message)) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& Message() const noexcept { return message_; }
-
- private:
-  std::string message_;
-};
 
 // The run-time errors and conversion failures that the library raises by kind.
 #define VV_EXCEPTION_KIND(Name, Parent)             \

@@ -9,20 +9,26 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/platform.h"
+#include "frame/frame_state.h"
+
 extern char** environ;
 
 namespace vv {
 
 namespace {
 
-// The children started here and not yet reaped. The host may reap children of its
-// own; a pid it took (ECHILD) is simply forgotten.
-std::mutex gStartedMutex;
-std::vector<pid_t> gStarted;
+// The children started here and not yet reaped, in the frame's state. The host may
+// reap children of its own; a pid it took (ECHILD) is simply forgotten.
+struct StartedChildren {
+  std::mutex mutex;
+  std::vector<pid_t> pids;
+};
 
 void ReapEnded() {
-  std::lock_guard<std::mutex> lock(gStartedMutex);
-  std::erase_if(gStarted, [](pid_t pid) {
+  StartedChildren& started = FrameOwned<StartedChildren>();
+  std::lock_guard<std::mutex> lock(started.mutex);
+  std::erase_if(started.pids, [](pid_t pid) {
     int status = 0;
     return waitpid(pid, &status, WNOHANG) != 0;
   });
@@ -71,9 +77,17 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     error = "无法启动程序" + program + "：" + std::strerror(rc);
     return false;
   }
-  std::lock_guard<std::mutex> lock(gStartedMutex);
-  gStarted.push_back(pid);
+  StartedChildren& started = FrameOwned<StartedChildren>();
+  std::lock_guard<std::mutex> lock(started.mutex);
+  started.pids.push_back(pid);
   return true;
 }
+
+std::string CommandLineParam(int index) {
+  const char* param = vvp_command_param(index);
+  return param ? param : "";
+}
+
+void EndOwnProcess(int exitCode) { vvp_end_process(exitCode); }
 
 }  // namespace vv

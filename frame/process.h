@@ -21,3 +21,17 @@ namespace vv {
 bool StartProgram(const std::string& program, const std::vector<std::string>& args, std::string& error);
 
 }  // namespace vv
+
+namespace vv {
+
+// The parameter at index of the client's command line (0 the program, 1 the first
+// parameter), "" outside the line. Read through the platform shim, where a test
+// puts a line of its own.
+std::string CommandLineParam(int index);
+
+// Ends the client's own process with exitCode (4294967295 is passed as -1), through
+// the platform shim's hook: the default ends the process at once; a test's hook
+// returns, and so does this call.
+void EndOwnProcess(int exitCode);
+
+}  // namespace vv

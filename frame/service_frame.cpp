@@ -1,7 +1,11 @@
 #include "frame/service_frame.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <vector>
+
+#include "frame/frame_state.h"
 
 #include "frame/host/host_record.h"
 #include "frame/text/format.h"
@@ -21,15 +25,33 @@ struct FrameState {
   std::vector<ServiceProc> finalList;
   uintptr_t savedAppHandle = 0;
   std::vector<void (*)()> unloadHooks;
+
+  // The objects other units keep for the life of the process (FrameOwned).
+  struct Owned {
+    const void* tag;
+    void* object;
+    void (*destroy)(void*);
+  };
+  std::mutex ownedMutex;
+  std::vector<Owned> owned;
+
+  ~FrameState() {
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) it->destroy(it->object);
+  }
 };
 
-// Made at load and destroyed at unload, so that nothing of it outlives an unload
-// of the library.
-FrameState* g_state = nullptr;
+// Made at load (or on first use where no load ran, as in a program linking the
+// code itself) and destroyed at unload, so that nothing of it outlives an unload
+// of the library. A pointer has no destructor, so this is no state of its own.
+std::atomic<FrameState*> g_state{nullptr};
 
 FrameState& State() {
-  if (!g_state) g_state = new FrameState;
-  return *g_state;
+  FrameState* state = g_state.load(std::memory_order_acquire);
+  if (state) return *state;
+  auto* made = new FrameState;
+  if (g_state.compare_exchange_strong(state, made, std::memory_order_acq_rel)) return *made;
+  delete made;  // another thread made it first
+  return *state;
 }
 
 TApplication g_application;
@@ -73,20 +95,38 @@ void FrameLoad(const ServiceUnit* units, size_t count) {
 void AtFrameUnload(void (*fn)()) { AppendOnce(State().unloadHooks, fn); }
 
 void FrameUnload() {
-  if (!g_state) return;
-  for (auto hook : g_state->unloadHooks) hook();
-  g_state->registry.Reset();
-  if (g_state->savedAppHandle != 0) g_application.handle = g_state->savedAppHandle;
-  delete g_state;
-  g_state = nullptr;
+  FrameState* state = g_state.load(std::memory_order_acquire);
+  if (!state) return;
+  for (auto hook : state->unloadHooks) hook();
+  state->registry.Reset();
+  if (state->savedAppHandle != 0) g_application.handle = state->savedAppHandle;
+  g_state.store(nullptr, std::memory_order_release);
+  delete state;
 }
 
-bool ServiceFactoryAssigned() { return g_state && g_state->factoryProc; }
+namespace frame_state_detail {
+
+void* Slot(const void* tag, void* (*make)(), void (*destroy)(void*)) {
+  FrameState& s = State();
+  std::lock_guard<std::mutex> lock(s.ownedMutex);
+  for (const FrameState::Owned& o : s.owned)
+    if (o.tag == tag) return o.object;
+  void* object = make();
+  s.owned.push_back({tag, object, destroy});
+  return object;
+}
+
+}  // namespace frame_state_detail
+
+bool ServiceFactoryAssigned() {
+  FrameState* state = g_state.load(std::memory_order_acquire);
+  return state && state->factoryProc;
+}
 
 ComPtr<IServiceFactory> GetServiceFactory() {
   if (!ServiceFactoryAssigned()) throw Exception(kNoServiceFactoryMessage);
   void* raw = nullptr;
-  g_state->factoryProc(&raw);
+  State().factoryProc(&raw);
   auto factory = ComPtr<IServiceFactory>::Attach(static_cast<IServiceFactory*>(raw));
   if (!factory) throw Exception(kNoServiceFactoryMessage);
   return factory;
@@ -186,6 +226,9 @@ void SetAppHandle(uintptr_t handle) {
   g_application.handle = handle;
 }
 
-uintptr_t SavedAppHandle() { return g_state ? g_state->savedAppHandle : 0; }
+uintptr_t SavedAppHandle() {
+  FrameState* state = g_state.load(std::memory_order_acquire);
+  return state ? state->savedAppHandle : 0;
+}
 
 }  // namespace vv

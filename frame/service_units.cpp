@@ -2,6 +2,7 @@
 // when its service is built.
 #include "frame/service_units.h"
 
+#include "company/dlb_manger_impl.h"
 #include "config/column_set_mgr_impl.h"
 #include "config/czy_xx_mgr_impl.h"
 #include "config/menu_mgr_impl.h"
@@ -14,7 +15,7 @@ namespace vv {
 const ServiceUnit kServiceUnits[] = {
     {"TDKDJManager", &RegisterDKDJManager, &UnRegisterDKDJManager},
     {"TReportFillModeManager", &RegisterReportFillModeManager, &UnRegisterReportFillModeManager},
-    {"TDLBManager", nullptr, nullptr},
+    {"TDLBManager", &RegisterDLBManager, &UnRegisterDLBManager},
     {"TMenuManager", &RegisterMenuManager, &UnRegisterMenuManager},
     {"TColumnSetManager", &RegisterColumnSetManager, &UnRegisterColumnSetManager},
     {"TOnlineHelpMgr", &RegisterOnlineHelpMgr, &UnRegisterOnlineHelpMgr},

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
+#include "frame/text/text.h"
 #include "frame/text/params.h"
 
 namespace vvhost {
@@ -195,6 +197,15 @@ void BaseFuncs::SetParam(std::string& params, const std::string& key, const std:
   params += head + value + ";";
 }
 
+std::string BaseFuncs::ConvertMonthText(const std::string& month) {
+  Note("ConvertMonthText", {month});
+  const std::string_view m(month);
+  if (m.size() == 6 && vv::IsDigits(m)) return month.substr(0, 4) + "-" + month.substr(4);
+  if (m.size() == 7 && m[4] == '-' && vv::IsDigits(m.substr(0, 4)) && vv::IsDigits(m.substr(5)))
+    return month.substr(0, 4) + month.substr(5);
+  return month;
+}
+
 std::string BaseFuncs::FormatDate(const std::string& fmt, vv::TDateTime date) {
   Note("FormatDate", {fmt});
   return vv::FormatDateTime(fmt, date, vv::ModuleFormatSettings());
@@ -222,6 +233,18 @@ std::string BaseFuncs::GetTempFileName(const std::string& ext) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return path;
   }
+}
+
+std::string BaseFuncs::NewGuidName() {
+  Note("NewGuidName");
+  unsigned char b[16];
+  if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no random bytes for a unique name");
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
 }
 
 bool BaseFuncs::DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) {

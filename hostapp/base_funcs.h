@@ -37,12 +37,16 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   // system's temporary folder.
   std::string GetTempDir() override;
   std::string GetTempFileName(const std::string& ext) override;
+  // A new random GUID's text without braces ("8-4-4-4-12" upper-case hex digits).
+  std::string NewGuidName() override;
   // Recorded as "DecryptFile(src, dst, flags)"; False also for an empty key, a
   // file too short to hold an IV and a block, and a wrong key (bad padding).
   bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) override;
   bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) override;
   std::string BoolToText(bool value) override { return value ? "1" : "0"; }
   bool TextToBool(const std::string& text) override { return text == "1"; }
+  // "yyyyMM" and "yyyy-MM" each into the other; any other text as it is.
+  std::string ConvertMonthText(const std::string& month) override;
 
   // The folder GetTempDir answers (with or without a trailing separator).
   std::string tempDir;

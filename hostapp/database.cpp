@@ -321,42 +321,6 @@ class Fields final : public vv::Implements<vv::RefCountedObject, vv::IDBFields> 
   std::vector<ComPtr<Value>> values_;
 };
 
-class Query final : public vv::Implements<vv::RefCountedObject, vv::IDBQuery> {
- public:
-  explicit Query(ComPtr<Database> db) : db_(std::move(db)), fields_(vv::Make<Fields>()) {}
-
-  std::string GetSQL() override { return sql_; }
-  std::string GetLastError() override { return error_; }
-  int RecordCount() override { return fields_->Current().count; }
-  ComPtr<vv::IDBFields> GetFields() override { return fields_; }
-  void SetSQL(const std::string& sql) override { sql_ = sql; }
-  bool Open() override {
-    auto rows = std::make_shared<Rows>();
-    error_.clear();
-    bool ok = db_->Run(sql_, nullptr, rows.get(), error_);
-    fields_->Reset(ok ? std::move(rows) : std::make_shared<Rows>());
-    return ok;
-  }
-  bool OpenSQL(const std::string& sql) override {
-    SetSQL(sql);
-    return Open();
-  }
-  bool Eof() override {
-    Rows& r = fields_->Current();
-    return r.current >= r.count;
-  }
-  void First() override { fields_->Current().current = 0; }
-  void Next() override {
-    Rows& r = fields_->Current();
-    if (r.current < r.count) ++r.current;
-  }
-
- private:
-  ComPtr<Database> db_;
-  ComPtr<Fields> fields_;
-  std::string sql_;
-  std::string error_;
-};
 
 }  // namespace
 
@@ -475,6 +439,45 @@ class Params final : public vv::Implements<vv::RefCountedObject, vv::IDBParams> 
   ParamList list_;
 };
 
+class Query final : public vv::Implements<vv::RefCountedObject, vv::IDBQuery> {
+ public:
+  explicit Query(ComPtr<Database> db) : db_(std::move(db)), fields_(vv::Make<Fields>()), params_(vv::Make<Params>()) {}
+
+  std::string GetSQL() override { return sql_; }
+  std::string GetLastError() override { return error_; }
+  int RecordCount() override { return fields_->Current().count; }
+  ComPtr<vv::IDBParams> GetParams() override { return params_; }
+  ComPtr<vv::IDBFields> GetFields() override { return fields_; }
+  void SetSQL(const std::string& sql) override { sql_ = sql; }
+  bool Open() override {
+    auto rows = std::make_shared<Rows>();
+    error_.clear();
+    bool ok = db_->Run(sql_, &params_->List(), rows.get(), error_);
+    fields_->Reset(ok ? std::move(rows) : std::make_shared<Rows>());
+    return ok;
+  }
+  bool OpenSQL(const std::string& sql) override {
+    SetSQL(sql);
+    return Open();
+  }
+  bool Eof() override {
+    Rows& r = fields_->Current();
+    return r.current >= r.count;
+  }
+  void First() override { fields_->Current().current = 0; }
+  void Next() override {
+    Rows& r = fields_->Current();
+    if (r.current < r.count) ++r.current;
+  }
+
+ private:
+  ComPtr<Database> db_;
+  ComPtr<Fields> fields_;
+  ComPtr<Params> params_;
+  std::string sql_;
+  std::string error_;
+};
+
 class Command final : public vv::Implements<vv::RefCountedObject, vv::IDBCommand> {
  public:
   explicit Command(ComPtr<Database> db) : db_(std::move(db)), params_(vv::Make<Params>()) {}
@@ -546,8 +549,6 @@ bool Bind(sqlite3_stmt* stmt, const ParamList* params, std::string& error) {
 
 // --- the database ---------------------------------------------------------------------
 
-std::string DefaultSchemaPath() { return VV_SOURCE_DIR "/hostapp/schema.sql"; }
-
 Database::Database(Key, ComPtr<Connection> connection, std::string path, std::string key, bool created)
     : connection_(std::move(connection)), path_(std::move(path)), key_(std::move(key)), created_(created) {}
 
@@ -559,11 +560,29 @@ Database::~Database() {
 }
 
 ComPtr<Database> Database::Open(const std::string& path, std::string& error) {
-  return Open(path, DefaultSchemaPath(), error);
+  return OpenWith(
+      path, [](const std::string&, std::string& schema, std::string&) {
+        schema = BaseSchema();
+        return true;
+      },
+      "", error);
 }
 
 ComPtr<Database> Database::Open(const std::string& path, const std::string& schemaPath,
                                 std::string& error) {
+  return OpenWith(
+      path, [](const std::string& file, std::string& schema, std::string& why) {
+        if (ReadFile(file, schema)) return true;
+        why = "cannot read the schema file " + file;
+        return false;
+      },
+      schemaPath, error);
+}
+
+ComPtr<Database> Database::OpenWith(const std::string& path,
+                                    bool (*readSchema)(const std::string& source, std::string& schema,
+                                                       std::string& error),
+                                    const std::string& source, std::string& error) {
   std::lock_guard<std::mutex> lock(g_openMutex);
   const std::string key = RegistryKey(path);
   auto& open = OpenDatabases();
@@ -573,10 +592,7 @@ ComPtr<Database> Database::Open(const std::string& path, const std::string& sche
   std::error_code ec;
   const bool isNew = !fs::exists(path, ec) || fs::file_size(path, ec) == 0;
   std::string schema;
-  if (isNew && !ReadFile(schemaPath, schema)) {
-    error = "cannot read the schema file " + schemaPath;
-    return nullptr;
-  }
+  if (isNew && !readSchema(source, schema, error)) return nullptr;
 
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

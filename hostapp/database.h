@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/com.h"
@@ -20,24 +21,31 @@ using vv::ComPtr;
 
 class Connection;
 
-// The schema file the host runs on a new database file.
-std::string DefaultSchemaPath();
+// The base schema the host runs on a new database file: hostapp/schema.sql,
+// carried inside the program (built into it at build time).
+std::string_view BaseSchema();
 
 class Database final : public vv::Implements<vv::RefCountedObject, vv::IDBMechanism> {
   struct Key {};  // only Open makes a Database
 
  public:
   // Opens the database file at path. A file that does not exist yet (or is
-  // empty) is created and the statements of schemaPath run on it in one
-  // transaction; when they fail the new file is removed again. A database
-  // already open in this process under the same path is answered as it is, so
-  // that one file has one connection. None, with the reason in error, when the
-  // file cannot be opened or is no database.
+  // empty) is created and the base schema (or the statements of the file
+  // schemaPath) run on it in one transaction; when they fail the new file is
+  // removed again. A database already open in this process under the same path
+  // is answered as it is, so that one file has one connection. None, with the
+  // reason in error, when the file cannot be opened or is no database.
   static ComPtr<Database> Open(const std::string& path, std::string& error);
   static ComPtr<Database> Open(const std::string& path, const std::string& schemaPath,
                                std::string& error);
 
   Database(Key, ComPtr<Connection> connection, std::string path, std::string key, bool created);
+  // Open with the schema's text from readSchema, asked only for a new file;
+  // false from it with the reason in error fails the open.
+  static ComPtr<Database> OpenWith(const std::string& path,
+                                   bool (*readSchema)(const std::string& source, std::string& schema,
+                                                      std::string& error),
+                                   const std::string& source, std::string& error);
   ~Database() override;
 
   ComPtr<vv::IDBConnection> GetConnection() override;

@@ -12,6 +12,7 @@
 
 #include "frame/db_transaction.h"
 #include "hostapp/base_funcs.h"
+#include "hostapp/program_paths.h"
 
 namespace vvhost {
 
@@ -88,7 +89,10 @@ bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statem
   return true;
 }
 
-std::string SampleUpgradeDir() { return VV_UPGRADE_SCRIPTS_DIR "/"; }
+std::string SampleUpgradeDir() {
+  // The build tree's folder beside the programs or one above the tests, else the installed tree's.
+  return BesideProgram({"upgrade", "../upgrade", "../" VV_INSTALL_DATADIR "/vevuzodi/upgrade"}) + "/";
+}
 
 bool InstallSampleUpgradeScripts(const std::string& upgradeDir, const std::string& key,
                                  const std::string& tempDir, std::string& error) {

@@ -29,7 +29,9 @@ bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statem
                        std::string& error);
 
 // The sample host's scripts, as the build enciphers them from hostapp/upgrade/*.xml
-// into SampleUpgradeDir() under the key in its file "upgrade.key".
+// into SampleUpgradeDir() under the key in its file "upgrade.key". The folder is
+// found relative to the running program (hostapp/program_paths.h): "upgrade" in
+// the build tree, share/vevuzodi/upgrade in an installed tree.
 inline constexpr const char* kSampleUpgradeScripts[] = {"DKDJUpgrade_LowVersion.dat", "DKDJUpgrade.dat"};
 std::string SampleUpgradeDir();
 

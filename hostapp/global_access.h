@@ -15,6 +15,7 @@
 #include "hostapp/busin_funcs.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/error_info.h"
+#include "hostapp/json_bureau.h"
 #include "hostapp/kjywr_info.h"
 #include "hostapp/platform_manager.h"
 #include "hostapp/service_factory.h"

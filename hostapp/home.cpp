@@ -9,8 +9,33 @@ namespace vvhost {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp"};
+
+// Common/ stands in for the folder every installation on the computer shares.
+constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp", "Common"};
+
+// The launch-token key of the new-declaration program: sixteen printable
+// characters in the user settings, where the library reads it.
+constexpr const char* kTokenKeySection = "SysConfig";
+constexpr const char* kTokenKeyIdent = "VQTTokenKey";
+constexpr size_t kTokenKeyLength = 16;
+
+// The home's token key, made at random when the home has none yet. False with
+// the reason in error when it can be neither read nor kept.
+bool MakeTokenKey(SettingsStore& store, std::string& error) {
+  if (!store.ReadString(kTokenKeySection, kTokenKeyIdent, "").empty()) return true;
+  const std::string key = NewPasswordKey().substr(0, kTokenKeyLength);
+  if (key.size() != kTokenKeyLength) {
+    error = "no random source for the key SysConfig/VQTTokenKey";
+    return false;
+  }
+  if (!store.WriteString(kTokenKeySection, kTokenKeyIdent, key)) {
+    error = "cannot keep the key SysConfig/VQTTokenKey: " + store.LastError();
+    return false;
+  }
+  return true;
 }
+
+}  // namespace
 
 std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {
   std::string d = dir;
@@ -37,6 +62,7 @@ std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {
   if (fileKey.empty()) return nullptr;
   std::string passwordKey = LoadPasswordKey(settings->System(), error);
   if (passwordKey.empty()) return nullptr;
+  if (!MakeTokenKey(settings->User(), error)) return nullptr;
   return std::unique_ptr<Home>(new Home(d, db, settings, std::move(fileKey), std::move(passwordKey)));
 }
 
@@ -46,6 +72,10 @@ void Home::Attach(GlobalAccess& global) {
   global.subAppInfo->SetHome(dir_);
   global.baseFuncs->tempDir = dir_ + "Temp/";
   global.businFuncs->requestDir = dir_ + "Requests/";
+  global.jsonService->SetHome(dir_);
+  // What the sample bureau received, for a person to read.
+  global.netManager->requestDir = dir_ + "Bureau/requests/";
+  global.taxNetManager->requestDir = dir_ + "Bureau/requests/";
   global.fileKey = fileKey_;
   global.platform->SetPasswordKey(passwordKey_);
 }
@@ -56,10 +86,16 @@ void Home::AttachStandalone(GlobalAccess& global) {
   if (!global.current) {
     ComPtr<vv::IKjywrInfo> sample = global.kjywrManager->AddCompany(1, "91310000000000001X", "示例扣缴单位");
     sample->SetSWDJZH("91310000000000001X");
-    global.current = sample;
+    // The current company is a record of its own, as a client keeps it: switching
+    // to another company changes it, never the stored list.
+    global.current = global.kjywrManager->NewKjywrInfo();
+    global.current->AssignProps(sample.get());
     global.platform->AddPortalCompany({"1001", "91310000000000001X", "", "示例扣缴单位", "", ""});
     global.platform->SetCurrent("91310000000000001X");
   }
+  // The sample bureau answers from the answers kept with the sources.
+  global.netManager->answerFolders["6002"] = SampleBureauDir() + "6002/one";
+  global.taxNetManager->answerFolders["6046"] = SampleBureauDir() + "6046/pass";
 }
 
 }  // namespace vvhost

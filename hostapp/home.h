@@ -4,6 +4,8 @@
 //   <home>/vvhost.db      the local database (made with the schema when new)
 //   <home>/settings.db    the settings stores
 //   <home>/App/ Work/ Upgrade/ Temp/
+//   <home>/Bureau/requests/   what the sample bureau received
+//   <home>/Common/      the folder shared by the installations (ZIZURCompany.ini)
 #pragma once
 
 #include <memory>
@@ -19,7 +21,9 @@ namespace vvhost {
 class Home {
  public:
   // Opens the home at dir, making the folder, the database and the settings file
-  // when missing. None with the reason in error when any of them cannot be opened.
+  // when missing, and the home's keys when it has none yet (among them the
+  // new-declaration program's launch-token key, a user setting). None with the
+  // reason in error when any of them cannot be opened or kept.
   static std::unique_ptr<Home> Open(const std::string& dir, std::string& error);
   Home(const Home&) = delete;
   Home& operator=(const Home&) = delete;
@@ -30,8 +34,9 @@ class Home {
   // read or kept.
   void Attach(GlobalAccess& global);
   // Attach, then what a host that runs the client on its own needs besides: the
-  // declaration forms' tax-item managers, and a sample company as the current one
-  // when the host knows no company yet.
+  // declaration forms' tax-item managers, a sample company as the current one
+  // when the host knows no company yet, and the sample bureau's answers (6002
+  // "one", 6046 "pass"). What the bureau receives is kept in Bureau/requests/.
   void AttachStandalone(GlobalAccess& global);
 
   const std::string& Dir() const { return dir_; }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "frame/error_codes.h"
+#include "hostapp/error_info.h"
+
 namespace vvhost {
 
 template <class Pred>
@@ -31,7 +34,67 @@ ComPtr<vv::IKjywrInfo> TKjywrInfos::GetByKey(const std::string& taxNo) {
   return Get(index);
 }
 
-KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()) {}
+ComPtr<vv::IErrorInfo> TKjywrInfo::GetErrorInfo() {
+  if (!errorInfo_) errorInfo_ = vv::Make<ErrorInfo>();
+  return errorInfo_;
+}
+
+int TKjywrInfo::LoadByKJYWRID() {
+  GetErrorInfo()->Clear();
+  std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("LoadByKJYWRID", {std::to_string(FKJYWRID)});
+  if (store && store->loadResult != 0) {
+    errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息读取失败。");
+    return store->loadResult;
+  }
+  ComPtr<vv::IKjywrInfo> stored = store ? store->all->Get(store->all->IndexOfID(FKJYWRID)) : nullptr;
+  if (!stored) {
+    errorInfo_->SetError(vv::kErrBusiness, "未找到扣缴义务人ID为" + std::to_string(FKJYWRID) + "的企业。");
+    return -1;
+  }
+  if (stored.get() != static_cast<vv::IKjywrInfo*>(this)) AssignProps(stored.get());
+  return 0;
+}
+
+int TKjywrInfo::Save(int) {
+  std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("Save", {std::to_string(FKJYWRID), FKJYWRBM});
+  if (store && store->plainSaveResult != 0) {
+    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return store->plainSaveResult;
+  }
+  return Store(store);
+}
+
+int TKjywrInfo::SaveWithParams(const std::string& params) {
+  std::shared_ptr<CompanyStore> store = store_.lock();
+  if (store) store->calls.Note("SaveWithParams", {std::to_string(FKJYWRID), FKJYWRBM, params});
+  if (store && store->saveResult != 0) {
+    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return store->saveResult;
+  }
+  return Store(store);
+}
+
+int TKjywrInfo::Store(const std::shared_ptr<CompanyStore>& store) {
+  GetErrorInfo()->Clear();
+  if (!store) {
+    errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    return -1;
+  }
+  ComPtr<vv::IKjywrInfo> stored = store->all->Get(store->all->IndexOfID(FKJYWRID));
+  if (!stored) {
+    auto copy = vv::Make<TKjywrInfo>();
+    copy->AssignProps(static_cast<vv::IKjywrInfo*>(this));
+    copy->SetStore(store_);
+    store->all->Add(static_cast<vv::IKjywrInfo*>(copy.get()));
+  } else if (stored.get() != static_cast<vv::IKjywrInfo*>(this)) {
+    stored->AssignProps(static_cast<vv::IKjywrInfo*>(this));
+  }
+  return 0;
+}
+
+KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()) { store->all = all; }
 
 ComPtr<vv::IKjywrInfos> KjywrInfoManager::GetAll() {
   Note("GetAll");
@@ -45,7 +108,9 @@ int KjywrInfoManager::Reload() {
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::NewKjywrInfo() {
   Note("NewKjywrInfo");
-  return vv::Make<TKjywrInfo>();
+  auto info = vv::Make<TKjywrInfo>();
+  info->SetStore(store);
+  return info;
 }
 
 ComPtr<vv::IKjywrInfos> KjywrInfoManager::NewKjywrInfos() {
@@ -88,13 +153,14 @@ int KjywrInfoManager::CheckEnterCompany(std::string& reason) {
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& code,
                                                     const std::string& name) {
-  ComPtr<vv::IKjywrInfo> info = vv::Make<TKjywrInfo>();
+  auto info = vv::Make<TKjywrInfo>();
+  info->SetStore(store);
   info->SetKJYWRID(id);
   info->SetKJYWRBM(code);
   info->SetSWDJZH(code);
   info->SetKJYWRMC(name);
   info->SetValid(true);
-  all->Add(info.get());
+  all->Add(static_cast<vv::IKjywrInfo*>(info.get()));
   return info;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "frame/business_object.h"
@@ -17,6 +18,20 @@
 
 namespace vvhost {
 
+class TKjywrInfos;
+
+// Where records stand between loads: the manager's list of local companies. A
+// record keeps only a weak link to it, so that records outliving the manager
+// hold nothing up.
+struct CompanyStore {
+  ComPtr<TKjywrInfos> all;
+  int loadResult = 0;       // non-zero: LoadByKJYWRID answers it, touching nothing
+  int saveResult = 0;       // non-zero: SaveWithParams answers it, touching nothing
+  int plainSaveResult = 0;  // non-zero: Save answers it, touching nothing
+  // The records' calls: "Save(KJYWRID, KJYWRBM)", "SaveWithParams(KJYWRID,
+  // KJYWRBM, params)", "LoadByKJYWRID(KJYWRID)".
+  CallLog calls;
+};
 
 class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
  public:
@@ -60,6 +75,17 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   // The host's side: the agent's option as the platform would set it.
   void SetAgentOption(int option) { FAgentOption = option; }
 
+  ComPtr<vv::IErrorInfo> GetErrorInfo() override;
+  // Copies the stored company of this KJYWRID from the store.
+  int LoadByKJYWRID() override;
+  // Copies this record over the stored company of its KJYWRID, or adds it.
+  int SaveWithParams(const std::string& params) override;
+  // SaveWithParams with no parameters, failing with the store's plainSaveResult.
+  int Save(int flag) override;
+  bool GetNetUpdateFlag() override { return FNetUpdateFlag; }
+  void SetNetUpdateFlag(bool on) { FNetUpdateFlag = on; }
+  void SetStore(std::weak_ptr<CompanyStore> store) { store_ = std::move(store); }
+
  private:
   // The stored fields, in the order of the company tables' field table; then the
   // further state.
@@ -90,6 +116,12 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   std::string FLocationCode, FRegionSourceCode;
   bool FAgentMenuOption = false;
   int FAgentOption = 0;
+  // The save itself, shared by Save and SaveWithParams.
+  int Store(const std::shared_ptr<CompanyStore>& store);
+
+  bool FNetUpdateFlag = false;
+  ComPtr<vv::IErrorInfo> errorInfo_;
+  std::weak_ptr<CompanyStore> store_;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(
@@ -165,6 +197,8 @@ class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
   ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name);
 
   ComPtr<TKjywrInfos> all;
+  // The same list as all, as the records made here reach it.
+  std::shared_ptr<CompanyStore> store = std::make_shared<CompanyStore>();
   int reloadResult = 0;
   int saveAllResult = 0;
   int findResult = 0;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace vvhost {
 
@@ -79,10 +80,35 @@ std::string NamedValueList::GetValue(const std::string& name, int index) {
 
 void NamedValueList::Remove(const std::string& name) { values_.erase(UpperName(name)); }
 
+int NamedValueList::IndexOf(const std::string& name) {
+  auto it = values_.find(UpperName(name));
+  return it == values_.end() ? -1 : static_cast<int>(std::distance(values_.begin(), it));
+}
+
+void NamedValueList::Delete(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= values_.size()) return;
+  values_.erase(std::next(values_.begin(), index));
+}
+
 ComPtr<vv::INamedValueList> ListService::NewNamedValueList(int /*size*/) {
   return vv::Make<NamedValueList>();
 }
 
 ComPtr<vv::IStringList> ListService::NewStringList() { return vv::Make<StringList>(); }
+
+int StringList::Add(const std::string& text) {
+  items.push_back(text);
+  return static_cast<int>(items.size()) - 1;
+}
+
+std::string StringList::Get(int index) {
+  return index >= 0 && index < Count() ? items[static_cast<size_t>(index)] : std::string();
+}
+
+int StringList::IndexOf(const std::string& text) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i] == text) return static_cast<int>(i);
+  return -1;
+}
 
 }  // namespace vvhost

@@ -50,6 +50,9 @@ class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INa
   void SetValues(const std::string& name, const std::vector<std::string>& values) override;
   std::string GetValue(const std::string& name, int index) override;
   void Remove(const std::string& name) override;
+  // The position of name in the upper-cased order of the names.
+  int IndexOf(const std::string& name) override;
+  void Delete(int index) override;
 
  private:
   int valueCount_ = 1;
@@ -57,7 +60,15 @@ class NamedValueList final : public vv::Implements<vv::RefCountedObject, vv::INa
   std::map<std::string, std::vector<std::string>> values_;
 };
 
-class StringList final : public vv::Implements<vv::RefCountedObject, vv::IStringList> {};
+class StringList final : public vv::Implements<vv::RefCountedObject, vv::IStringList> {
+ public:
+  int Add(const std::string& text) override;
+  int Count() override { return static_cast<int>(items.size()); }
+  std::string Get(int index) override;
+  int IndexOf(const std::string& text) override;
+
+  std::vector<std::string> items;
+};
 
 class ListService final : public vv::Implements<vv::RefCountedObject, vv::IListService> {
  public:

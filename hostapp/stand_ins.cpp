@@ -15,6 +15,8 @@
 #include "frame/items.h"
 #include "frame/text/params.h"
 #include "hostapp/database.h"
+#include "hostapp/program_paths.h"
+#include "hostapp/progress_views.h"
 #include "platform/platform.h"
 
 namespace vvhost {
@@ -43,6 +45,8 @@ void SubAppInfo::SetHome(const std::string& home) {
   workDir = h + "Work/";
   upgradeDir = h + "Upgrade/";
   dataDir = h + "Data/";
+  clientDir = h;
+  commonDir = h + "Common/";
 }
 
 std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
@@ -84,6 +88,16 @@ std::string SubAppInfo::ReadUserValue(const std::string& section, const std::str
 std::string SubAppInfo::GetSubAppCode() {
   Note("GetSubAppCode");
   return code;
+}
+
+std::string SubAppInfo::GetClientDir() {
+  Note("GetClientDir");
+  return stores ? stores->System().ReadString("Paths", "ClientDir", clientDir) : clientDir;
+}
+
+std::string SubAppInfo::GetCommonDir() {
+  Note("GetCommonDir");
+  return stores ? stores->System().ReadString("Paths", "CommonDir", commonDir) : commonDir;
 }
 
 bool SysConfig::Switch(const char* call, const char* switchName) {
@@ -132,6 +146,13 @@ int UIManager::ShowMessageEx(const std::string& text, int kind) {
   Note("ShowMessageEx", {text, std::to_string(kind)});
   messages.push_back(text);
   return messageAnswer;
+}
+
+ComPtr<vv::IProgressView> UIManager::NewProgressView() {
+  Note("NewProgressView");
+  ComPtr<vv::IProgressView> view = vv::Make<RecordingProgressView>();
+  progressViews.push_back(view);
+  return view;
 }
 
 int UIManager::Confirm(const std::string& question, int flags) {
@@ -308,6 +329,11 @@ ComPtr<vv::IDeclareInfo> DeclareInfos::CreateDeclare(const std::string& formCode
   return r;
 }
 
+void DeclareInfos::Clear() {
+  Note("Clear");
+  records.clear();
+}
+
 int DeclareInfos::IndexOf(vv::IDeclareInfo* record) const {
   for (size_t i = 0; i < records.size(); ++i)
     if (static_cast<vv::IDeclareInfo*>(records[i].get()) == record) return static_cast<int>(i);
@@ -321,6 +347,60 @@ SBInfo::SBInfo(DeclareContext context) : context_(std::move(context)) {
 std::string SBInfo::GetFFYF() {
   Note("GetFFYF");
   return ffyf;
+}
+
+ComPtr<vv::IDeclareInfos> SBInfo::GetDeclareInfoList() {
+  Note("GetDeclareInfoList");
+  return vv::Make<DeclareInfos>([this] { return sdyf; });
+}
+
+int SBInfo::LoadDeclareInfos(vv::IDeclareInfos* list, const std::string& month, int kjywrid) {
+  Note("LoadDeclareInfos", {month, std::to_string(kjywrid)});
+  errorInfo->Clear();
+  if (loadResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, scriptedError);
+    return loadResult;
+  }
+  auto* target = dynamic_cast<DeclareInfos*>(list);
+  ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
+  if (!target || !db) {
+    errorInfo->SetError(vv::kErrBusiness, "申报信息列表或数据库不可用。");
+    return -1;
+  }
+  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
+  q->SetSQL(kjywrid < 0 ? "SELECT KJYWRID, SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE SDYF=:SDYF ORDER BY KJYWRID, BBLB"
+                        : "SELECT KJYWRID, SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE SDYF=:SDYF AND KJYWRID=:ID "
+                          "ORDER BY BBLB");
+  q->GetParams()->AddText("SDYF", month);
+  if (kjywrid >= 0) q->GetParams()->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(kjywrid));
+  if (!q->Open()) {
+    errorInfo->SetError(vv::kErrDatabase, q->GetLastError());
+    return -1;
+  }
+  for (; !q->Eof(); q->Next()) {
+    auto r = vv::Make<DeclareInfo>();
+    r->kjywrid = q->GetFields()->FieldByName("KJYWRID")->AsInteger();
+    r->sdyf = q->GetFields()->FieldByName("SDYF")->AsString();
+    r->bblb = q->GetFields()->FieldByName("BBLB")->AsString();
+    r->sbcs = q->GetFields()->FieldByName("SBCS")->AsInteger();
+    r->sbbz = q->GetFields()->FieldByName("SBBZ")->AsInteger();
+    target->records.push_back(r);
+  }
+  return 0;
+}
+
+int SBInfo::UpdateMonth(const std::string& month, const std::string& issueMonth, const std::string& formCode) {
+  Note("UpdateMonth", {month, issueMonth, formCode});
+  errorInfo->Clear();
+  if (updateMonthResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, scriptedError);
+    return updateMonthResult;
+  }
+  infos->kjywrid = context_.companyId ? context_.companyId() : 0;
+  ComPtr<vv::IDeclareInfo> record = infos->CreateDeclare(formCode, 0, 1, month, 0, 0);
+  const int saved = SaveDeclare(record.get(), false, nullptr);
+  if (saved == 0) current = record;
+  return saved;
 }
 
 std::string SBInfo::GetMonths(const std::string& fmt, bool flag) {
@@ -573,6 +653,10 @@ std::string FileBytes(const std::string& path) {
 
 }  // namespace
 
+std::string SampleBureauDir() {
+  return BesideProgram({"bureau", "../bureau", "../" VV_INSTALL_DATADIR "/vevuzodi/bureau"}) + "/";
+}
+
 NetTransaction::NetTransaction(std::string code)
     : code(std::move(code)), request(vv::Make<NetRequest>()), responses(vv::Make<NetFileItems>()) {}
 
@@ -580,6 +664,21 @@ void NetTransHead::SetPassword(const std::string& password) {
   // The bureau reads the value; the call record never holds it.
   Note("SetPassword", {"<hidden>"});
   password_ = password;
+}
+
+void NetTransHead::Field(const char* setter, const std::string& value) {
+  Note(setter, {value});
+  fields_[setter] = value;
+}
+
+std::string NetTransHead::Value(const std::string& setter) const {
+  auto it = fields_.find(setter);
+  return it == fields_.end() ? std::string() : it->second;
+}
+
+int NetManager::TestConnection() {
+  Note("TestConnection");
+  return connectionResult;
 }
 
 ComPtr<vv::INetTransaction> NetManager::NewTransaction(const std::string& code) {
@@ -597,9 +696,19 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
     return vv::kResultFail;
   }
   Note("Execute", {own->code});
-  Request sent{own->code, {}};
+  Request sent{own->code, {}, own->head->Calls()};
   if (auto* request = dynamic_cast<NetRequest*>(own->request.get()))
     for (const auto& a : request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
+  std::error_code ec;
+  if (!requestDir.empty()) {
+    // Kept for a person to read what was sent, named by arrival and code.
+    std::filesystem::create_directories(requestDir, ec);
+    for (const SentFile& file : sent.files) {
+      const std::string name = std::to_string(requests.size() + 1) + "_" + own->code + "_" +
+                               std::filesystem::path(file.fileName).filename().string();
+      std::ofstream(std::filesystem::path(requestDir) / name, std::ios::binary) << file.bytes;
+    }
+  }
   requests.push_back(std::move(sent));
   if (onExecute) onExecute(*own);
   lastError->Clear();
@@ -609,10 +718,22 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
     return failing->second;
   }
   std::vector<std::string> answers;
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(answerDir) / own->code;
+  const auto named = answerFolders.find(own->code);
+  const std::filesystem::path folder =
+      named != answerFolders.end() ? std::filesystem::path(named->second) : std::filesystem::path(answerDir) / own->code;
+  if (std::ifstream script(folder / "RESULT"); script) {
+    std::string line, message;
+    std::getline(script, line);
+    std::getline(script, message);
+    int result = 0;
+    std::from_chars(line.data(), line.data() + line.size(), result);
+    if (result != 0) {
+      lastError->SetError(result, message);
+      return result;
+    }
+  }
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file()) answers.push_back(it->path().string());
+    if (it->is_regular_file() && it->path().filename() != "RESULT") answers.push_back(it->path().string());
   std::sort(answers.begin(), answers.end());
   auto* responses = dynamic_cast<NetFileItems*>(own->responses.get());
   if (!responses) return 0;

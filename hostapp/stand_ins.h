@@ -74,7 +74,10 @@ class UIManager final : public StandIn<vv::IUIManager> {
   void ShowMessage(const std::string& text, int flags) override;
   int ShowMessageEx(const std::string& text, int kind) override;
   int Confirm(const std::string& question, int flags) override;
+  // A recording progress view; each one made is kept in progressViews.
+  ComPtr<vv::IProgressView> NewProgressView() override;
 
+  std::vector<ComPtr<vv::IProgressView>> progressViews;
   std::vector<std::string> messages;
   int messageAnswer = 1;
   std::vector<int> confirmAnswers;
@@ -97,11 +100,16 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   // From the user store of stores; def without one.
   std::string ReadUserValue(const std::string& section, const std::string& ident, const std::string& def) override;
   std::string GetSubAppCode() override;
+  // The system settings Paths/ClientDir and Paths/CommonDir when set, else
+  // clientDir and commonDir.
+  std::string GetClientDir() override;
+  std::string GetCommonDir() override;
 
-  // home/App/, home/Work/, home/Upgrade/ and home/Data/.
+  // home/App/, home/Work/, home/Upgrade/ and home/Data/; the client folder is the
+  // home itself and the common folder home/Common/.
   void SetHome(const std::string& home);
 
-  std::string appDir, workDir, upgradeDir, dataDir;
+  std::string appDir, workDir, upgradeDir, dataDir, clientDir, commonDir;
   std::string version = "2.2.0";
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";
@@ -122,6 +130,8 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool IsKORT() override { return Switch("IsKORT", "KORT"); }
   bool IsSBMMCheckOn() override { return Switch("IsSBMMCheckOn", "SBMMCheck"); }
   bool IsEpportalEnv() override { return Switch("IsEpportalEnv", "IsEpportalEnv"); }
+  bool CanSelectCompany() override { return Switch("CanSelectCompany", "CanSelectCompany"); }
+  bool IsKjywrFileRequired() override { return Switch("IsKjywrFileRequired", "KjywrFileRequired"); }
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
@@ -180,6 +190,7 @@ class DeclareInfo final : public StandIn<vv::IDeclareInfo> {
   std::string GetSDYF() override { return sdyf; }
   std::string GetFormCode() override { return bblb; }
   void Reset() override;
+  int GetStatus() override { return sbbz; }
 
   int kjywrid = 0;
   std::string sdyf, bblb;
@@ -197,6 +208,7 @@ class DeclareInfos final : public StandIn<vv::IDeclareInfos> {
   ComPtr<vv::IDeclareInfo> Lookup(const std::string& sdyf, const std::string& formCode) override;
   ComPtr<vv::IDeclareInfo> CreateDeclare(const std::string& formCode, int status, int count,
                                          const std::string& sdyf, int flag1, int flag2) override;
+  void Clear() override;
 
   // The index of that very record, -1 when it is not in the list.
   int IndexOf(vv::IDeclareInfo* record) const;
@@ -230,6 +242,12 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   std::string GetMonths(const std::string& fmt, bool flag) override;
   // Recorded as "GetFFYF()"; answers ffyf.
   std::string GetFFYF() override;
+  ComPtr<vv::IDeclareInfos> GetDeclareInfoList() override;
+  // From SBZB; loadResult when it is not 0, touching nothing.
+  int LoadDeclareInfos(vv::IDeclareInfos* list, const std::string& sdyf, int kjywrid) override;
+  // The current company's record of the month made and stored as SaveDeclare
+  // stores it; updateMonthResult when it is not 0, touching nothing.
+  int UpdateMonth(const std::string& sdyf, const std::string& ffyf, const std::string& formCode) override;
 
   // Stores a record of the current company, month and form at once (a fixture's
   // declaration), with one SBCB row per item code; answers it.
@@ -244,6 +262,8 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // Non-zero: SaveDeclare or DeleteDeclare answers it with scriptedError, touching nothing.
   int saveResult = 0;
   int deleteResult = 0;
+  int loadResult = 0;
+  int updateMonthResult = 0;
   int declareState = 0;
   std::string scriptedError = "申报信息保存失败。";
 
@@ -259,15 +279,28 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   DeclareContext context_;
 };
 // --- the tax bureau's file transactions ---
-// A transaction's head. The password is kept for the scripted bureau to read
-// (Password()) and recorded only as "SetPassword(<hidden>)".
+// A transaction's head. Each field is recorded as set ("SetKJYWRBM(code)");
+// the password is kept for the scripted bureau to read (Password()) and recorded
+// only as "SetPassword(<hidden>)".
 class NetTransHead final : public StandIn<vv::INetTransHead> {
  public:
   void SetPassword(const std::string& password) override;
+  void SetKJYWRBM(const std::string& code) override { Field("SetKJYWRBM", code); }
+  void SetDJXHFlag(const std::string& flag) override { Field("SetDJXHFlag", flag); }
+  void SetDJXH(const std::string& serial) override { Field("SetDJXH", serial); }
+  void SetZGSWJG(const std::string& code) override { Field("SetZGSWJG", code); }
+  void SetDZBSZH(const std::string& account) override { Field("SetDZBSZH", account); }
+  void SetExtParams(const std::string& params) override { Field("SetExtParams", params); }
+  void SetDJXHGHBZ(int flag) override { Field("SetDJXHGHBZ", std::to_string(flag)); }
   const std::string& Password() const { return password_; }
+  // The value last set by the setter named, "" when it was not called.
+  std::string Value(const std::string& setter) const;
 
  private:
+  void Field(const char* setter, const std::string& value);
+
   std::string password_;
+  std::map<std::string, std::string> fields_;
 };
 
 // One transaction: its request with the files to send, its answer files and its head.
@@ -286,11 +319,14 @@ class NetTransaction final : public StandIn<vv::INetTransaction> {
 
 // The tax bureau, scripted: the answer files of code C are the regular files of
 // answerDir/C, in the order of their names, handed out where they lie (a test
-// prepares them). Every Execute is recorded with the code and each attachment's
-// name and bytes as they stood when it ran, so that a test asserts on what was
-// sent; onExecute (when set) sees the transaction as the bureau gets it; a result
-// put under the code in results makes Execute fail with it and errorMsg, handing
-// out no files.
+// prepares them); a file named "RESULT" there is no answer but the bureau's
+// script: its first line is the result Execute answers, its second the message
+// (UTF-8). Every Execute is recorded with the code, the head's fields and each
+// attachment's name and bytes as they stood when it ran, so that a test asserts
+// on what was sent; when requestDir is set each attachment is also kept there
+// as "<arrival>_<code>_<name>" for a person to read. onExecute (when set) sees
+// the transaction as the bureau gets it; a result put under the code in results
+// makes Execute fail with it and errorMsg, handing out no files.
 class NetManager final : public StandIn<vv::INetManager> {
  public:
   struct SentFile {
@@ -301,6 +337,7 @@ class NetManager final : public StandIn<vv::INetManager> {
   struct Request {
     std::string code;
     std::vector<SentFile> files;
+    std::vector<std::string> head;  // the head's calls, in order
   };
 
   // Recorded as "NewTransaction(code)"; the transaction is kept in transactions.
@@ -308,8 +345,14 @@ class NetManager final : public StandIn<vv::INetManager> {
   // Recorded as "Execute(code)".
   int Execute(vv::INetTransaction* transaction) override;
   ComPtr<vv::IErrorInfo> GetLastError() override { return lastError; }
+  // Recorded as "TestConnection()"; answers connectionResult.
+  int TestConnection() override;
 
   std::string answerDir;
+  // code -> the folder of its answers, in place of answerDir/code.
+  std::map<std::string, std::string> answerFolders;
+  std::string requestDir;
+  int connectionResult = 0;
   std::map<std::string, int> results;  // code -> failing result
   std::string errorMsg = "网络连接失败。";
   std::vector<Request> requests;
@@ -317,7 +360,10 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::function<void(const NetTransaction&)> onExecute;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 };
-class JsonService final : public StandIn<vv::IJsonService> {};
+// The sample bureau's answers kept with the sources: <dir>/<code>/<answer>/, each
+// answer folder what NetManager hands out for one exchange (6002: "one",
+// "several", "branches", "nohead"; 6046: "pass", "fail<code>", "failminus1").
+std::string SampleBureauDir();
 class CAManager final : public StandIn<vv::ICAManager> {};
 
 // A code table: names by code.

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -82,6 +83,75 @@ void vvp_set_end_process_hook(vvp_end_process_hook hook, void* context) {
 }
 
 void vvp_end_process(int code) { g_end_hook(code, g_end_context); }
+
+/* The command line: g_args holds g_argc texts, each its own allocation. */
+static char** g_args;
+static int g_argc;
+static int g_args_loaded;
+
+static void free_command_line(void) {
+  for (int i = 0; i < g_argc; ++i) free(g_args[i]);
+  free(g_args);
+  g_args = NULL;
+  g_argc = 0;
+}
+
+/* Appends a copy of len bytes of text; 0 when memory runs out. */
+static int append_param(const char* text, size_t len) {
+  char** grown = realloc(g_args, sizeof(char*) * (size_t)(g_argc + 1));
+  if (!grown) return 0;
+  g_args = grown;
+  char* copy = malloc(len + 1);
+  if (!copy) return 0;
+  memcpy(copy, text, len);
+  copy[len] = 0;
+  g_args[g_argc++] = copy;
+  return 1;
+}
+
+/* The process's own line: the NUL-separated texts of /proc/self/cmdline. */
+static void load_own_command_line(void) {
+  FILE* f = fopen("/proc/self/cmdline", "rb");
+  if (!f) return;
+  char* buf = NULL;
+  size_t len = 0, cap = 0;
+  for (;;) {
+    if (len == cap) {
+      size_t ncap = cap ? cap * 2 : 4096;
+      char* nbuf = realloc(buf, ncap);
+      if (!nbuf) break;
+      buf = nbuf;
+      cap = ncap;
+    }
+    size_t n = fread(buf + len, 1, cap - len, f);
+    if (n == 0) break;
+    len += n;
+  }
+  fclose(f);
+  for (size_t start = 0, i = 0; i < len; ++i)
+    if (buf[i] == 0) {
+      if (!append_param(buf + start, i - start)) break;
+      start = i + 1;
+    }
+  free(buf);
+}
+
+void vvp_set_command_line(int argc, const char* const* argv) {
+  free_command_line();
+  g_args_loaded = 0;
+  if (!argv) return;
+  g_args_loaded = 1;
+  for (int i = 0; i < argc; ++i)
+    if (!append_param(argv[i] ? argv[i] : "", argv[i] ? strlen(argv[i]) : 0)) break;
+}
+
+const char* vvp_command_param(int index) {
+  if (!g_args_loaded) {
+    g_args_loaded = 1;
+    load_own_command_line();
+  }
+  return index >= 0 && index < g_argc ? g_args[index] : NULL;
+}
 
 /* The window table, in registration order; removal closes the gap so that the
    order of siblings stays the order of registration. */

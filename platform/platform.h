@@ -36,6 +36,15 @@ typedef void (*vvp_end_process_hook)(int code, void* context);
 VVP_EXPORT void vvp_set_end_process_hook(vvp_end_process_hook hook, void* context);
 VVP_EXPORT void vvp_end_process(int code);
 
+/* The process's command line, as the client reads its parameters: parameter 0 is
+   the program, 1 the first parameter. vvp_command_param answers the parameter at
+   index, or NULL outside the line; the text stays valid until the next
+   vvp_set_command_line. The line is the process's own (read once, at the first
+   call) until vvp_set_command_line replaces it with a copy of argc texts of argv;
+   argv NULL puts the process's own line back. */
+VVP_EXPORT void vvp_set_command_line(int argc, const char* const* argv);
+VVP_EXPORT const char* vvp_command_param(int index);
+
 /* Top-level windows of other programs and their child windows, as the host sees
    them on the desktop: each has a class name, a caption and a parent (0 for a
    top-level window). A handle is never 0 and never handed out twice, so a handle

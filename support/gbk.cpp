@@ -4,13 +4,15 @@
 
 #include <cerrno>
 
-#include "frame/exceptions.h"
+#include "support/exception.h"
 
 namespace vv {
 namespace {
 
-// One conversion descriptor per direction and thread: opening one costs more than
-// most of the short texts converted.
+// A conversion descriptor for one conversion. None is kept between calls: a
+// thread_local one would carry a destructor, and glibc keeps a library with live
+// thread-local destructors mapped after dlclose, so the host's unload would leave
+// the old image and its state in place. Opening one costs a few microseconds.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -64,12 +66,12 @@ size_t Utf8CharLength(std::string_view s) {
 }  // namespace
 
 GbkBytes ToGbk(std::string_view utf8) {
-  thread_local Converter converter("GBK", "UTF-8");
+  Converter converter("GBK", "UTF-8");
   return GbkBytes{converter.Run(utf8, Utf8CharLength)};
 }
 
 std::string FromGbk(std::string_view gbk) {
-  thread_local Converter converter("UTF-8", "GBK");
+  Converter converter("UTF-8", "GBK");
   return converter.Run(gbk, [](std::string_view) -> size_t { return 1; });
 }
 

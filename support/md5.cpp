@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "frame/exceptions.h"
+#include "support/exception.h"
 
 namespace vv {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <limits>
 
-#include "frame/exceptions.h"
+#include "support/exception.h"
 
 namespace vv {
 

@@ -111,6 +111,7 @@ void AesEncryptStreamEcb(std::istream& source, uint32_t count, const TAESKey256&
 }
 
 std::string AesEncryptToHex(const std::string& value, const std::string& key, bool padPkcs7, int keyBits) {
+  if (keyBits < 0 || keyBits > 2) throw Exception(kAesKeySizeError);
   std::istringstream source(value, std::ios::binary);
   std::ostringstream dest(std::ios::binary);
   if (!padPkcs7) {
@@ -125,8 +126,7 @@ std::string AesEncryptToHex(const std::string& value, const std::string& key, bo
   switch (keyBits) {
     case 0: AesEncryptStreamEcb(source, 0, KeyBuffer<16>(key), dest, padPkcs7); break;
     case 1: AesEncryptStreamEcb(source, 0, KeyBuffer<24>(key), dest, padPkcs7); break;
-    case 2: AesEncryptStreamEcb(source, 0, KeyBuffer<32>(key), dest, padPkcs7); break;
-    default: break;  // no key size: nothing is encrypted
+    default: AesEncryptStreamEcb(source, 0, KeyBuffer<32>(key), dest, padPkcs7); break;
   }
   return BytesToUpperHex(dest.str());
 }

@@ -23,6 +23,8 @@ using TAESKey256 = std::array<uint8_t, 32>;
 // The stream errors' texts.
 inline constexpr const char* kStreamReadError = "Stream read error";
 inline constexpr const char* kStreamWriteError = "Stream write error";
+// The text of the exception for a key size AesEncryptToHex does not know.
+inline constexpr const char* kAesKeySizeError = "AES key size must be 0 (128 bits), 1 (192 bits) or 2 (256 bits)";
 
 // Encrypts count bytes of source into dest, 16 bytes at a time under key.
 // count 0 means the whole source from its start (the read position is set to 0);
@@ -46,9 +48,9 @@ void AesEncryptStreamEcb(std::istream& source, uint32_t count, const TAESKey256&
 // header, value's byte length as an unsigned 64-bit integer, least significant
 // byte first; the encrypted blocks follow. keyBits 0, 1, 2 select 128, 192, 256
 // bits: the first bytes of key fill a zero key buffer of that size (a shorter key
-// leaves zeros, a longer one is cut). Any other keyBits encrypts nothing: the
-// answer is then the header alone, or empty with PKCS#7. The same input and key
-// always answer the same text.
+// leaves zeros, a longer one is cut). Any other keyBits raises vv::Exception
+// kAesKeySizeError: a header alone would read as the ciphertext of an empty
+// value. The same input and key always answer the same text.
 std::string AesEncryptToHex(const std::string& value, const std::string& key, bool padPkcs7, int keyBits);
 
 // Every byte of s as two upper-case hexadecimal digits, in order; "" for "".

@@ -1,9 +1,8 @@
 #include "withholding/db_upgrade.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <set>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "frame/accessors.h"
@@ -14,7 +13,9 @@
 #include "frame/host/db_intf.h"
 #include "frame/host/db_upgrade_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/sub_app_intf.h"
+#include "frame/scope.h"
 #include "frame/text/dates.h"
 #include "frame/text/format.h"
 #include "frame/trace.h"
@@ -109,24 +110,6 @@ bool BuildRepairBatch(IDBMechanism& db, std::string& batch, std::string& failed)
   return true;
 }
 
-// A file that is removed, when it exists, as the scope ends.
-class TempFileScope {
- public:
-  explicit TempFileScope(std::string path) : path_(std::move(path)) {}
-  ~TempFileScope() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove(path_, ec);
-  }
-  TempFileScope(const TempFileScope&) = delete;
-  TempFileScope& operator=(const TempFileScope&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The next dot-separated part of rest, which loses it and its dot.
 std::string_view NextPart(std::string_view& rest) {
   size_t dot = rest.find('.');
@@ -140,8 +123,7 @@ int Sign(int c) { return (c > 0) - (c < 0); }
 // Compares two parts by their leading digits as numbers, then by the rest as text.
 int ComparePart(std::string_view a, std::string_view b) {
   auto split = [](std::string_view part) {
-    size_t digits = 0;
-    while (digits < part.size() && IsDigit(part[digits])) ++digits;
+    const size_t digits = std::min(part.find_first_not_of("0123456789"), part.size());
     std::string_view number = part.substr(0, digits);
     while (!number.empty() && number.front() == '0') number.remove_prefix(1);
     return std::pair(number, part.substr(digits));
@@ -176,19 +158,19 @@ bool TDKDJDBUpgrade::Fail(const std::string& text) {
 
 bool TDKDJDBUpgrade::ExecuteDBUpgrade() {
   return RunGuarded("TDKDJManager.ExecuteDBUpgrade", FErrorInfo, false, [&] {
-    // 1. A missing or unreadable version reads as "0": both scripts run.
+    // A missing or unreadable version reads as "0": both scripts run.
     std::string version;
     GetDKDJVersion(version);
-    ComPtr<ISubAppInfo> subApp = Required(GetSubAppInfo(), "子应用信息接口");
+    ComPtr<ISubAppInfo> subApp = RequireSubAppInfo();
     const std::string dir = subApp->GetUpgradeDir();
-    // 2. Databases older than 2.1.300 first need the low-version script.
+    // Databases older than 2.1.300 first need the low-version script.
     if (CompareVersions(version, kLowVersion) < 0 &&
         !DoExecuteDBUpgrade(dir + kLowVersionScriptName, kLowVersionText))
       return false;
-    // 3. The main script runs on every call, whatever the stored version.
+    // The main script runs on every call, whatever the stored version.
     if (!DoExecuteDBUpgrade(dir + kUpgradeScriptName, subApp->GetVersion())) return false;
-    RepairVQTDB();     // 4.
-    AnalyzeWhenDue();  // 5.
+    RepairVQTDB();
+    AnalyzeWhenDue();
     return true;
   });
 }
@@ -196,7 +178,7 @@ bool TDKDJDBUpgrade::ExecuteDBUpgrade() {
 void TDKDJDBUpgrade::GetDKDJVersion(std::string& version) {
   version = "0";
   RunGuarded("TDKDJManager.GetDKDJVersion", FErrorInfo, [&] {
-    ComPtr<IDBQuery> query = Required(GetDBMechanism(), "数据库接口")->NewQuery(nullptr);
+    ComPtr<IDBQuery> query = RequireDBMechanism()->NewQuery(nullptr);
     query->SetSQL(FormatSQL("SELECT CSZ FROM CSB where CSLX=%q", {"VERSION"}));
     if (!query->Open()) {
       if (FErrorInfo) FErrorInfo->SetError(kErrBusiness, kVersionQueryFailedMsg);
@@ -216,19 +198,18 @@ void TDKDJDBUpgrade::GetDKDJVersion(std::string& version) {
 
 bool TDKDJDBUpgrade::DoExecuteDBUpgrade(const std::string& scriptFile, const std::string& version) {
   return RunGuarded("TDKDJManager.DoExecuteDBUpgrade", FErrorInfo, false, [&] {
-    ComPtr<IBaseFuncs> baseFuncs = Required(GetBaseFuncs(), "基础函数接口");
-    // 1. The plain script lives only as long as this call, whatever its outcome.
-    TempFileScope plain(baseFuncs->GetTempFileName(".xml"));
-    // 2.
-    if (!baseFuncs->DecryptFile(scriptFile, plain.Path(), GlobalAccess()->GetFileKey(), 0))
-      return Fail(scriptFile + "解密失败");
-    // 3.
-    ComPtr<IDBMechanism> db = Required(GetDBMechanism(), "数据库接口");
-    if (DBUpgradeService()->Upgrade(plain.Path(), db.get(), 0) == -1)
+    ComPtr<IBaseFuncs> baseFuncs = RequireBaseFuncs();
+    // Without the host's key there is nothing to decipher with.
+    const std::string key = RequireFileKey();
+    // The plain script lives only as long as this call, whatever its outcome.
+    TempPath plain(baseFuncs->GetTempFileName(".xml"));
+    if (!baseFuncs->DecryptFile(scriptFile, plain.Path(), key, 0)) return Fail(scriptFile + "解密失败");
+    ComPtr<IDBMechanism> db = RequireDBMechanism();
+    if (DBUpgradeService()->Upgrade(plain.Path(), db.get(), 0) == kResultFail)
       return Fail(scriptFile + "升级失败");
-    // 4. The version counts as reached only once it is recorded.
-    ComPtr<ISubAppInfo> subApp = Required(GetSubAppInfo(), "子应用信息接口");
-    if (!Required(GetBusinFuncs(), "业务函数接口")
+    // The version counts as reached only once it is recorded.
+    ComPtr<ISubAppInfo> subApp = RequireSubAppInfo();
+    if (!RequireBusinFuncs()
              ->WriteParam("VERSION", subApp->GetCode(), version,
                           Format("[%s]版本号", {subApp->GetName()})))
       return Fail(scriptFile + "升级后写入版本号" + version + "失败");
@@ -239,8 +220,8 @@ bool TDKDJDBUpgrade::DoExecuteDBUpgrade(const std::string& scriptFile, const std
 void TDKDJDBUpgrade::RepairVQTDB() {
   // Failures of the repair are logged only: the upgrade goes on without it.
   RunGuarded("TDKDJManager.RepairVQTDB", nullptr, [&] {
-    ComPtr<IDBMechanism> db = Required(GetDBMechanism(), "数据库接口");
-    // 1.-2. PZB_NEW marks a database that was repaired before.
+    ComPtr<IDBMechanism> db = RequireDBMechanism();
+    // PZB_NEW marks a database that was repaired before.
     ComPtr<IDBQuery> query = db->NewQuery(nullptr);
     query->SetSQL(FormatSQL("SELECT count(*) FROM sqlite_master WHERE type=%q AND name=%q",
                             {"table", "PZB_NEW"}));
@@ -249,8 +230,8 @@ void TDKDJDBUpgrade::RepairVQTDB() {
       return;
     }
     if (query->GetFields()->Get(0)->AsInteger() != 0) return;
-    // 3. All of the batch or none of it.
-    DBTransaction transaction(db.get());
+    // All of the batch or none of it, also inside the caller's transaction.
+    TransactionScope transaction(db, TransactionMode::kOwn);
     std::string batch, failed;
     if (!BuildRepairBatch(*db, batch, failed)) {
       LogMsg(kRepairFailedMsg + failed);
@@ -267,12 +248,12 @@ void TDKDJDBUpgrade::RepairVQTDB() {
 }
 
 void TDKDJDBUpgrade::AnalyzeWhenDue() {
-  ComPtr<IUserConfig> config = Required(GetUserConfig(), "用户配置接口");
+  ComPtr<IUserConfig> config = RequireUserConfig();
   const std::string last = config->ReadString(kAnalyzeSection, kAnalyzeIdent, "0");
   // The stored date stands for its midnight; a text that is no date is very old.
   if (last != "0" && Now() - StrToDateDefEx(last, kMinDateTime) <= kAnalyzeIntervalDays) return;
   // Only an ANALYZE that ran counts: a failed one is due again on the next start.
-  ComPtr<IDBCommand> command = Required(GetDBMechanism(), "数据库接口")->NewCommand(nullptr);
+  ComPtr<IDBCommand> command = RequireDBMechanism()->NewCommand(nullptr);
   if (!command->ExecSQL("ANALYZE")) {
     LogMsg("ANALYZE: " + command->GetLastError());
     return;

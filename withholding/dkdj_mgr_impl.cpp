@@ -6,17 +6,22 @@
 
 #include "frame/accessors.h"
 #include "frame/business_object.h"
+#include "frame/db_transaction.h"
+#include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/host/code_dict_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/report_manage_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/process.h"
 #include "frame/progress_view.h"
+#include "frame/scope.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
 #include "frame/text/file_text.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "withholding/db_upgrade.h"
 #include "withholding/revenue_info.h"
@@ -59,33 +64,12 @@ const char* BoolWord(const std::string& text) {
 // The income month as "yyyy年MM月" through the host's formatter; a month text
 // the library cannot read as a month is shown as it is.
 std::string MonthCaption(const std::string& sdyf) {
-  int year = 0, month = 0;
-  bool digits = sdyf.size() >= 6;
-  for (size_t i = 0; digits && i < 6; ++i) digits = sdyf[i] >= '0' && sdyf[i] <= '9';
+  const std::string_view yearMonth = std::string_view(sdyf).substr(0, 6);
   TDateTime date = 0;
-  if (digits) {
-    year = std::stoi(sdyf.substr(0, 4));
-    month = std::stoi(sdyf.substr(4, 2));
-  }
-  if (!digits || !TryEncodeDate(year, month, 1, date)) return sdyf;
-  return Required(GetBaseFuncs(), "基础函数接口")->FormatDate(kMonthCaptionFormat, date);
-}
-
-ComPtr<ISBInfo> SBInfoService() { return Required(GetSBInfo(), "申报信息接口"); }
-
-ComPtr<ITaxNsrManager> TaxNsr() { return Required(TaxNsrManager(), "纳税人管理接口"); }
-
-// The managers of the SB0603 list, in list order.
-std::vector<ComPtr<ITaxItemManager>> SB0603ListManagers() {
-  std::vector<ComPtr<ITaxItemManager>> managers;
-  ComPtr<ITaxItemManagers> list = Required(GetSB0603TaxItemList(), "SB0603税目管理列表");
-  for (int i = 0; i < list->GetCount(); ++i) {
-    ComPtr<IInterface> item = list->GetItem(i);
-    ComPtr<ITaxItemManager> manager;
-    if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
-    managers.push_back(Required(manager, "SB0603税目管理接口"));
-  }
-  return managers;
+  if (yearMonth.size() < 6 || !IsDigits(yearMonth) ||
+      !TryEncodeDate(IntOfText(yearMonth.substr(0, 4)), IntOfText(yearMonth.substr(4, 2)), 1, date))
+    return sdyf;
+  return RequireBaseFuncs()->FormatDate(kMonthCaptionFormat, date);
 }
 
 // The tax-item managers whose Save cancels a month of form, in order; empty for a
@@ -93,74 +77,15 @@ std::vector<ComPtr<ITaxItemManager>> SB0603ListManagers() {
 std::vector<ComPtr<ITaxItemManager>> TaxItemManagersOf(std::string_view form) {
   std::vector<ComPtr<ITaxItemManager>> managers;
   if (form == "SB0603") {
-    managers = SB0603ListManagers();
-    managers.push_back(Required(GetSB0603TaxItemManager(), "SB0603税目管理接口"));
+    managers = RequireSB0603ListManagers();
+    managers.push_back(RequireSB0603TaxItemManager());
   } else if (form == "SB0636") {
-    managers.push_back(Required(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
+    managers.push_back(RequireSB0636TaxItemManager());
   } else if (form == "SB0611") {
-    managers.push_back(Required(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
+    managers.push_back(RequireSB0611TaxItemManager());
   }
   return managers;
 }
-
-// A transaction that this operation opened: rolled back unless committed, so
-// that an exception leaves nothing half-written. Without one of its own (the
-// caller's is open) it does nothing.
-class OwnTransaction {
- public:
-  explicit OwnTransaction(ComPtr<IDBMechanism> db) : db_(std::move(db)), own_(!db_->InTransaction()) {
-    if (own_) db_->BeginTrans();
-  }
-  ~OwnTransaction() {
-    if (own_ && !ended_) db_->Rollback();
-  }
-  OwnTransaction(const OwnTransaction&) = delete;
-  OwnTransaction& operator=(const OwnTransaction&) = delete;
-
-  // Commit on success, roll back otherwise; the caller's transaction is the caller's.
-  void End(bool success) {
-    if (!own_) return;
-    ended_ = true;
-    if (success) {
-      db_->Commit();
-    } else {
-      db_->Rollback();
-    }
-  }
-
- private:
-  ComPtr<IDBMechanism> db_;
-  bool own_;
-  bool ended_ = false;
-};
-
-// Finishes the progress view whatever way the work ends.
-class FinishOnExit {
- public:
-  explicit FinishOnExit(IProgressView* view) : view_(view) {}
-  ~FinishOnExit() { view_->Finish(); }
-  FinishOnExit(const FinishOnExit&) = delete;
-  FinishOnExit& operator=(const FinishOnExit&) = delete;
-
- private:
-  IProgressView* view_;
-};
-
-// A file that lives as long as the work on it: removed when the scope ends.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The lines of text that hold something: line breaks of any kind, blank lines dropped.
 std::vector<std::string> NonBlankLines(const std::string& text) {
@@ -170,7 +95,7 @@ std::vector<std::string> NonBlankLines(const std::string& text) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+    if (!TrimView(line).empty()) lines.push_back(line);
     start = end + 1;
   }
   return lines;
@@ -187,7 +112,7 @@ void UnRegisterDKDJManager() { UnRegisterServiceClassByGUID(IDKDJManager::kIID);
 // --- date settings and the declaration service -------------------------------------
 
 int TDKDJManager::Init_DateFmt() {
-  return RunGuarded("TDKDJManager.Init_DateFmt", FErrorInfo, -1, [] {
+  return RunGuarded("TDKDJManager.Init_DateFmt", FErrorInfo, kResultFail, [] {
     TFormatSettings& settings = ProcessFormatSettings();
     settings.dateSeparator = '-';
     settings.timeSeparator = ':';
@@ -195,36 +120,36 @@ int TDKDJManager::Init_DateFmt() {
     settings.timePMString.clear();
     settings.longDateFormat = "yyyy-MM-dd";
     settings.shortTimeFormat = "hh:nn:ss";
-    return 0;
+    return kResultOk;
   });
 }
 
 int TDKDJManager::Init_SBInfo(const std::string&) {
-  return RunGuarded("TDKDJManager.Init_SBInfo", FErrorInfo, -1, [] {
-    SBInfoService()->Init();
-    return 0;
+  return RunGuarded("TDKDJManager.Init_SBInfo", FErrorInfo, kResultFail, [] {
+    RequireSBInfo()->Init();
+    return kResultOk;
   });
 }
 
 // --- preparing the sub-application ----------------------------------------------------
 
 int TDKDJManager::DoInitBaseInfo(const std::string& params) {
-  TraceFmt("当前企业：%s", {Required(GetPlatformManager(), "平台管理接口")->GetCompanyName()});
-  if (Init_DateFmt() != 0) return -1;
+  TraceFmt("当前企业：%s", {RequirePlatformManager()->GetCompanyName()});
+  if (Init_DateFmt() != kResultOk) return kResultFail;
 
   ComPtr<IGlobalAccess> access = GlobalAccess();
   const int env = access->InitEnv(params);
-  if (env == -1 || env == 3) {
-    // The host's reason, as it gave it: -1 failed, 3 asks the preparation to stop.
+  if (env == kResultFail || env == kResultStop) {
+    // The host's reason, as it gave it, for a failure or a stop.
     FErrorInfo->Assign(Required(access->GetLastError(), "错误信息").get());
     return env;
   }
-  return 0;
+  return kResultOk;
 }
 
 void TDKDJManager::TraceCompanyInfo() {
-  ComPtr<IKjywrInfo> agent = Required(GetCurrentKjywrInfo(), "当前扣缴义务人");
-  const std::string month = SBInfoService()->GetSDYF();
+  ComPtr<IKjywrInfo> agent = RequireCurrentKjywrInfo();
+  const std::string month = RequireSBInfo()->GetSDYF();
   TraceSeparator();
   TraceMsg("当前企业信息:");
   TraceFmt("扣缴义务人名称：%s", {agent->GetKJYWRMC()});
@@ -239,154 +164,146 @@ void TDKDJManager::TraceCompanyInfo() {
 
 void TDKDJManager::RefreshTaxItems() {
   // The further SB0603 manager is not refreshed here, so it is not asked for either.
-  std::vector<ComPtr<ITaxItemManager>> managers = SB0603ListManagers();
-  managers.push_back(Required(GetSB0611TaxItemManager(), "SB0611税目管理接口"));
-  managers.push_back(Required(GetSB0636TaxItemManager(), "SB0636税目管理接口"));
+  std::vector<ComPtr<ITaxItemManager>> managers = RequireSB0603ListManagers();
+  managers.push_back(RequireSB0611TaxItemManager());
+  managers.push_back(RequireSB0636TaxItemManager());
   for (const ComPtr<ITaxItemManager>& manager : managers) manager->Refresh();
 }
 
 int TDKDJManager::InitSubApp(const std::string& params, IProgressView*) {
-  return RunGuarded("TDKDJManager.InitSubApp", FErrorInfo, -1, [&] {
-    if (initialised_) return 0;  // prepared once until FreeDLLProc
+  return RunGuarded("TDKDJManager.InitSubApp", FErrorInfo, kResultFail, [&] {
+    if (initialised_) return kResultOk;  // prepared once until FreeDLLProc
 
     const int base = DoInitBaseInfo(params);
-    if (base != 0) return base;  // 3 leaves the sub-application unprepared
-    if (Init_SBInfo(params) != 0) return -1;
+    if (base != kResultOk) return base;  // a stop, too, leaves the sub-application unprepared
+    if (Init_SBInfo(params) != kResultOk) return kResultFail;
     if (GlobalAccess()->GetRunFlag() == "0") TraceCompanyInfo();
     RefreshTaxItems();
 
     initialised_ = true;
-    return 0;
+    return kResultOk;
   });
 }
 
 int TDKDJManager::InitDKDJBaseInfo(std::string& params, IProgressView*) {
   // Failures are the log's only: the error record holds what InitEnv reported.
-  return RunGuarded("TDKDJManager.InitDKDJBaseInfo", static_cast<IErrorInfo*>(nullptr), -1,
+  return RunGuarded("TDKDJManager.InitDKDJBaseInfo", static_cast<IErrorInfo*>(nullptr), kResultFail,
                     [&] { return DoInitBaseInfo(params); });
 }
 
 int TDKDJManager::InitDKDJBusinessInfo(std::string& params, IProgressView* progress) {
-  return RunGuarded("TDKDJManager.InitDKDJBusinessInfo", FErrorInfo, -1, [&] {
-    if (Init_SBInfo(params) != 0) return -1;
-    ComPtr<ISBInfo> sb = SBInfoService();
+  return RunGuarded("TDKDJManager.InitDKDJBusinessInfo", FErrorInfo, kResultFail, [&] {
+    if (Init_SBInfo(params) != kResultOk) return kResultFail;
+    ComPtr<ISBInfo> sb = RequireSBInfo();
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
 
-    // 2. The taxpayers of the income month, in normal runs only.
+    // The taxpayers of the income month, in normal runs only; an empty list is
+    // loaded once more for the declaration service's month.
     if (GlobalAccess()->GetRunFlag() == "0") {
       TraceCompanyInfo();
-      ComPtr<ITaxNsrManager> nsr = TaxNsr();
+      ComPtr<ITaxNsrManager> nsr = RequireTaxNsrManager();
       auto load = [&] {
         nsr->Init();
-        if (nsr->Load(params, view.get()) == 0) return true;
+        if (nsr->Load(params, view.get()) == kResultOk) return true;
         FErrorInfo->Assign(nsr->GetErrorInfo().get());
         return false;
       };
-      if (!load()) return -1;
+      if (!load()) return kResultFail;
       if (Required(nsr->GetNsrList(), "纳税人列表")->GetCount() == 0) {
         nsr->SetSDYF(sb->GetSDYF());
-        if (!load()) return -1;
+        if (!load()) return kResultFail;
       }
     }
 
-    // 3. The dictionary's answer does not matter here.
-    Required(CodeDictService(), "编码字典接口")->Reload(0);
+    // The dictionary's answer does not matter here.
+    RequireCodeDictService()->Reload(0);
 
-    // 4-5. The income month's SB0603 record, made when missing, becomes current.
+    // The income month's SB0603 record, made when missing, becomes current.
     ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
     ComPtr<IDeclareInfo> record = infos->Lookup(sb->GetSDYF(), "SB0603");
     if (!record) {
       record = Required(infos->CreateDeclare("SB0603", 0, 1, "0", 0, 0), "申报记录");
-      if (sb->SaveDeclare(record.get(), false, nullptr) != 0) {
+      if (sb->SaveDeclare(record.get(), false, nullptr) != kResultOk) {
         FErrorInfo->SetError(kErrBusiness, kSaveDeclareFailedMsg);
-        return -1;
+        return kResultFail;
       }
     }
     sb->SetCurrentDeclare(record.get());
 
     RefreshTaxItems();
-    return 0;
+    return kResultOk;
   });
 }
 
 int TDKDJManager::FreeDLLProc() {
-  return RunGuarded("TDKDJManager.FreeDLLProc", FErrorInfo, -1, [&] {
+  return RunGuarded("TDKDJManager.FreeDLLProc", FErrorInfo, kResultFail, [&] {
     initialised_ = false;
-    return 0;
+    return kResultOk;
   });
 }
 
 int TDKDJManager::ShowFrmView(int, IInterface*) {
-  return RunGuarded("TDKDJManager.ShowFrmView", FErrorInfo, -1, [] { return 0; });
+  return RunGuarded("TDKDJManager.ShowFrmView", FErrorInfo, kResultFail, [] { return kResultOk; });
 }
 
 // --- the income month ------------------------------------------------------------------
 
 int TDKDJManager::SetSDYF(const std::string& sdyf, const std::string& formCode, const std::string&,
                           IProgressView*) {
-  return RunGuarded("TDKDJManager.SetSDYF", FErrorInfo, -1, [&] {
-    ComPtr<ISBInfo> sb = SBInfoService();
-    // 1. What was current comes back unless the new month's record is found.
+  return RunGuarded("TDKDJManager.SetSDYF", FErrorInfo, kResultFail, [&] {
+    ComPtr<ISBInfo> sb = RequireSBInfo();
+    // What was current comes back unless the new month's record is found.
     const std::string keptMonth = sb->GetSDYF();
     ComPtr<IDeclareInfo> keptRecord = sb->GetCurrentDeclare();
-    bool restore = true;
-    struct Restore {
-      ISBInfo* sb;
-      const std::string& month;
-      IDeclareInfo* record;
-      bool& on;
-      ~Restore() {
-        if (!on) return;
-        sb->SetSDYF(month);
-        sb->SetCurrentDeclare(record);
-      }
-    } restoreGuard{sb.get(), keptMonth, keptRecord.get(), restore};
+    ScopeExit restore("TDKDJManager.SetSDYF", [&] {
+      sb->SetSDYF(keptMonth);
+      sb->SetCurrentDeclare(keptRecord.get());
+    });
 
-    // 2-3.
     sb->SetSDYF(sdyf);
     sb->SetCurrentDeclare(nullptr);
     ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
     const int index = infos->Find(sdyf, formCode);
-    if (index == -1) {
+    if (index < 0) {
       FErrorInfo->SetErrorFmt(kErrNoDeclaration, kNoDeclarationFmt, {MonthCaption(sdyf)});
-      return -1;
+      return kResultFail;
     }
-
-    // 5. The month's record becomes current.
     sb->SetCurrentDeclare(Required(infos->Get(index), "申报记录").get());
-    restore = false;
+    restore.Dismiss();
 
-    // 6-7. Dictionary (its answer does not matter) and, for a new month, the taxpayers.
-    Required(CodeDictService(), "编码字典接口")->Reload(0);
+    // The dictionary's answer does not matter; a new month needs its taxpayers.
+    RequireCodeDictService()->Reload(0);
     if (sdyf != keptMonth) {
-      ComPtr<ITaxNsrManager> nsr = TaxNsr();
-      if (nsr->Reload(sdyf) != 0) {
+      ComPtr<ITaxNsrManager> nsr = RequireTaxNsrManager();
+      if (nsr->Reload(sdyf) != kResultOk) {
         FErrorInfo->Assign(nsr->GetErrorInfo().get());
-        return -1;
+        return kResultFail;
       }
     }
-    return 0;
+    return kResultOk;
   });
 }
 
 // --- deleting a month's declarations -------------------------------------------------
 
 int TDKDJManager::DelDeclareDatas(IDeclareInfo* record, const std::string&, IProgressView* progress) {
-  return RunGuarded("TDKDJManager.DelDeclareDatas", FErrorInfo, -1, [&] {
+  return RunGuarded("TDKDJManager.DelDeclareDatas", FErrorInfo, kResultFail, [&] {
     FErrorInfo->Clear();
     Required(ComPtr<IDeclareInfo>(record), "申报记录");
-    OwnTransaction transaction(Required(GetDBMechanism(), "数据库接口"));
+    // Inside the caller's transaction the caller's commit or rollback decides.
+    TransactionScope transaction(RequireDBMechanism(), TransactionMode::kJoin);
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
     view->ShowAgain();
 
     int result;
     {
-      FinishOnExit finish(view.get());
-      const bool kort = Required(GetSysConfig(), "系统配置接口")->IsKORT();
-      result = (kort ? DoDelKORTDeclareDatas(record, view.get()) : DoDelDeclareDatas(record, view.get())) == 0 ? 0
-                                                                                                            : -1;
+      ProgressGuard finish(view);
+      const bool kort = RequireSysConfig()->IsKORT();
+      result = (kort ? DoDelKORTDeclareDatas(record, view.get()) : DoDelDeclareDatas(record, view.get())) == kResultOk
+                   ? kResultOk
+                   : kResultFail;
     }
-    transaction.End(result == 0);
+    transaction.End(result == kResultOk);
     return result;
   });
 }
@@ -398,101 +315,100 @@ int TDKDJManager::SwitchBack(const std::string& month, const std::string& formCo
   reason->Assign(FErrorInfo.get());
   SetSDYF(month, formCode, "", progress);
   FErrorInfo->Assign(reason.get());
-  return -1;
+  return kResultFail;
 }
 
 int TDKDJManager::DoDelDeclareDatas(IDeclareInfo* record, IProgressView* progress) {
-  return RunGuarded("TDKDJManager.DoDelDeclareDatas", FErrorInfo, -1, [&] {
-    ComPtr<ISBInfo> sb = SBInfoService();
-    // 1. What is being edited now, to come back to.
+  return RunGuarded("TDKDJManager.DoDelDeclareDatas", FErrorInfo, kResultFail, [&] {
+    ComPtr<ISBInfo> sb = RequireSBInfo();
+    // What is being edited now, to come back to.
     const std::string keptMonth = sb->GetSDYF();
     ComPtr<IDeclareInfo> current = sb->GetCurrentDeclare();
     const std::string keptForm = current ? current->GetFormCode() : "SB0603";
 
-    // 2. The record's month and form become current while their items are cancelled.
+    // The record's month and form become current while their items are cancelled.
     const std::string month = record->GetSDYF();
     const std::string form = record->GetFormCode();
     const bool switched = month != keptMonth || form != keptForm;
-    if (switched && SetSDYF(month, form, "", progress) != 0) return -1;
-
-    int result = 0;
-    try {
-      // 3. Cancel the form's tax items of the month.
-      std::string params = kCancelParams;
-      Required(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
-      std::vector<ComPtr<ITaxItemManager>> managers = TaxItemManagersOf(form);
-      if (managers.empty()) {
-        FErrorInfo->SetErrorFmt(kErrUnsupportedForm, kUnsupportedFormFmt, {form});
-        result = -1;
-      }
-      for (const ComPtr<ITaxItemManager>& manager : managers) {
-        if (manager->Save(0, params, progress) == 0) continue;
-        FErrorInfo->Assign(manager->GetErrorInfo().get());
-        result = -1;
-        break;
-      }
-      // 4. Then the record itself.
-      if (result == 0 && sb->DeleteDeclare(record, true, progress) != 0) {
-        FErrorInfo->Assign(sb->GetErrorInfo().get());
-        result = -1;
-      }
-    } catch (...) {
+    if (switched && SetSDYF(month, form, "", progress) != kResultOk) return kResultFail;
+    // An exception on the way still comes back to what was being edited.
+    ScopeExit backOnException("TDKDJManager.DoDelDeclareDatas", [&] {
       if (switched) SwitchBack(keptMonth, keptForm, progress, true);
-      throw;
+    });
+
+    // The form's tax items of the month are cancelled first, then the record.
+    int result = kResultOk;
+    std::string params = kCancelParams;
+    RequireBaseFuncs()->SetParam(params, "DELSDYF", month);
+    std::vector<ComPtr<ITaxItemManager>> managers = TaxItemManagersOf(form);
+    if (managers.empty()) {
+      FErrorInfo->SetErrorFmt(kErrUnsupportedForm, kUnsupportedFormFmt, {form});
+      result = kResultFail;
+    }
+    for (const ComPtr<ITaxItemManager>& manager : managers) {
+      if (manager->Save(0, params, progress) == kResultOk) continue;
+      FErrorInfo->Assign(manager->GetErrorInfo().get());
+      result = kResultFail;
+      break;
+    }
+    if (result == kResultOk && sb->DeleteDeclare(record, true, progress) != kResultOk) {
+      FErrorInfo->Assign(sb->GetErrorInfo().get());
+      result = kResultFail;
     }
 
-    // 5. Back to what was being edited.
+    backOnException.Dismiss();
     if (!switched) return result;
-    return SwitchBack(keptMonth, keptForm, progress, result != 0);
+    return SwitchBack(keptMonth, keptForm, progress, result != kResultOk);
   });
 }
 
 int TDKDJManager::DoDelKORTDeclareDatas(IDeclareInfo* record, IProgressView* progress) {
-  return RunGuarded("TDKDJManager.DoDelKORTDeclareDatas", FErrorInfo, -1, [&] {
-    ComPtr<ISBInfo> sb = SBInfoService();
-    // 1. Only the month matters here: all forms of it go.
+  return RunGuarded("TDKDJManager.DoDelKORTDeclareDatas", FErrorInfo, kResultFail, [&] {
+    ComPtr<ISBInfo> sb = RequireSBInfo();
+    // Only the month matters here: all forms of it go.
     const std::string keptMonth = sb->GetSDYF();
     const std::string month = record->GetSDYF();
     const std::string form = record->GetFormCode();
     const bool switched = month != keptMonth;
-    if (switched && SetSDYF(month, form, "", progress) != 0) return -1;
+    if (switched && SetSDYF(month, form, "", progress) != kResultOk) return kResultFail;
+    // An exception on the way still comes back to the kept month.
+    ScopeExit backOnException("TDKDJManager.DoDelKORTDeclareDatas", [&] {
+      if (switched) SwitchBack(keptMonth, form, progress, true);
+    });
 
     auto failWith = [&](IErrorInfo* reason) {
       if (reason) FErrorInfo->Assign(reason);
-      return -1;
+      return kResultFail;
     };
     auto work = [&]() -> int {
-      // 2. Cancel the tax items of every form of the month.
+      // The tax items of every form of the month are cancelled first.
       std::string params = kCancelParams;
-      Required(GetBaseFuncs(), "基础函数接口")->SetParam(params, "DELSDYF", month);
+      RequireBaseFuncs()->SetParam(params, "DELSDYF", month);
       for (const char* kortForm : kKORTForms)
         for (const ComPtr<ITaxItemManager>& manager : TaxItemManagersOf(kortForm))
-          if (manager->Save(0, params, progress) != 0) return failWith(manager->GetErrorInfo().get());
+          if (manager->Save(0, params, progress) != kResultOk) return failWith(manager->GetErrorInfo().get());
 
-      // 3-4. The month's records: SB0603 reset, saved and deleted; the others deleted.
+      // Then the month's records: SB0603 reset, saved and deleted; the others deleted.
       ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
       for (const char* kortForm : kKORTForms) {
         ComPtr<IDeclareInfo> monthRecord = infos->Lookup(month, kortForm);
         if (!monthRecord) continue;
         if (std::string_view(kortForm) == "SB0603") {
           monthRecord->Reset();
-          if (sb->SaveDeclare(monthRecord.get(), true, progress) != 0) return failWith(sb->GetErrorInfo().get());
+          if (sb->SaveDeclare(monthRecord.get(), true, progress) != kResultOk)
+            return failWith(sb->GetErrorInfo().get());
         }
-        if (sb->DeleteDeclare(monthRecord.get(), true, progress) != 0) return failWith(sb->GetErrorInfo().get());
+        if (sb->DeleteDeclare(monthRecord.get(), true, progress) != kResultOk)
+          return failWith(sb->GetErrorInfo().get());
       }
-      return 0;
+      return kResultOk;
     };
 
-    int result;
-    try {
-      result = work();
-    } catch (...) {
-      if (switched) SwitchBack(keptMonth, form, progress, true);
-      throw;
-    }
-    // 5. Back to the kept month, with the record's form.
+    const int result = work();
+    backOnException.Dismiss();
+    // Back to the kept month, with the record's form.
     if (!switched) return result;
-    return SwitchBack(keptMonth, form, progress, result != 0);
+    return SwitchBack(keptMonth, form, progress, result != kResultOk);
   });
 }
 
@@ -500,61 +416,62 @@ int TDKDJManager::DoDelKORTDeclareDatas(IDeclareInfo* record, IProgressView* pro
 
 int TDKDJManager::InitQVMTAdpter(int& kjywrid) {
   // Failures are the log's only; the error record is left as it is.
-  return RunGuarded("TDKDJManager.InitQVMTAdpter", static_cast<IErrorInfo*>(nullptr), -1, [&] {
+  return RunGuarded("TDKDJManager.InitQVMTAdpter", static_cast<IErrorInfo*>(nullptr), kResultFail, [&] {
     GetServiceFactory()->SetSubAppCode(kDKDJSubAppCode);
 
     // The connection's switch is set and put back at once, as the companion expects.
-    ComPtr<IDBMechanism> db = Required(GetDBMechanism(), "数据库接口");
+    ComPtr<IDBMechanism> db = RequireDBMechanism();
     Required(db->GetConnection(), "数据库连接")->SetConnectionFlag(true);
     Required(db->GetConnection(), "数据库连接")->SetConnectionFlag(false);
 
-    ComPtr<IKjywrInfo> agent = Required(GetCurrentKjywrInfo(), "当前扣缴义务人");
-    agent->SetSWDJZH(Required(GetPlatformManager(), "平台管理接口")->GetCurrentSWDJZH());
+    ComPtr<IKjywrInfo> agent = RequireCurrentKjywrInfo();
+    agent->SetSWDJZH(RequirePlatformManager()->GetCurrentSWDJZH());
 
     // The local company registered under the portal's number gives the agent its id.
-    ComPtr<IKjywrInfos> all = Required(Required(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
+    ComPtr<IKjywrInfos> all = Required(RequireKjywrInfoManager()->GetAll(), "企业列表");
     const int index = all->IndexOfCode(agent->GetSWDJZH());
     if (index >= 0) {
       agent->SetKJYWRID(Required(all->Get(index), "企业信息")->GetKJYWRID());
       kjywrid = agent->GetKJYWRID();
     }
-    return 0;
+    return kResultOk;
   });
 }
 
 void TDKDJManager::ReSetDatabaseParams() {
   RunGuarded("TDKDJManager.ReSetDatabaseParams", FErrorInfo, [&] {
-    // 1-2. Only when the store asks for it, or the company has many taxpayers.
-    ComPtr<IUserConfig> store = Required(GetUserConfig(), "用户配置接口");
+    // Only when the store asks for it, or the company has many taxpayers.
+    ComPtr<IUserConfig> store = RequireUserConfig();
     if (store->ReadString(kDBParameterSection, kSynchronousOFFIdent, "0") != "1") {
-      ComPtr<IItems> taxpayers = Required(TaxNsr()->GetNsrList(), "纳税人列表");
+      ComPtr<IItems> taxpayers = Required(RequireTaxNsrManager()->GetNsrList(), "纳税人列表");
       if (taxpayers->GetCount() <= kManyTaxpayers) return;
     }
 
-    // 3. The host's tuning file, when it ships one.
-    const std::string file = Required(GetSubAppInfo(), "子系统信息接口")->GetAppDir() + kParametersFile;
+    // The host's tuning file, when it ships one.
+    const std::string file = RequireSubAppInfo()->GetAppDir() + kParametersFile;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return;
     LogMsg("[存在数据库参数自定义文件，开始数据库参数修改。]");
 
-    // 5. The plain copy lives only while it is read.
-    ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
-    TemporaryFile plain(funcs->GetTempFileName(""));
-    if (!funcs->DecryptFile(file, plain.Path(), GlobalAccess()->GetFileKey(), 0)) {
+    // The plain copy lives only while it is read.
+    ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
+    const std::string key = RequireFileKey();
+    TempPath plain(funcs->GetTempFileName(""));
+    if (!funcs->DecryptFile(file, plain.Path(), key, 0)) {
       LogMsg("系统异常，解密数据库参数自定义文件失败！");
       return;
     }
 
-    // 6. One statement a line, in order; the first failing line stops the rest.
+    // One statement a line, in order; the first failing line stops the rest.
     const std::vector<std::string> lines = NonBlankLines(LoadStringFromFile(plain.Path()));
-    ComPtr<IDBCommand> command = Required(Required(GetDBMechanism(), "数据库接口")->NewCommand(nullptr), "数据库命令");
+    ComPtr<IDBCommand> command = Required(RequireDBMechanism()->NewCommand(nullptr), "数据库命令");
     for (const std::string& line : lines) {
       if (command->ExecSQL(line)) continue;
       LogMsg("数据库性能参数失败：" + line);
       return;
     }
 
-    // 7. From now on every start applies the file.
+    // From now on every start applies the file.
     LogMsg("[数据库性能参数修改成功。]");
     store->WriteString(kDBParameterSection, kSynchronousOFFIdent, "1");
   });
@@ -563,7 +480,7 @@ void TDKDJManager::ReSetDatabaseParams() {
 // --- small operations of the registration road ----------------------------------------
 
 int TDKDJManager::DKDJRegistered(int key) {
-  return RunGuarded("TDKDJManager.DKDJRegistered", FErrorInfo, -1,
+  return RunGuarded("TDKDJManager.DKDJRegistered", FErrorInfo, kResultFail,
                     [&] { return GlobalAccess()->IsRegistered(key); });
 }
 
@@ -575,6 +492,14 @@ ComPtr<IDKDJRegInfo> TDKDJManager::CreateRegInfo(const std::string&) {
 ComPtr<IRevenueInfos> TDKDJManager::CreateRevenueInfos(const std::string&) {
   return RunGuarded("TDKDJManager.CreateRevenueInfos", FErrorInfo, ComPtr<IRevenueInfos>(),
                     [] { return ComPtr<IRevenueInfos>(Make<TRevenueInfos>()); });
+}
+
+// The rule-file road is not built yet: the manager says so instead of answering success.
+int TDKDJManager::FetchRevenueInfos(IRevenueInfos*, const std::string&, IProgressView*) {
+  return RunGuarded("TDKDJManager.FetchRevenueInfos", FErrorInfo, kResultFail, [&] {
+    FErrorInfo->SetError(kErrBusiness, "规则文件获取尚未提供。");
+    return kResultFail;
+  });
 }
 
 int TDKDJManager::DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::string>& files,
@@ -602,55 +527,66 @@ ComPtr<ISwitchInfo> TDKDJManager::CreateSwitchInfo() {
 
 // --- the new-declaration program and the service centre ----------------------------------
 
+TDKDJManager::~TDKDJManager() {
+  if (FVelQTLink) StopServingVQTCallback(FVelQTLink.get());
+}
+
+TVelQTIntf& TDKDJManager::VelQTLink() {
+  if (!FVelQTLink) FVelQTLink = std::make_unique<TVelQTIntf>(RequireSubAppInfo()->GetAppDir(), &VQTTokenKey);
+  return *FVelQTLink;
+}
+
 bool TDKDJManager::CanShowVQTShade(bool checkSelection) {
   return RunGuarded("TDKDJManager.CanShowVQTShade", static_cast<IErrorInfo*>(nullptr), false, [&] {
-    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
-    // 1. The user chose the other new edition.
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
+    // Not when the user chose the other new edition.
     if (checkSelection && platform->GetProductCode() == "97" &&
-        Required(GetSubAppInfo(), "子系统信息接口")->ReadUserValue("SysConfig", "SelNGOrVQT2", "") == "B2")
+        RequireSubAppInfo()->ReadUserValue("SysConfig", "SelNGOrVQT2", "") == "B2")
       return false;
-    // 2-3. The platform's own answer, asked with the client's parameters.
+    // The platform's own answer, asked with the client's parameters.
     if (platform->GetFuncState("L3").empty()) return false;
     std::string params;
     SetVQTFuncParams(params);
     platform->CallFunc("L3", "L3001-05", params);
-    // 4.
-    return ParamValueAsBoolean(Required(GetBaseFuncs(), "基础函数接口")->GetParam(params, "showShade"));
+    return ParamValueAsBoolean(RequireBaseFuncs()->GetParam(params, "showShade"));
   });
 }
 
 void TDKDJManager::SetVQTFuncParams(std::string& params) {
   RunGuarded("TDKDJManager.SetVQTFuncParams", static_cast<IErrorInfo*>(nullptr), [&] {
-    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const bool qmng = platform->GetProductCode() == "97";
     const std::pair<const char*, std::string> pairs[] = {
         {"channelCode", qmng ? "QMNG" : "DKDJ"},
-        {"nsrsbh", Required(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM()},
+        {"nsrsbh", RequireCurrentKjywrInfo()->GetKJYWRBM()},
         {"locationCode", platform->GetCurrentXZQHDM()},
         {"VelQTParamsCallBack", qmng ? std::to_string(reinterpret_cast<uintptr_t>(&GetVQTStartParams)) : ""},
     };
     // Written into a copy, so that a failure leaves the caller's parameters whole.
-    ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
+    ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
     std::string written = params;
+    for (const auto& [key, value] : pairs) RefuseParamSeparator(key, value);
     for (const auto& [key, value] : pairs)
       if (qmng || std::string_view(key) != "VelQTParamsCallBack") funcs->SetParam(written, key, value);
+    // The platform's callback serves this manager's link from now on.
+    if (qmng) ServeVQTCallback(&VelQTLink());
     params = std::move(written);
   });
 }
 
 void TDKDJManager::ExecuteRIZoVeZavudEri(bool start) {
   RunGuarded("ExecuteRIZoVeZavudEri", static_cast<IErrorInfo*>(nullptr), [&] {
-    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
-    // 1. Only an installed service centre is started or stopped.
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
+    // Only an installed service centre is started or stopped.
     const std::string program = ServiceCentreProgram(platform->GetProductDir("93"));
     std::error_code ec;
     if (program.empty() || !std::filesystem::is_regular_file(program, ec)) return;
-    // 2-4.
-    ComPtr<IKjywrInfos> all = Required(Required(KjywrInfoManager(), "扣缴义务人信息管理接口")->GetAll(), "企业列表");
+    // Every local agent's code goes to the service centre.
+    ComPtr<IKjywrInfos> all = Required(RequireKjywrInfoManager()->GetAll(), "企业列表");
     std::vector<std::string> codes;
     for (int i = 0; i < all->GetCount(); ++i) codes.push_back(Required(all->Get(i), "企业信息")->GetKJYWRBM());
     const std::string args = ServiceCentreArguments(start, platform->GetCurrentXZQHDM(), codes);
-    // 5. One argument, no shell: an agent code cannot become a command.
+    // One argument, no shell: an agent code cannot become a command.
     std::string error;
     if (!StartProgram(program, {args}, error)) throw Exception(error);
   });

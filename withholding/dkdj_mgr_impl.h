@@ -8,6 +8,7 @@
 // prepared, and the host's callbacks for the registration road.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "frame/class_ref.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "withholding/dkdj_reg_info.h"
+#include "withholding/vel_qt_interface.h"
 
 namespace vv {
 
@@ -45,13 +47,22 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   int DKDJRegistered(int key) override;
   ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) override;
   ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) override;
+  int FetchRevenueInfos(IRevenueInfos* list, const std::string& params, IProgressView* progress) override;
   int InitQVMTAdpter(int& kjywrid) override;
   int InitDKDJBaseInfo(std::string& params, IProgressView* progress) override;
   int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) override;
+  // Worked in withholding/dkdj_kjywr_download.cpp.
+  int VerifyCurrentIdentity(const std::string& params, IProgressView* progress) override;
   void ReSetDatabaseParams() override;
+  // Worked in withholding/dkdj_kjywr_download.cpp.
+  int DownLoadKjywrInfo(IKjywrInfo* info, const std::string& params, IProgressView* progress) override;
+  int IdentityVerify(IKjywrInfo* info, const std::string& params, IProgressView* progress) override;
   void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) override;
   // Worked by TDKDJDBUpgrade (withholding/db_upgrade.h), which runs the guarded template.
   bool ExecuteDBUpgrade() override;
+  // Worked in withholding/dkdj_kjywr_download.cpp.
+  int DownLoadKjywrInfoEx(IKjywrInfo* info, const std::string& params, IProgressView* progress,
+                          TSelectCompanyEvent onSelect) override;
   ComPtr<ISecurityInfo> CreateSecurityInfo() override;
   ComPtr<ISwitchInfo> CreateSwitchInfo() override;
   // Worked in withholding/epportal_reg.cpp.
@@ -86,8 +97,47 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // record with the manager's company-selection event. 0 or -1.
   int GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info);
 
+  // --- the enterprise-information step of the registration road ---
+  // (withholding/dkdj_kjywr_download.cpp). Each traces under its own name and
+  // answers -1 with the reason in the error record.
+  // Gets the current agent's enterprise information (network or media file, by
+  // the list's registration mode) and saves it into the agent's record. 0 also
+  // when the answer held nothing to save.
+  int DoKjywrFile(IRevenueInfos* revenueInfos, const std::string& params, IProgressView* progress);
+  // Fills fileList with the answer files to read: 0, 1 when there is nothing to
+  // save, or -1.
+  int DoGetKjywrFile(IRevenueInfos* revenueInfos, std::vector<std::string>& fileList, const std::string& params,
+                     IProgressView* progress);
+  int DoGetKjywrFile_Net(IRevenueInfos* revenueInfos, std::vector<std::string>& fileList,
+                         const std::string& params, IProgressView* progress);
+  // The enterprise files among the unpacked media files.
+  int DoGetKjywrFile_Media(IRevenueInfos* revenueInfos, std::vector<std::string>& fileList,
+                           const std::string& params, IProgressView* progress);
+  // Transaction 6002 for the current agent; the answer files but the head file
+  // go into fileList. 0, 1 (the head file alone) or -1.
+  int DoGetRevenueInfos_Net_HQQYJBXX(std::vector<std::string>& fileList, IRevenueInfos* revenueInfos,
+                                     const std::string& params, IProgressView* progress);
+  // Writes the 6002 request of the current agent (GBK) to fileName, replacing it.
+  int DoBuildRequest_HQQYJBXX(const std::string& fileName, IRevenueInfos* revenueInfos, const std::string& params,
+                              IProgressView* progress);
+  // The update time of the current agent's stored rule file "1000" as 14 digits
+  // "yyyyMMddhhmmss", empty when there is none. False with the reason in the
+  // error record when the table cannot be read; exceptions pass to the caller.
+  bool GetKjywrInfoGXSJ(std::string& gxsj);
+  // Reads the answer files into a copy of the current agent, checks that it is
+  // the same agent, stores it, and keeps the portal on it.
+  int DoSaveKjywrInfos(IRevenueInfos* revenueInfos, const std::vector<std::string>& fileList,
+                       const std::string& params, IProgressView* progress);
+  // Merges the three licence numbers into info's agent code (its DZBSZH), or lets
+  // the host's form adjust a branch's account.
+  void ThreeLicenseToOne(IKjywrInfo* info);
+
  private:
-  ~TDKDJManager() override = default;
+  ~TDKDJManager() override;
+
+  // The link to the new-declaration program, made on first use over the
+  // sub-application's folder; it lives as long as the manager.
+  TVelQTIntf& VelQTLink();
 
   // Steps shared by InitSubApp and InitDKDJBaseInfo: the trace line, the date
   // settings and the host's environment. 0, -1 or 3.
@@ -111,6 +161,7 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   TShowFrmEditWSBS FShowFrmEditWSBS;
   bool initialised_ = false;
   ComPtr<IDKDJRegInfo> FCurrentRegInfo;
+  std::unique_ptr<TVelQTIntf> FVelQTLink;
 };
 
 // The class reference the registry holds for TDKDJManager.

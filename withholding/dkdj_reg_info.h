@@ -14,14 +14,11 @@
 #include <string>
 
 #include "frame/com.h"
+#include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "withholding/revenue_info.h"
 
 namespace vv {
-
-// The company-selection event: called with the candidate companies when the bureau
-// answers with several, it sets chosen to the one to register (none: no choice).
-using TSelectCompanyEvent = std::function<void(ComPtr<IKjywrInfos> candidates, ComPtr<IKjywrInfo>& chosen)>;
 
 struct IDKDJRegInfo : IInterface {
   static constexpr Guid kIID = "{0B034A75-814B-404A-A573-C72EE026C9F1}"_guid;

@@ -1,10 +1,6 @@
 #include "withholding/epportal_reg.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <exception>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +10,12 @@
 #include "frame/host/global_access_intf.h"
 #include "frame/host/net_intf.h"
 #include "frame/host/platform_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/progress_view.h"
+#include "frame/scope.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 #include "support/md5.h"
@@ -24,64 +23,28 @@
 
 namespace vv {
 
-namespace {
-
-// Runs its action when the scope ends, however it ends. An exception of the
-// action is logged under name, never thrown out of the destructor.
-class AtScopeEnd {
- public:
-  AtScopeEnd(const char* name, std::function<void()> action) : name_(name), action_(std::move(action)) {}
-  ~AtScopeEnd() {
-    try {
-      action_();
-    } catch (const std::exception& e) {
-      LogMsg(std::string("[") + name_ + "]" + e.what());
-    } catch (...) {
-      LogMsg(std::string("[") + name_ + "]unknown exception");
-    }
-  }
-  AtScopeEnd(const AtScopeEnd&) = delete;
-  AtScopeEnd& operator=(const AtScopeEnd&) = delete;
-
- private:
-  const char* name_;
-  std::function<void()> action_;
-};
-
-// The integer property of record, 0 when its text is no number.
-int IntProp(IKjywrInfo* record, const char* name) {
-  const std::string text = record->GetPropTextByName(name);
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-ComPtr<IPlatformManager> Platform() { return Required(GetPlatformManager(), "平台管理接口"); }
-
-}  // namespace
-
 // --- the declaration-password check --------------------------------------------------
 
 bool TDKDJManager::DoSBMMCheckWhileReg(IKjywrInfo* record, const std::string& password, IProgressView* progress) {
   static constexpr const char* kName = "TDKDJManager.DoSBMMCheckWhileReg";
   return RunGuarded(kName, FErrorInfo, false, [&] {
-    if (!Required(GetSysConfig(), "系统配置接口")->IsSBMMCheckOn()) return true;
+    if (!RequireSysConfig()->IsSBMMCheckOn()) return true;
     Required(ComPtr<IKjywrInfo>(record), "企业信息");
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
 
-    ComPtr<IKjywrInfo> current = Required(GetCurrentKjywrInfo(), "当前企业信息");
+    ComPtr<IKjywrInfo> current = RequireCurrentKjywrInfo();
     ComPtr<IKjywrInfo> saved = Required(GlobalAccess()->NewKjywrInfo(), "企业信息");
     saved->AssignProps(current.get());
     // From here on the previous company comes back whatever fails.
-    AtScopeEnd restore(kName, [&] { current->AssignProps(saved.get()); });
+    ScopeExit restore(kName, [&] { current->AssignProps(saved.get()); });
     current->AssignProps(record);
 
-    ComPtr<INetManager> net = Required(GlobalAccess()->GetTaxNetManager(), "税务网络接口");
+    ComPtr<INetManager> net = RequireTaxNetManager();
     ComPtr<INetTransaction> transaction = Required(net->NewTransaction(kSBMMCheckTransaction), "税务交易");
     Required(transaction->GetHead(), "税务交易报文头")->SetPassword(Md5Hex(ToGbk(password).bytes));
 
     view->Start(kSBMMCheckCaption, kSBMMCheckSteps, kSBMMCheckTitle);
-    AtScopeEnd finish(kName, [&] { view->Finish(); });
+    ProgressGuard finish(view);
     const int answer = net->Execute(transaction.get());
     TraceFmt("6028: %d", {answer});
     if (std::find(std::begin(kSBMMCheckFailures), std::end(kSBMMCheckFailures), answer) ==
@@ -99,32 +62,37 @@ bool TDKDJManager::IsExistCompanyInEpportal(IKjywrInfo* record, std::string& tax
   static constexpr const char* kName = "TDKDJManager.IsExistCompanyInEpportal";
   return RunGuarded(kName, FErrorInfo, false, [&] {
     Required(ComPtr<IKjywrInfo>(record), "企业信息");
-    ComPtr<IPlatformManager> platform = Platform();
-    std::vector<std::string> list;
-    if (!platform->GetCompanyList(list)) {
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
+    std::vector<std::string> portalTaxNos;
+    if (!ReadPortalTaxNos(*platform, portalTaxNos)) {
       FErrorInfo->SetError(kEpportalErrorCode, kNoPortalCompanyListMsg);
       return false;
     }
-    ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
-    std::vector<std::string> portalTaxNos;
-    for (const std::string& entry : list) portalTaxNos.push_back(funcs->GetParam(entry, kPortalTaxNoKey));
 
     // The portal's copy spelled in other letter case is removed so that the
-    // caller registers the company again; the answer is then False.
+    // caller registers the company again; the answer is then False. When the copy
+    // cannot be reached for certain (the switch to it fails, or the portal names
+    // no company key) nothing is deleted and the company counts as present: a
+    // registration then would leave a second copy in another letter case.
     auto repairLetterCase = [&](const std::string& code, const std::string& portalTaxNo) {
       if (code == portalTaxNo) return true;
       const std::string old = platform->GetCurrentSWDJZH();
-      AtScopeEnd back(kName, [&] {
+      ScopeExit back(kName, [&] {
         if (!old.empty()) platform->SwitchCompanyContext(old);
       });
       // Deleting after a failed switch would remove whichever company is current.
-      if (platform->SwitchCompanyContext(portalTaxNo) != 0) {
+      if (platform->SwitchCompanyContext(portalTaxNo) != kResultOk) {
         LogFmt(kSwitchBeforeDeleteFailedLog, {portalTaxNo});
-        return false;
+        return true;
+      }
+      const std::string companyKey = platform->GetCompanyKey();
+      if (companyKey.empty()) {
+        LogFmt(kNoPortalCompanyKeyLog, {portalTaxNo});
+        return true;
       }
       std::string clerkId, b, c, d, params;
       platform->GetBsyUser(clerkId, b, c, d, params);
-      platform->DeleteCompany(platform->GetCompanyKey(), "", clerkId, params);
+      platform->DeleteCompany(companyKey, "", clerkId, params);
       return false;
     };
 
@@ -141,57 +109,39 @@ bool TDKDJManager::IsExistCompanyInEpportal(IKjywrInfo* record, std::string& tax
       }
     }
 
-    if (!Required(GetSubAppInfo(), "子系统信息接口")->IsNSGL()) return false;
-    ComPtr<IPlatformRecord> vo = platform->GetCurrentVO();
-    if (!vo) {
-      LogMsg(kNoNSGLVOLog);
-      return false;
-    }
-    const std::string portalDJXH = vo->GetValue(kPortalDJXHField, 0);
-    const std::string djxh = record->GetDJXH();
-    const std::string nsrsbh = platform->GetCurrentNSRSBH();
-    if ((!djxh.empty() && SameText(djxh, portalDJXH)) || (portalDJXH.empty() && !nsrsbh.empty())) {
-      taxNo = nsrsbh;
-      return true;
-    }
-    return false;
+    if (!RequireSubAppInfo()->IsNSGL()) return false;
+    return PortalCurrentIsCompany(*platform, *record, kNoNSGLVOLog, taxNo);
   });
 }
 
 bool TDKDJManager::RegisteEpportalCompany(IKjywrInfo* record) {
-  // No trace of its own: DoReisteEpportal traces. An exception still never
-  // leaves the manager.
-  try {
+  // No trace of its own: DoReisteEpportal traces.
+  return RunUntraced("TDKDJManager.RegisteEpportalCompany", FErrorInfo, false, [&] {
     std::string companyId, clerkId;
     const std::string code = Required(ComPtr<IKjywrInfo>(record), "企业信息")->GetKJYWRBM();
-    if (!DoReisteEpportal(companyId, clerkId, IntProp(record, "SBMS"), code)) return false;
+    if (!DoReisteEpportal(companyId, clerkId, IntPropOf(record, "SBMS"), code)) return false;
     GlobalAccess()->WriteOperLog(Format(kPortalCompanyAddedFmt, {code, companyId}));
     return true;
-  } catch (const std::exception& e) {
-    ReportException("TDKDJManager.RegisteEpportalCompany", FErrorInfo.get(), e.what());
-  } catch (...) {
-    ReportException("TDKDJManager.RegisteEpportalCompany", FErrorInfo.get(), "unknown exception");
-  }
-  return false;
+  });
 }
 
 bool TDKDJManager::DoReisteEpportal(std::string& companyId, std::string& clerkId, int sbms,
                                     const std::string& taxNo) {
   static constexpr const char* kName = "TDKDJManager.DoReisteEpportal";
   return RunGuarded(kName, FErrorInfo, false, [&] {
-    ComPtr<IPlatformManager> platform = Platform();
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string area = platform->GetCurrentXZQHDM();
     if (area.empty()) {
       FErrorInfo->SetError(kEpportalErrorCode, kNoRegionCodeMsg);
       return false;
     }
-    const std::string trimmed = TrimBlanks(taxNo);
+    const std::string trimmed = Trim(taxNo);
     const std::string six = LastSixOf(trimmed);
 
     // The untrimmed number stands in the place of the company's name.
     auto addCompany = [&] {
       std::string params = kRegionParam + area;
-      if (platform->AddCompany("", clerkId, trimmed, taxNo, six, companyId, params) == 0) return true;
+      if (platform->AddCompany("", clerkId, trimmed, taxNo, six, companyId, params) == kResultOk) return true;
       FErrorInfo->SetError(kEpportalErrorCode, kAddCompanyFailedMsg);
       LogMsg(kAddCompanyFailedLog);
       return false;
@@ -207,7 +157,8 @@ bool TDKDJManager::DoReisteEpportal(std::string& companyId, std::string& clerkId
       try {
         const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
         params = kClerkSyncParams;
-        if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) != 0) {
+        if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) !=
+            kResultOk) {
           FErrorInfo->SetError(kEpportalErrorCode, kAddClerkFailedMsg);
           LogMsg(kAddClerkFailedLog);
           return false;

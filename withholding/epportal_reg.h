@@ -8,7 +8,7 @@
 // digest in the 6028 transaction's head and is never traced, logged or stored.
 #pragma once
 
-#include "support/epportal_shared.h"
+#include "frame/epportal_rules.h"
 
 namespace vv {
 
@@ -35,12 +35,12 @@ inline constexpr const char* kAddClerkExceptionLog = "企业新增办税员信�
 inline constexpr const char* kAddCompanyFailedLog = "TDKDJManager.DoReisteEpportal 新增企业信息失败";
 inline constexpr const char* kSwitchBeforeDeleteFailedLog =
     "[TDKDJManager.IsExistCompanyInEpportal] 门户切换企业[%s]失败，未删除门户中的企业。";
+inline constexpr const char* kNoPortalCompanyKeyLog =
+    "[TDKDJManager.IsExistCompanyInEpportal] 门户企业[%s]的企业ID为空，未删除门户中的企业。";
 // The operation-log line of a registration: taxpayer number, portal company id.
 inline constexpr const char* kPortalCompanyAddedFmt = "门户新增企业：税号[%s]，企业ID[%s]";
 
 // The portal's parameter keys and texts.
-inline constexpr const char* kPortalTaxNoKey = "QYSBH";
-inline constexpr const char* kPortalDJXHField = "QYDJXH";
 inline constexpr const char* kRegionParam = "XZQHDM=";
 inline constexpr const char* kClerkSyncParams = "SyncType=2";
 

@@ -1,13 +1,12 @@
 #include "withholding/kjywr_answer_files.h"
 
 #include <libxml/tree.h>
-#include <strings.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <string_view>
 
 #include "frame/accessors.h"
 #include "frame/error_codes.h"
@@ -15,11 +14,14 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/code_dict_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/ui_manager_intf.h"
+#include "frame/scope.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/xml.h"
 
@@ -44,12 +46,12 @@ enum class Value {
   kIntOr1,        // integer, 1 when it is no integer
   kIntOr0,        // integer, 0 when it is no integer
   kIntIsOne,      // Boolean: the integer value (0 when none) is 1
-  kDateTimeEx,    // the tolerant date-time reader; a text that does not read raises
+  kDateTimeEx,    // the tolerant date-time reader; empty or unreadable leaves the property
   kDateOrMin,     // the system's date format; the smallest date-time when it is no date
 };
 
 // What a missing attribute does to the property.
-enum class Missing { kKeep, kEmpty, kCurrentAgentCode, kMinDateTime };
+enum class Missing { kKeep, kEmpty, kMinDateTime };
 
 // What follows the mapping of a row in the same pass.
 enum class Then { kNothing, kFillHYMC, kSetDJXHFlag };
@@ -65,7 +67,9 @@ struct FieldMap {
 // The ROW attributes of the enterprise element onto the company record, in order.
 constexpr FieldMap kRecordMap[] = {
     {"KJYWRBM", "KJYWRBM_OLD", Value::kTrimmed, Missing::kEmpty},
-    {"NSRBM_NEW", "KJYWRBM", Value::kTrimmed, Missing::kCurrentAgentCode},
+    // Without a new code the record keeps its own: another agent's code would
+    // become this record's key.
+    {"NSRBM_NEW", "KJYWRBM", Value::kTrimmed, Missing::kKeep},
     {"KJYWRMC", "KJYWRMC", Value::kTrimmed, Missing::kKeep},
     {"SWDJZH", "SWDJZH", Value::kTrimmed, Missing::kKeep},
     {"SB_KJYWRJBXX_SWJGBM", "ZGSWJG", Value::kTrimmed, Missing::kKeep},
@@ -121,31 +125,35 @@ constexpr FieldMap kCandidateMap[] = {
     {"JDXZ_DM", "JDXZDM", Value::kUnchanged, Missing::kEmpty},
 };
 
-std::string Trimmed(const std::string& text) {
-  constexpr const char* kBlank = " \t\r\n";
-  const size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
 bool SameFileName(const std::string& path, const char* name) {
-  return strcasecmp(std::filesystem::path(path).filename().string().c_str(), name) == 0;
+  return SameText(std::filesystem::path(path).filename().string(), name);
 }
 
-// The integer value of text (blanks at both ends allowed), def when it is none.
+// The integer value of text (blanks at both ends allowed), def when it is none:
+// unlike IntOfText, a text that is no number is told apart from "0".
 int IntOr(const std::string& text, int def) {
-  const std::string t = Trimmed(text);
+  const std::string_view t = TrimView(text);
   int value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
   return (ec == std::errc() && end == t.data() + t.size() && !t.empty()) ? value : def;
 }
 
-// The amount of text as it stands, 0 when it is no number.
+// The amount of text as it stands when it is a plain decimal number (a sign,
+// digits, a point and digits); 0 for anything else ("nan", "inf", "0x10", blanks).
 double AmountOr0(const std::string& text) {
-  if (text.empty()) return 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return *end == '\0' ? value : 0;
+  size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      ++digits;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return 0;
+    }
+  }
+  return digits == 0 ? 0 : std::strtod(text.c_str(), nullptr);
 }
 
 // An amount to the currency's four decimals.
@@ -163,21 +171,21 @@ std::string DateTimeText(TDateTime dt) { return FormatDateTime(kPropertyDateTime
 // smallest date-time when it does not read.
 std::string DateOrMinText(const std::string& text) {
   TDateTime dt = kMinDateTime;
-  if (!TryStrToDateTime(Trimmed(text), dt, ModuleFormatSettings())) dt = kMinDateTime;
+  if (!TryStrToDateTime(Trim(text), dt, ModuleFormatSettings())) dt = kMinDateTime;
   return DateTimeText(dt);
 }
 
 std::string ValueText(Value kind, const std::string& text) {
   switch (kind) {
-    case Value::kTrimmed: return Trimmed(text);
+    case Value::kTrimmed: return Trim(text);
     case Value::kUnchanged: return text;
     case Value::kCurrency: return CurrencyText(AmountOr0(text));
-    case Value::kTrueWhenZero: return BoolText(Trimmed(text) == "0");
-    case Value::kTrueWhenOne: return BoolText(Trimmed(text) == "1");
+    case Value::kTrueWhenZero: return BoolText(Trim(text) == "0");
+    case Value::kTrueWhenOne: return BoolText(Trim(text) == "1");
     case Value::kIntOr1: return std::to_string(IntOr(text, 1));
     case Value::kIntOr0: return std::to_string(IntOr(text, 0));
     case Value::kIntIsOne: return BoolText(IntOr(text, 0) == 1);
-    case Value::kDateTimeEx: return DateTimeText(StrToDateTimeEx(Trimmed(text)));
+    case Value::kDateTimeEx: return DateTimeText(StrToDateTimeEx(Trim(text)));  // ApplyMap guards it
     case Value::kDateOrMin: return DateOrMinText(text);
   }
   return text;
@@ -187,16 +195,22 @@ template <size_t N>
 void ApplyMap(const FieldMap (&map)[N], xmlNode* row, IKjywrInfo& info) {
   for (const FieldMap& field : map) {
     if (row && HasXmlAttribute(row, field.attribute)) {
-      info.SetPropTextByName(field.property, ValueText(field.value, XmlAttribute(row, field.attribute)));
+      const std::string text = XmlAttribute(row, field.attribute);
+      if (field.value == Value::kDateTimeEx) {
+        // A date the answer leaves empty or that does not read changes nothing.
+        if (Trim(text).empty()) continue;
+        try {
+          info.SetPropTextByName(field.property, ValueText(field.value, text));
+        } catch (const std::exception& e) {
+          LogMsg(std::string("[") + kGetByFilesName + "]" + field.attribute + "[" + text + "]" + e.what());
+        }
+      } else {
+        info.SetPropTextByName(field.property, ValueText(field.value, text));
+      }
     } else {
       switch (field.missing) {
         case Missing::kKeep: break;
         case Missing::kEmpty: info.SetPropTextByName(field.property, ""); break;
-        case Missing::kCurrentAgentCode: {
-          ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
-          info.SetPropTextByName(field.property, agent ? agent->GetKJYWRBM() : "");
-          break;
-        }
         case Missing::kMinDateTime: info.SetPropTextByName(field.property, DateTimeText(kMinDateTime)); break;
       }
     }
@@ -204,7 +218,7 @@ void ApplyMap(const FieldMap (&map)[N], xmlNode* row, IKjywrInfo& info) {
       case Then::kNothing: break;
       case Then::kFillHYMC:
         if (info.GetPropTextByName("HYMC").empty())
-          info.SetPropTextByName("HYMC", Required(GetHYDict(), "行业代码字典")->GetName(info.GetPropTextByName("HYDM")));
+          info.SetPropTextByName("HYMC", RequireHYDict()->GetName(info.GetPropTextByName("HYDM")));
         break;
       case Then::kSetDJXHFlag:
         if (!info.GetDJXH().empty()) info.SetDJXHFlag("Y");
@@ -234,25 +248,6 @@ std::string ChildText(xmlNode* parent, const char* name) {
   xmlNode* child = FirstChildElement(parent, name);
   return child ? XmlNodeText(child) : "";
 }
-
-// Paths this call made (the decrypted archive, the unpacked folders), removed
-// when the call ends, whichever way.
-class MadePaths {
- public:
-  MadePaths() = default;
-  MadePaths(const MadePaths&) = delete;
-  MadePaths& operator=(const MadePaths&) = delete;
-  ~MadePaths() {
-    for (const std::string& path : paths_) {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  }
-  void Add(const std::string& path) { paths_.push_back(path); }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 // The unpacked files named by UnzipFile's list, one a line.
 std::vector<std::string> ListLines(const std::string& list) {
@@ -293,20 +288,22 @@ std::string SeveralEnterprisesMessage() {
 }
 
 int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info) {
-  MadePaths made;  // outlives the guarded body: removed after the exception rule
+  // The decrypted archive and the unpacked folders; they outlive the guarded
+  // body, so they are removed after the exception is reported.
+  TempPath made;
   return RunGuarded(kGetByFilesName, FErrorInfo, kResultFail, [&] {
     if (!info) throw Exception("企业信息对象为空。");
-    // 1. File scan.
+    // The enterprise element may come from any file of the list; the last one wins.
     xmlNode* enterprise = nullptr;
     XmlDocument enterpriseDocument;  // keeps enterprise alive when a later file replaces document
     XmlDocument document;
     std::string related;
     for (const std::string& path : fileList) {
       if (SameFileName(path, kEnterpriseArchiveName)) {
-        ComPtr<IBaseFuncs> funcs = Required(GetBaseFuncs(), "基础函数接口");
+        ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
         const std::string plain = funcs->GetTempFileName(".dat");
         made.Add(plain);
-        if (!funcs->DecryptFile(path, plain, Required(GlobalAccess(), "全局访问接口")->GetFileKey(), 0)) {
+        if (!funcs->DecryptFile(path, plain, RequireFileKey(), 0)) {
           FErrorInfo->SetError(kErrBusiness, kErrDecryptEnterpriseMsg);
           return kResultFail;
         }
@@ -325,9 +322,14 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
         related = path;
         continue;
       } else if (SameFileName(path, kUnifiedPayerFileName)) {
-        ComPtr<INamedValueList> shared = Required(GetServiceFactory(), "服务工厂")->GetSharedValues();
-        shared->Remove(kBTFDWDJXHListName);
-        shared->SetValues(kBTFDWDJXHListName, {phraseBTFDWDJXHLIST(path)});
+        // Parsed first: a file that does not read leaves the shared value as it was.
+        bool parsed = false;
+        const std::string serials = phraseBTFDWDJXHLIST(path, &parsed);
+        if (parsed) {
+          ComPtr<INamedValueList> shared = GetServiceFactory()->GetSharedValues();
+          shared->Remove(kBTFDWDJXHListName);
+          shared->SetValues(kBTFDWDJXHListName, {serials});
+        }
       } else {
         document = LoadAnswerFile(path);
       }
@@ -337,15 +339,15 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
           enterpriseDocument = document;
         }
     }
-    // 2.
     if (!enterprise) {
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    // 3. Several enterprises: the user chooses one.
-    const std::vector<xmlNode*> children = ChildElements(XmlRootElement(document));
+    // Several enterprises: the user chooses one among the children of the
+    // document that holds the enterprise (a later file is no candidate).
+    const std::vector<xmlNode*> children = ChildElements(XmlRootElement(enterpriseDocument));
     if (children.size() > 1) {
-      ComPtr<IKjywrInfoManager> manager = Required(KjywrInfoManager(), "企业信息管理器");
+      ComPtr<IKjywrInfoManager> manager = RequireKjywrInfoManager();
       ComPtr<IKjywrInfos> candidates = manager->NewKjywrInfos();
       for (xmlNode* child : children) {
         ComPtr<IKjywrInfo> candidate = manager->NewKjywrInfo();
@@ -371,22 +373,35 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
         }
         const std::string question = "您选择的单位为【" + chosen->GetPropTextByName("KJYWRMC") + "】，主管税务机关为【" +
                                      chosen->GetPropTextByName("ZGSWJGMC") + "】，是否继续？";
-        if (Required(GetUIManager(), "用户界面接口")->Confirm(question, 0) != kConfirmChooseAgain) break;
+        if (RequireUIManager()->Confirm(question, 0) != kConfirmChooseAgain) break;
       }
+      // The candidates were made one per child, in order: a choice no row
+      // matches is taken by its place in the list.
+      const int position = candidates->IndexOf(chosen.get());
+      if (position < 0) {
+        FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
+        return kResultFail;
+      }
+      enterprise = children[static_cast<size_t>(position)];
       for (xmlNode* child : children)
         if (RowMatches(child, *chosen)) {
           enterprise = child;
           break;
         }
     }
-    // 4. Record.
+    // The record from the chosen enterprise.
     if (!FirstChildElement(enterprise, "BTXX")) {
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    xmlNode* jcxx = FirstChildElement(enterprise, "JCXX");
-    ApplyMap(kRecordMap, FirstChildElement(jcxx ? jcxx : enterprise, "ROW"), *info);
-    // 5. Related information.
+    xmlNode* row = FirstChildElement(FirstChildElement(enterprise, "JCXX"), "ROW");
+    if (!row) row = FirstChildElement(enterprise, "ROW");
+    if (!row) {  // nothing to read: the record stays as it is
+      FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
+      return kResultFail;
+    }
+    ApplyMap(kRecordMap, row, *info);
+    // The filing flags of the registration the record carries.
     if (!related.empty()) {
       XmlDocument doc = ReadXmlFile(related);
       xmlNode* root = XmlRootElement(doc);
@@ -413,20 +428,21 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
         info->SetPropTextByName("NJLQBABZ", "1");
       }
     }
-    // 6.
     return kResultOk;
   });
 }
 
-std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName) {
+std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName, bool* parsed) {
   std::string result;
+  if (parsed) *parsed = false;
   RunGuarded(kPhraseName, FErrorInfo, [&] {
     XmlDocument doc = ReadXmlFile(fileName);
     const std::vector<xmlNode*> serials = ChildElements(FirstChildElement(XmlRootElement(doc), "djxhlb"));
     for (size_t i = 0; i < serials.size(); ++i) {
-      result += Trimmed(XmlNodeText(serials[i]));
+      result += Trim(XmlNodeText(serials[i]));
       if (i + 1 < serials.size()) result += ",";
     }
+    if (parsed) *parsed = true;
   });
   return result;
 }

@@ -60,15 +60,17 @@ class TKjywrAnswerFiles {
   // Fills info's properties from the answer files fileList (paths, read in list
   // order). 0 when the record was filled; -1 with the reason in the error record
   // (an exception with 1000001). The record is changed in place, also when the
-  // call fails after the mapping began. The decrypted archive and the folder it
+  // call fails after the mapping began; an enterprise without a row to read
+  // (2001008) leaves it untouched. The decrypted archive and the folder it
   // was unpacked into are removed before the call returns, whatever happens.
   // Every XML file is read with the safe reader (no network, no entities).
   int GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info);
 
   // The registration serials of the tfdw.xml file fileName (the texts of the
   // children of "djxhlb", trimmed) joined with ",". On an exception 1000001 is
-  // left in the error record and the text built so far is answered.
-  std::string phraseBTFDWDJXHLIST(const std::string& fileName);
+  // left in the error record and the text built so far is answered; parsed (when
+  // given) tells whether the whole file was read.
+  std::string phraseBTFDWDJXHLIST(const std::string& fileName, bool* parsed = nullptr);
 
  private:
   ComPtr<IErrorInfo> FErrorInfo;

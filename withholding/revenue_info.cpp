@@ -9,8 +9,10 @@
 #include "frame/exceptions.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/db_intf.h"
+#include "frame/accessors.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/text/format.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
@@ -266,9 +268,7 @@ int32_t ParseAgentId(const std::string& text) {
 // The agent whose rule files are written: key "KJYWRID" of params, else the
 // current agent's.
 int32_t RuleFileAgentId(const std::string& params) {
-  ComPtr<IBaseFuncs> funcs = GetBaseFuncs();
-  if (!funcs) throw Exception(kNoBaseFuncsMessage);
-  std::string text = funcs->GetParam(params, "KJYWRID");
+  std::string text = RequireBaseFuncs()->GetParam(params, "KJYWRID");
   if (text.empty()) {
     ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
     if (!current) throw Exception(kNoCurrentAgentMessage);
@@ -306,17 +306,15 @@ bool SaveRuleFile(IDBQuery& query, IDBCommand& command, IRevenueInfo& item, int3
 
 int TRevenueInfos::SaveRuleFiles(const std::string& params) {
   return RunGuarded(kSaveRuleFilesName, FErrorInfo, kResultFail, [&] {
-    // 1. One query and one command serve every item.
-    ComPtr<IDBMechanism> db = GetDBMechanism();
-    if (!db) throw Exception(kNoDatabaseMessage);
-    ComPtr<IDBQuery> query = db->NewQuery(nullptr);
-    ComPtr<IDBCommand> command = db->NewCommand(nullptr);
-    if (!query || !command) throw Exception(kNoDatabaseMessage);
-    // 2. The agent, checked before any SQL runs.
+    // One query and one command serve every item.
+    ComPtr<IDBMechanism> db = RequireDBMechanism();
+    ComPtr<IDBQuery> query = Required(db->NewQuery(nullptr), "数据库查询");
+    ComPtr<IDBCommand> command = Required(db->NewCommand(nullptr), "数据库命令");
+    // The agent, checked before any SQL runs.
     const int32_t agentId = RuleFileAgentId(params);
-    // 3. All files or none: the caller's transaction when one is open, else one of ours.
+    // All files or none: the caller's transaction when one is open, else one of ours.
     TransactionScope transaction(db, TransactionMode::kJoin);
-    // 4. Every item but type "1000" and those older than the stored file.
+    // Every item but type "1000" and those older than the stored file.
     for (size_t i = 0; i < FItems.size(); ++i) {
       ComPtr<IRevenueInfo> item = FItems[i];
       // A slot emptied by PutItem has nothing to write.

@@ -21,110 +21,11 @@
 #include "frame/com.h"
 #include "frame/host/error_info_intf.h"
 #include "frame/items.h"
+#include "frame/host/revenue_info_intf.h"
 #include "frame/prop_info.h"
 #include "frame/text/dates.h"
 
 namespace vv {
-
-struct IRevenueInfo : IBusinessObject {
-  static constexpr Guid kIID = "{8930F07E-D4B9-488F-BAED-CEAF477AF78B}"_guid;
-  using Parent = IBusinessObject;
-
-  // The type description (column LXSM): the list's key.
-  virtual std::string GetName() = 0;
-  // The rule type id, for example "1001".
-  virtual std::string GetLXID() = 0;
-  // The update time of the stored rule file.
-  virtual TDateTime GetGXSJ() = 0;
-  // The use type.
-  virtual int32_t GetSYLX() = 0;
-  // The digest text as the bureau gives it.
-  virtual std::string GetMD5BM() = 0;
-  // The whole XML text as zero-terminated GBK bytes; valid while the item lives and
-  // its XML text is not set again.
-  virtual const char* GetXMLWJ() = 0;
-  // The update time offered by the bureau's update list.
-  virtual TDateTime GetNewGXSJ() = 0;
-  virtual void SetName(const std::string& value) = 0;
-  virtual void SetLXID(const std::string& value) = 0;
-  virtual void SetGXSJ(TDateTime value) = 0;
-  virtual void SetSYLX(int32_t value) = 0;
-  virtual void SetMD5BM(const std::string& value) = 0;
-  // Copies the zero-terminated bytes of value as they stand (none is the empty text).
-  virtual void SetXMLWJ(const char* value) = 0;
-  virtual void SetNewGXSJ(TDateTime value) = 0;
-  // Name, LXID, MD5BM and the XML text empty, both times the smallest date-time,
-  // SYLX 1.
-  virtual void Clear() = 0;
-
- protected:
-  ~IRevenueInfo() = default;
-};
-
-struct IRevenueInfos : IInterface {
-  static constexpr Guid kIID = "{9113AC06-B4BB-479F-A02F-3655400F77AC}"_guid;
-  using Parent = IInterface;
-
-  // The list's own error record: SaveRuleFiles leaves its failures there.
-  virtual ComPtr<IErrorInfo> GetErrorInfo() = 0;
-  // 0 network, 1 media file.
-  virtual int GetRegMode() = 0;
-  // The path of the media registration file.
-  virtual std::string GetRegFile() = 0;
-  // A text held for the registration (the agent's DZBSZH).
-  virtual std::string GetExtText() = 0;
-  virtual int GetCount() = 0;
-  // The obtained files' paths as one text, entries separated by CR LF; valid until
-  // the file list is set again or the list is destroyed.
-  virtual const char* GetFileList() = 0;
-  // The item at index; an index outside 0 to count-1 raises EListError.
-  virtual ComPtr<IRevenueInfo> GetItem(int index) = 0;
-  // The item IndexOf finds for name, or none.
-  virtual ComPtr<IRevenueInfo> FindByName(const std::string& name) = 0;
-  // The item IndexOfLXID finds for lxid, or none.
-  virtual ComPtr<IRevenueInfo> FindByLXID(const std::string& lxid) = 0;
-  // The handler told of every slot added or removed; none when not set.
-  virtual ItemsNotifyEvent GetOnNotify() = 0;
-  virtual void SetRegMode(int value) = 0;
-  virtual void SetRegFile(const std::string& value) = 0;
-  virtual void SetExtText(const std::string& value) = 0;
-  // Replaces the file list by the lines of value (CR LF, CR or LF end a line).
-  virtual void SetFileList(const char* value) = 0;
-  // The slot at index holds item from now on (none is allowed); an index outside
-  // raises EListError. Notifies nothing.
-  virtual void PutItem(int index, IRevenueInfo* item) = 0;
-  // PutItem at IndexOf(name) when that finds an item; nothing otherwise.
-  virtual void PutByName(const std::string& name, IRevenueInfo* item) = 0;
-  // PutItem at IndexOfLXID(lxid) when that finds an item; nothing otherwise.
-  virtual void PutByLXID(const std::string& lxid, IRevenueInfo* item) = 0;
-  virtual void SetOnNotify(ItemsNotifyEvent handler) = 0;
-  // The item named name (letter case ignored) when there is one; else a new item
-  // of that name appended.
-  virtual ComPtr<IRevenueInfo> Add(const std::string& name) = 0;
-  // Releases every item; RegMode 0, RegFile and ExtText empty. The file list stays.
-  virtual void Clear() = 0;
-  // Releases and removes the item at index; an index outside raises EListError.
-  virtual void Delete(int index) = 0;
-  // The item named name when there is one (nothing is inserted); else a new item
-  // of that name inserted at index (0 to count), later items moving up by one; an
-  // index outside raises EListError.
-  virtual ComPtr<IRevenueInfo> Insert(int index, const std::string& name) = 0;
-  // The index of the item named name, letter case ignored (the later one of two
-  // equal names); -1 when absent. Never answers an item by a name it no longer has.
-  virtual int IndexOf(const std::string& name) = 0;
-  // The first index whose item's LXID equals lxid, letter case ignored; -1 when none.
-  virtual int IndexOfLXID(const std::string& lxid) = 0;
-  // Writes the items into table PZB for the agent whose id is the value of key
-  // "KJYWRID" in params, or the current agent's when params has none: types other
-  // than "1000" whose offered time is not older than the stored one, each as a new
-  // row or over the stored rows of that agent and type with the same digest or
-  // time. Opens no transaction: the caller encloses it in one. Answers 0, or -1
-  // with the reason in the list's error record; never raises.
-  virtual int SaveRuleFiles(const std::string& params) = 0;
-
- protected:
-  ~IRevenueInfos() = default;
-};
 
 class TRevenueInfo final : public BusinessObjectImpl<IRevenueInfo> {
  public:
@@ -165,8 +66,6 @@ class TRevenueInfo final : public BusinessObjectImpl<IRevenueInfo> {
 // code 1000001 after "[TRevenueInfos.SaveRuleFiles]".
 inline constexpr const char* kBadAgentIdMessage = "扣缴义务人ID[%s]不是有效的整数，无法保存规则文件。";
 inline constexpr const char* kNoCurrentAgentMessage = "没有当前扣缴义务人，无法保存规则文件。";
-inline constexpr const char* kNoDatabaseMessage = "宿主程序未提供数据库，无法保存规则文件。";
-inline constexpr const char* kNoBaseFuncsMessage = "宿主程序未提供基础函数，无法保存规则文件。";
 
 // The name index: upper-cased names to item indexes in 256 buckets.
 class RevenueNameIndex {

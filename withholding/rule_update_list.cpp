@@ -1,13 +1,8 @@
 #include "withholding/rule_update_list.h"
 
 #include <libxml/tree.h>
-#include <strings.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "frame/accessors.h"
 #include "frame/clock.h"
@@ -22,10 +17,14 @@
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/message_loop.h"
+#include "frame/host/required_services.h"
 #include "frame/progress_view.h"
+#include "frame/scope.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
+#include "frame/text/file_text.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 #include "support/xml.h"
@@ -56,66 +55,23 @@ constexpr const char* kRequestFileType = "29";
 constexpr int kNamedValueListSize = 389;
 constexpr int kRuleValues = 2;  // GXSJ, MD5BM
 
-// Finishes the view and lets the message loop run when the request is done,
-// whichever way it ends.
-class ProgressFinisher {
- public:
-  explicit ProgressFinisher(ComPtr<IProgressView> view) : view_(std::move(view)) {}
-  ~ProgressFinisher() {
-    try {
-      view_->Finish();
-      ProcessMessages();
-    } catch (...) {
-      // A destructor must not raise; the operation's own result stands.
-    }
-  }
-  ProgressFinisher(const ProgressFinisher&) = delete;
-  ProgressFinisher& operator=(const ProgressFinisher&) = delete;
-
- private:
-  ComPtr<IProgressView> view_;
-};
-
 void Step(IProgressView& view, int position) {
   view.SetPosition(position);
   ProcessMessages();
 }
 
-// Replaces fileName with bytes: written beside it under a temporary name and
-// renamed over it, so that a failed write leaves no half-written request.
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes) {
-  const std::string temp = fileName + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw Exception("无法写入请求文件" + fileName + "。");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, fileName, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw Exception("无法写入请求文件" + fileName + "：" + ec.message());
+// Replaces fileName with bytes as a whole (SaveStringToFile writes beside it and
+// renames), so that a failed write leaves no half-written request; the failure
+// says which request file it was.
+void WriteRequestFile(const std::string& fileName, const std::string& bytes) {
+  try {
+    SaveStringToFile(bytes, fileName);
+  } catch (const EStreamError& e) {
+    throw Exception("无法写入请求文件" + fileName + "：" + e.Message());
   }
 }
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-std::string Trimmed(const std::string& text) {
-  constexpr const char* kBlank = " \t\r\n";
-  const size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Exception("无法读取反馈文件" + path + "。");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -145,31 +101,28 @@ int TRuleUpdateList::DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::st
 int TRuleUpdateList::DoGetRevenueInfos_Net_CXGXLBXX(std::vector<std::string>& files, IRevenueInfos* list,
                                                     const std::string& params, IProgressView* progress) {
   return RunGuarded(kGetUpdateListName, FErrorInfo, kResultFail, [&] {
-    // 1. The host names the request file.
+    // The host names the request file.
     const std::string fileName =
-        Required(GetBusinFuncs(), "业务函数")->NewRequestFile(kRuleUpdateTransaction, kRequestExt);
-    // 2.
+        RequireBusinFuncs()->NewRequestFile(kRuleUpdateTransaction, kRequestExt);
     if (DoBuildRequest_CXGXLBXX(fileName, list, params, progress) != kResultOk) return kResultFail;
-    // 3. The bureau sees the file under a ".zip" name; the host packs it.
-    ComPtr<INetManager> net = Required(GetNetManager(), "网络管理器");
+    // The bureau sees the file under a ".zip" name; the host packs it.
+    ComPtr<INetManager> net = RequireNetManager();
     ComPtr<INetTransaction> transaction = net->NewTransaction(kRuleUpdateTransaction);
     ComPtr<INetRequest> request = transaction->GetRequest();
     ComPtr<INetAttachment> attachment = request->NewAttachment();
     attachment->SetName(std::filesystem::path(fileName).filename().replace_extension(kAttachmentExt).string());
     attachment->SetFileName(fileName);
     request->AddAttachment(attachment.get());
-    // 4.
-    if (net->Execute(transaction.get()) != 0) {
+    if (net->Execute(transaction.get()) != kResultOk) {
       FErrorInfo->Assign(net->GetLastError().get());
       return kResultFail;
     }
-    // 5. The head file carries nothing for the rule files.
+    // The head file carries nothing for the rule files.
     ComPtr<INetFileItems> answers = transaction->GetResponseFiles();
     for (int i = 0; i < answers->Count(); ++i) {
       const std::string path = answers->Get(i)->GetFileName();
       if (!IsAnswerHeadFile(path)) files.push_back(path);
     }
-    // 6.
     return kResultOk;
   });
 }
@@ -177,16 +130,17 @@ int TRuleUpdateList::DoGetRevenueInfos_Net_CXGXLBXX(std::vector<std::string>& fi
 int TRuleUpdateList::DoBuildRequest_CXGXLBXX(const std::string& fileName, IRevenueInfos* /*list*/,
                                              const std::string& /*params*/, IProgressView* progress) {
   return RunGuarded(kBuildRequestName, FErrorInfo, kResultFail, [&] {
-    // 1.
-    ComPtr<IDBQuery> query = Required(GetDBMechanism(), "数据库")->NewQuery(nullptr);
-    ComPtr<INamedValueList> stored = Required(GetListService(), "列表服务")->NewNamedValueList(kNamedValueListSize);
+    ComPtr<IDBQuery> query = RequireDBMechanism()->NewQuery(nullptr);
+    ComPtr<INamedValueList> stored = RequireListService()->NewNamedValueList(kNamedValueListSize);
     stored->SetValueCount(kRuleValues);
-    // 2.
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
     view->Start("正在加载配置表信息", 100, "进度");
     view->SetPosition(0);
-    ProgressFinisher finisher(view);
-    // 3. The newest stored file of each type.
+    // However the request ends, the view is finished and the message loop runs once
+    // more (the guards end in reverse order: the view first).
+    ScopeExit pump(kBuildRequestName, [] { ProcessMessages(); });
+    ProgressGuard finish(view);
+    // The newest stored file of each type.
     ProcessMessages();
     ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
     if (!agent) throw Exception(kNoAgentForUpdateListMessage);
@@ -198,7 +152,6 @@ int TRuleUpdateList::DoBuildRequest_CXGXLBXX(const std::string& fileName, IReven
       FErrorInfo->SetError(kErrRuleFilesRead, kErrRuleFilesReadMsg);
       return kResultFail;
     }
-    // 4.
     Step(*view, 10);
     const int n = query->RecordCount();
     ComPtr<IDBFields> fields = query->GetFields();
@@ -208,23 +161,19 @@ int TRuleUpdateList::DoBuildRequest_CXGXLBXX(const std::string& fileName, IReven
                         {fields->Get(1)->AsWideString(), fields->Get(2)->AsWideString()});
       query->Next();
     }
-    // 5.
     Step(*view, 50);
-    // 6.
-    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理器");
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string header = Format(
         kHeaderElement,
         {XmlEscape(agent->GetKJYWRBM()), XmlEscape(platform->GetCurrentQYMC()), XmlEscape(platform->GetCurrentSWDJZH()),
-         XmlEscape(Required(GetSBInfo(), "申报信息服务")->GetFFYF()),
+         XmlEscape(RequireSBInfo()->GetFFYF()),
          FormatDateTime("yyyy-mm-dd", Date(), ModuleFormatSettings()), kRequestFileType,
-         XmlEscape(Required(GetSubAppInfo(), "子应用信息")->GetVersion())});
-    // 7.
+         XmlEscape(RequireSubAppInfo()->GetVersion())});
     std::string rows;
     for (const char* lxid : kRuleUpdateTypes) AddRuleRow(rows, lxid, stored.get());
-    // 8. The bureau reads GBK bytes.
+    // The bureau reads GBK bytes.
     const std::string body = "<DZSBB><QQGXLBXX>" + header + "<RECORD>" + rows + "</RECORD></QQGXLBXX></DZSBB>";
-    WriteFileAtomically(fileName, ToGbk(kDeclaration + body).bytes);
-    // 9.
+    WriteRequestFile(fileName, ToGbk(kDeclaration + body).bytes);
     Step(*view, 100);
     return kResultOk;
   });
@@ -239,7 +188,7 @@ void TRuleUpdateList::AddRuleRow(std::string& rows, const std::string& lxid, INa
 
 bool IsAnswerHeadFile(const std::string& path) {
   const std::string name = FileName(path);
-  return strcasecmp(name.c_str(), kAnswerHeadFileName) == 0;
+  return SameText(name, kAnswerHeadFileName);
 }
 
 RuleAnswerFile ReadRuleAnswerFile(const std::string& path) {
@@ -252,8 +201,8 @@ RuleAnswerFile ReadRuleAnswerFile(const std::string& path) {
       file.hasRecord = true;
       for (xmlNode* row = record->children; row; row = row->next)
         if (IsXmlElement(row, "ROWS"))
-          file.rows.push_back({Trimmed(XmlAttribute(row, "LXID")), Trimmed(XmlAttribute(row, "GXSJ")),
-                               Trimmed(XmlAttribute(row, "MD5BM"))});
+          file.rows.push_back({Trim(XmlAttribute(row, "LXID")), Trim(XmlAttribute(row, "GXSJ")),
+                               Trim(XmlAttribute(row, "MD5BM"))});
     }
   }
   if (xmlNode* head = FirstChildElement(root, "HEAD")) {
@@ -263,7 +212,7 @@ RuleAnswerFile ReadRuleAnswerFile(const std::string& path) {
       file.LxID = XmlNodeText(lxid);
     }
     if (xmlNode* wjsm = FirstChildElement(head, "Wjsm")) file.Wjsm = XmlNodeText(wjsm);
-    file.content = ReadBytes(path);
+    file.content = LoadStringFromFile(path);
   }
   return file;
 }

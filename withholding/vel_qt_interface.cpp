@@ -1,19 +1,24 @@
 #include "withholding/vel_qt_interface.h"
 
 #include <openssl/rand.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "frame/accessors.h"
 #include "frame/clock.h"
 #include "frame/exceptions.h"
+#include "frame/frame_state.h"
 #include "frame/guid.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/text/dates.h"
 #include "frame/text/file_text.h"
@@ -29,7 +34,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kTokenTimeFormat = "yyyymmddhhnnss";
 constexpr size_t kTokenKeyLength = 16;
-constexpr const char* kBadTokenKeyMsg = "新版申报令牌密钥设置不正确，应为16个可打印ASCII字符。";
 constexpr const char* kParamFolder = "Temp/";
 constexpr const char* kParamFileExt = ".json";
 constexpr const char* kServiceCentreFile = "Startup/riZoVeZavudEri/dizavaZeradero.exe";
@@ -77,11 +81,11 @@ std::string WithCrLfLines(const std::string& text) {
   return out;
 }
 
-// The argument text handed to the platform stays alive here until the next call.
-std::string& StartParamsText() {
-  static std::string text;
-  return text;
-}
+// The link the platform's callback serves, in the frame's state: a manager's link,
+// never owned here.
+struct VQTCallbackTarget {
+  TVelQTIntf* link = nullptr;
+};
 
 }  // namespace
 
@@ -132,12 +136,13 @@ bool TVelQTIntf::InitParam(const std::string& aPellarExeFile, const std::string&
   return true;
 }
 
-std::string TVelQTIntf::GetRunParam() {
+const std::string& TVelQTIntf::GetRunParam() {
   if (!FInited) throw Exception(kInitParamFirstMsg);
   const std::string json = BuildParamJson();
   const std::string path = GetParamFileName();
   SaveParamFile(json, path);
-  return " paramFile=\"" + path + "\" ";
+  FRunParam = " paramFile=\"" + path + "\" ";
+  return FRunParam;
 }
 
 std::string TVelQTIntf::BuildParamJson() {
@@ -166,26 +171,42 @@ std::string TVelQTIntf::MakeToken() {
 }
 
 void TVelQTIntf::SaveParamFile(const std::string& text, const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(path).parent_path();
   if (!folder.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    fs::create_directories(folder.parent_path(), ec);
     if (ec) throw EFileStreamError("Cannot create folder " + folder.string() + ". " + ec.message());
+    // The folder itself owner-only from its making on, and narrowed when it was made wider.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      throw EFileStreamError("Cannot create folder " + folder.string() + ". " + std::strerror(errno));
+    struct stat st{};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      throw EFileStreamError("Cannot create folder " + folder.string() + ". Not a folder");
+    if ((st.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+      throw EFileStreamError("Cannot restrict folder " + folder.string() + ". " + std::strerror(errno));
   }
-  SaveStringToFile(ToGbk(WithCrLfLines(text)).bytes, path);
+  SaveStringToFile(ToGbk(WithCrLfLines(text)).bytes, path, FileAccess::kOwnerOnly);
 }
 
-TVelQTIntf& VelQTIntf() {
-  static TVelQTIntf instance(HostProgramDir(), &VQTTokenKey);
-  return instance;
+void ServeVQTCallback(TVelQTIntf* link) { FrameOwned<VQTCallbackTarget>().link = link; }
+
+void StopServingVQTCallback(TVelQTIntf* link) {
+  VQTCallbackTarget& target = FrameOwned<VQTCallbackTarget>();
+  if (target.link == link) target.link = nullptr;
 }
 
 std::string VQTTokenKey() {
-  const std::string key =
-      Required(GetUserConfig(), "用户配置接口")->ReadString(kVQTTokenKeySection, kVQTTokenKeyIdent, kDefaultVQTTokenKey);
+  const std::string key = RequireUserConfig()->ReadString(kVQTTokenKeySection, kVQTTokenKeyIdent, "");
+  if (key.empty()) throw Exception(kNoTokenKeyMsg);
   const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
   if (key.size() != kTokenKeyLength || !printable) throw Exception(kBadTokenKeyMsg);
   return key;
+}
+
+void RefuseParamSeparator(const std::string& what, const std::string& value) {
+  if (value.find(';') != std::string::npos)
+    throw Exception(what + "含有参数分隔符“;”，不能写入参数串：" + value);
 }
 
 // --- the host program ----------------------------------------------------------------------
@@ -197,7 +218,6 @@ std::string RunningExecutable() {
   return exe.string();
 }
 
-std::string HostProgramDir() { return std::filesystem::path(RunningExecutable()).parent_path().string() + "/"; }
 
 // --- the callback ----------------------------------------------------------------------------
 
@@ -226,18 +246,20 @@ std::string VQTCompanyListJson() {
 
 extern "C" void GetVQTStartParams(const char** p) {
   RunGuarded("TDKDJManager-GetVQTStartParams", static_cast<IErrorInfo*>(nullptr), [&] {
+    TVelQTIntf* link = FrameOwned<VQTCallbackTarget>().link;
+    if (!link) throw Exception(kNoVQTLinkMsg);
     ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台管理接口");
-    // 1-2. The entry mark and every local agent.
+    // The entry mark and every local agent.
     const char* mark = platform->IsVQT() || platform->IsVQT2() ? "VQT" : "PC";
     const std::string list = VQTCompanyListJson();
-    // 3. A refusal shows in GetRunParam's failure.
+    // A refusal is the failure, with InitParam's own reason.
     std::string message;
-    VelQTIntf().InitParam(RunningExecutable(), mark, Required(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM(),
-                          list, std::to_string(platform->GetTaxBureau()), "QMNG", message);
-    // 4. The text stays here so that the platform can read it after the call.
-    std::string text = VelQTIntf().GetRunParam();
-    StartParamsText() = std::move(text);
-    if (p) *p = StartParamsText().c_str();
+    if (!link->InitParam(RunningExecutable(), mark, Required(GetCurrentKjywrInfo(), "当前扣缴义务人")->GetKJYWRBM(),
+                         list, std::to_string(platform->GetTaxBureau()), "QMNG", message))
+      throw Exception(message);
+    // The link keeps the text, so that the platform can read it after the call.
+    const std::string& text = link->GetRunParam();
+    if (p) *p = text.c_str();
   });
 }
 
@@ -250,8 +272,12 @@ std::string ServiceCentreProgram(const std::string& productDir) {
 
 std::string ServiceCentreArguments(bool start, const std::string& xzqhdm, const std::vector<std::string>& codes) {
   const std::string area = (xzqhdm + "000000").substr(0, kAreaCodeLength);
+  RefuseParamSeparator("地区代码", area);
   std::string joined;
-  for (size_t i = 0; i < codes.size() && i < kServiceCentreAgents; ++i) joined += (joined.empty() ? "" : ",") + codes[i];
+  for (size_t i = 0; i < codes.size() && i < kServiceCentreAgents; ++i) {
+    RefuseParamSeparator("扣缴义务人编码", codes[i]);
+    joined += (joined.empty() ? "" : ",") + codes[i];
+  }
   return std::string("ChannelId=dkdj;AreaCode=") + area + ";Mode=" + (start ? "start" : "stop") +
          ";RegNsrsbh=" + joined;
 }

@@ -31,6 +31,9 @@ struct IBaseFuncs : IInterface {
   // nothing yet; never the same path twice. The caller creates (a file or a
   // folder) and removes what it puts there.
   virtual std::string GetTempFileName(const std::string& ext) = 0;
+  // A new unique text that may stand in a file name (letters, digits and "-"
+  // only); never the same twice.
+  virtual std::string NewGuidName() = 0;
   // Deciphers the file src into dst with the key text key (the library passes
   // GetFileKey and 0 as flags). True when dst holds the plain content; on False
   // dst does not exist. Never raises.
@@ -45,6 +48,9 @@ struct IBaseFuncs : IInterface {
   virtual std::string BoolToText(bool value) = 0;
   // True exactly for "1"; the library reads the texts BoolToText writes.
   virtual bool TextToBool(const std::string& text) = 0;
+  // The month text month in the host's other month form (the agent edition asks
+  // for both forms of the income and the issue month); the library passes it on.
+  virtual std::string ConvertMonthText(const std::string& month) = 0;
 };
 
 struct IBusinFuncs : IInterface {

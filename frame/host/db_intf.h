@@ -75,6 +75,8 @@ struct IDBFields : IInterface {
 };
 
 // A statement whose rows are read whole when it opens.
+struct IDBParams;
+
 struct IDBQuery : IInterface {
   static constexpr Guid kIID = "{D64B6306-C575-40B1-87C4-C719AC9CDB02}"_guid;
   using Parent = IInterface;
@@ -85,6 +87,8 @@ struct IDBQuery : IInterface {
   virtual std::string GetLastError() = 0;
   // The number of rows of the open result; 0 before a successful Open.
   virtual int RecordCount() = 0;
+  // The query's named parameters, bound at every Open (as IDBCommand's).
+  virtual ComPtr<IDBParams> GetParams() = 0;
   // The current row's columns (one object for the query's lifetime).
   virtual ComPtr<IDBFields> GetFields() = 0;
   // Sets the statement text; the result stays as it was until the next Open.

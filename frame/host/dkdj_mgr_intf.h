@@ -22,6 +22,10 @@ struct ISwitchInfo;
 // changed; its answer is the view's result.
 using TShowFrmEditWSBS = std::function<int(IKjywrInfo* record)>;
 
+// The company-selection event: called with the candidate companies when the bureau
+// answers with several, it sets chosen to the one to register (none: no choice).
+using TSelectCompanyEvent = std::function<void(ComPtr<IKjywrInfos> candidates, ComPtr<IKjywrInfo>& chosen)>;
+
 // Every operation that answers an Integer answers 0 on success and -1 on failure,
 // with the reason in GetErrorInfo, unless it says otherwise; none raises. A missing
 // progress view stands for one that shows nothing.
@@ -48,6 +52,10 @@ struct IDKDJManager : IAppManager {
   virtual ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) = 0;
   // A new, empty rule-file list (mode 0); params is not read.
   virtual ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) = 0;
+  // Registers or refreshes the current agent with the enterprise information and
+  // rule files the tax bureau (list's RegMode 0) or a media file (1) holds for it,
+  // filling list; params as the host's parameter text.
+  virtual int FetchRevenueInfos(IRevenueInfos* list, const std::string& params, IProgressView* progress) = 0;
   // Sets up the companion product: the sub-application code, the database
   // connection, and the current agent as the portal's current company; kjywrid
   // receives the agent's id when the portal's company is a local one. Failures
@@ -59,15 +67,28 @@ struct IDKDJManager : IAppManager {
   // The second half of InitSubApp: declarations, taxpayers, code dictionary, the
   // income month's SB0603 record (made when missing) and the tax items.
   virtual int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) = 0;
+  // IdentityVerify for the current agent.
+  virtual int VerifyCurrentIdentity(const std::string& params, IProgressView* progress) = 0;
   // Applies the host's database tuning file when the store asks for it or the
   // company has many taxpayers; reports to the log only.
   virtual void ReSetDatabaseParams() = 0;
+  // Asks the bureau for info's enterprise information (transaction 6002) and reads
+  // the answer into info; params is handed on unread.
+  virtual int DownLoadKjywrInfo(IKjywrInfo* info, const std::string& params, IProgressView* progress) = 0;
+  // The bureau's identity check of info (transaction 6046); 0 at once when the
+  // current agent's declaration mode is 0. Failures are logged, an exception
+  // leaves the error record as it was.
+  virtual int IdentityVerify(IKjywrInfo* info, const std::string& params, IProgressView* progress) = 0;
   // Keeps fn (none allowed) for the enterprise-information step.
   virtual void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) = 0;
   // Brings the local database up to the sub-application's version (the upgrade
   // scripts, the one-time repair, a monthly ANALYZE). True when every script that
   // was due ran and its version was recorded; False with the reason in GetErrorInfo.
   virtual bool ExecuteDBUpgrade() = 0;
+  // DownLoadKjywrInfo with onSelect choosing among several enterprises for this one
+  // call; the previous selection event is put back however the call ends.
+  virtual int DownLoadKjywrInfoEx(IKjywrInfo* info, const std::string& params, IProgressView* progress,
+                                  TSelectCompanyEvent onSelect) = 0;
   // New holders of values that the host fills and reads back.
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;

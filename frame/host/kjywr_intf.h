@@ -11,6 +11,7 @@
 
 #include "frame/business_object.h"
 #include "frame/com.h"
+#include "frame/host/error_info_intf.h"
 #include "frame/items.h"
 #include "frame/text/dates.h"
 
@@ -72,6 +73,22 @@ struct IKjywrInfo : IBusinessObject {
   // The agent's option that decides whether the agent-option report is offered
   // (0: it is not).
   virtual int GetAgentOption() = 0;
+
+  // --- the record against the company tables ---
+  // The reason of the last failed LoadByKJYWRID or SaveWithParams.
+  virtual ComPtr<IErrorInfo> GetErrorInfo() = 0;
+  // Makes this record hold the stored data of the company whose KJYWRID it holds
+  // now. 0 on success; else the reason is in GetErrorInfo and the record is as it was.
+  virtual int LoadByKJYWRID() = 0;
+  // Stores this record as SaveWithParams does (the library passes 0). 0 on
+  // success, else the reason is in GetErrorInfo.
+  virtual int Save(int flag) = 0;
+  // Stores this record (params: the host's parameter text, the library passes it
+  // empty). 0 on success, else the reason is in GetErrorInfo.
+  virtual int SaveWithParams(const std::string& params) = 0;
+  // True when the company is to be brought up to date from the tax bureau the next
+  // time the agents are refreshed.
+  virtual bool GetNetUpdateFlag() = 0;
 };
 
 // A list of company records. Lists handed out by the manager share its record objects.

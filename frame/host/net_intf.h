@@ -64,6 +64,20 @@ struct INetTransHead : IInterface {
   // declaration password's GBK text, 32 lower-case hex digits). A secret: the
   // host never traces, logs or stores it.
   virtual void SetPassword(const std::string& password) = 0;
+  // The agent code the request is made for.
+  virtual void SetKJYWRBM(const std::string& code) = 0;
+  // "Y" when the agent has a registration serial, else "N".
+  virtual void SetDJXHFlag(const std::string& flag) = 0;
+  // The agent's registration serial (may be empty).
+  virtual void SetDJXH(const std::string& serial) = 0;
+  // The code of the agent's tax authority.
+  virtual void SetZGSWJG(const std::string& code) = 0;
+  // The agent's electronic filing account.
+  virtual void SetDZBSZH(const std::string& account) = 0;
+  // Further request parameters in the parameter-string form ("QYXGXX=Y").
+  virtual void SetExtParams(const std::string& params) = 0;
+  // The agent's registration-serial change flag.
+  virtual void SetDJXHGHBZ(int flag) = 0;
 };
 
 // One exchange with the bureau under one transaction code.
@@ -75,7 +89,8 @@ struct INetTransaction : IInterface {
   virtual ComPtr<INetRequest> GetRequest() = 0;
   // The answer files; empty (never none) before a successful Execute.
   virtual ComPtr<INetFileItems> GetResponseFiles() = 0;
-  // The transaction's head (6028 sets the password there); always the same object.
+  // The transaction's head (6002 and 6046 set the agent's fields, 6028 the
+  // password); always the same object.
   virtual ComPtr<INetTransHead> GetHead() = 0;
 };
 
@@ -91,11 +106,36 @@ struct INetManager : IInterface {
   virtual int Execute(INetTransaction* transaction) = 0;
   // The error record of the last failed Execute (code and message); never none.
   virtual ComPtr<IErrorInfo> GetLastError() = 0;
+  // Whether the bureau can be reached now: 0 when it can. Never raises.
+  virtual int TestConnection() = 0;
 };
 
+// One exchange with a JSON service of the bureau: the request text the library
+// builds and the answer text the channel received. A request may carry a password
+// or a ticket: neither the library nor the host traces, logs or keeps it in the clear.
+struct IJsonRequest : IInterface {
+  static constexpr Guid kIID = "{DA938DCC-40D3-4F81-8A7B-B743F87FB059}"_guid;
+  using Parent = IInterface;
+
+  // The request: one JSON object as compact UTF-8 text.
+  virtual void SetRequest(const std::string& json) = 0;
+  // The answer text as received; empty before Execute and when no answer came.
+  virtual std::string GetResponse() = 0;
+};
+
+// The tax bureau's JSON services, one service code each ("J034").
 struct IJsonService : IInterface {
   static constexpr Guid kIID = "{5A5A5B86-C5CB-407D-9227-0A04319A7D44}"_guid;
   using Parent = IInterface;
+
+  // A new, empty request for the service code; never none.
+  virtual ComPtr<IJsonRequest> NewRequest(const std::string& code) = 0;
+  // Sends the request and receives its answer. 0 on success; any other value (-1 as
+  // a rule) is a failure with the reason in GetLastError, even when an answer text
+  // came. Never raises.
+  virtual int Execute(IJsonRequest* request) = 0;
+  // The error record of the last failed Execute (code and message); never none.
+  virtual ComPtr<IErrorInfo> GetLastError() = 0;
 };
 
 }  // namespace vv

@@ -1,6 +1,8 @@
 #include "frame/host/required_services.h"
 
 #include "frame/accessors.h"
+#include "frame/exceptions.h"
+#include "frame/service_frame.h"
 
 namespace vv {
 
@@ -25,5 +27,44 @@ ComPtr<IKjywrInfoManager> RequireKjywrInfoManager() {
 }
 ComPtr<ITaxNsrManager> RequireTaxNsrManager() { return Required(TaxNsrManager(), kTaxNsrManagerName); }
 ComPtr<ICodeDictService> RequireCodeDictService() { return Required(CodeDictService(), kCodeDictServiceName); }
+ComPtr<ICodeDict> RequireHYDict() { return Required(GetHYDict(), kHYDictName); }
+ComPtr<IListService> RequireListService() { return Required(GetListService(), kListServiceName); }
+ComPtr<ITaxItemManagers> RequireSB0603TaxItemList() {
+  return Required(GetSB0603TaxItemList(), kSB0603TaxItemListName);
+}
+ComPtr<ITaxItemManager> RequireSB0603TaxItemManager() {
+  return Required(GetSB0603TaxItemManager(), kSB0603TaxItemManagerName);
+}
+ComPtr<ITaxItemManager> RequireSB0611TaxItemManager() {
+  return Required(GetSB0611TaxItemManager(), kSB0611TaxItemManagerName);
+}
+ComPtr<ITaxItemManager> RequireSB0636TaxItemManager() {
+  return Required(GetSB0636TaxItemManager(), kSB0636TaxItemManagerName);
+}
+std::string RequireFileKey() {
+  std::string key = GlobalAccess()->GetFileKey();
+  if (key.empty()) throw Exception(std::string("宿主程序未提供") + kFileKeyName + "。");
+  return key;
+}
+
+std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers() {
+  std::vector<ComPtr<ITaxItemManager>> managers;
+  ComPtr<ITaxItemManagers> list = RequireSB0603TaxItemList();
+  for (int i = 0; i < list->GetCount(); ++i) {
+    ComPtr<IInterface> item = list->GetItem(i);
+    ComPtr<ITaxItemManager> manager;
+    if (item) item->QueryInterface(ITaxItemManager::kIID, manager.PutVoid());
+    managers.push_back(Required(manager, kSB0603TaxItemManagerName));
+  }
+  return managers;
+}
+
+ComPtr<ICZYManager> RequireCZYManager() { return Required(CZYManager(), kCZYManagerName); }
+ComPtr<IDKDJCompanyManager> RequireDKDJCompanyManager() {
+  return Required(DKDJCompanyManager(), kDKDJCompanyManagerName);
+}
+ComPtr<INamedValueList> RequireSharedValues() {
+  return Required(Required(GetServiceFactory(), kServiceFactoryName)->GetSharedValues(), kSharedValuesName);
+}
 
 }  // namespace vv

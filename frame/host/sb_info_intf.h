@@ -26,6 +26,8 @@ struct IDeclareInfo : IInterface {
   // Puts the record back to a fresh, undeclared state (status and counts); the
   // change is stored by the next SaveDeclare.
   virtual void Reset() = 0;
+  // The declaration status (the state codes of DeclareStatusText; 3 = to declare).
+  virtual int GetStatus() = 0;
 };
 
 // The declaration records of the current company.
@@ -46,6 +48,8 @@ struct IDeclareInfos : IInterface {
   // passes 0, 1, 0, 0. An existing record of that month and form is answered as it is.
   virtual ComPtr<IDeclareInfo> CreateDeclare(const std::string& formCode, int status, int count,
                                              const std::string& sdyf, int flag1, int flag2) = 0;
+  // Empties the list (the stored records stay).
+  virtual void Clear() = 0;
 };
 
 struct ISBInfo : IInterface {
@@ -77,6 +81,17 @@ struct ISBInfo : IInterface {
   virtual std::string GetMonths(const std::string& fmt, bool flag) = 0;
   // The issue month of the declaration service, as the host keeps it.
   virtual std::string GetFFYF() = 0;
+  // A new, empty declaration list that the caller keeps and fills with
+  // LoadDeclareInfos; not the service's own list.
+  virtual ComPtr<IDeclareInfos> GetDeclareInfoList() = 0;
+  // Fills list with the stored declaration records of month sdyf: of every company
+  // when kjywrid is -1, else of that company. 0 on success, else the reason is in
+  // GetErrorInfo.
+  virtual int LoadDeclareInfos(IDeclareInfos* list, const std::string& sdyf, int kjywrid) = 0;
+  // Opens month sdyf (issue month ffyf) for the current company: its declaration
+  // record of formCode is made and stored, taken into GetDeclareInfos and made the
+  // current record. 0 on success, else the reason is in GetErrorInfo.
+  virtual int UpdateMonth(const std::string& sdyf, const std::string& ffyf, const std::string& formCode) = 0;
 };
 
 // The text of a declaration state ("待申报" for 3 ...); the empty text for a state

@@ -44,12 +44,24 @@ struct INamedValueList : IInterface {
   virtual std::string GetValue(const std::string& name, int index) = 0;
   // Forgets name (letter case ignored) and its values; nothing for a name never set.
   virtual void Remove(const std::string& name) = 0;
+  // The index of name (letter case ignored), -1 when it is not set.
+  virtual int IndexOf(const std::string& name) = 0;
+  // Forgets the name at index (as IndexOf answered it); nothing outside the list.
+  virtual void Delete(int index) = 0;
 };
 
-// A list of texts. Operations are added as the library comes to call them.
+// A list of texts in the order they were added; the same text may stand twice.
 struct IStringList : IInterface {
   static constexpr Guid kIID = "{3B0719C4-4320-45AD-A488-920779FF9396}"_guid;
   using Parent = IInterface;
+
+  // Appends text; answers its index.
+  virtual int Add(const std::string& text) = 0;
+  virtual int Count() = 0;
+  // The text at index; the empty text outside the list.
+  virtual std::string Get(int index) = 0;
+  // The index of the first text equal to text (exact), -1 when none.
+  virtual int IndexOf(const std::string& text) = 0;
 };
 
 struct IListService : IInterface {

@@ -36,6 +36,14 @@ struct ISubAppInfo : IInterface {
   // The sub-application code that begins its menu codes ("93"); asked anew
   // whenever a menu code is built.
   virtual std::string GetSubAppCode() = 0;
+  // The folder this installation of the client runs from, as the host keeps it
+  // (a trailing separator is not promised): installations sharing one computer
+  // tell each other apart by it.
+  virtual std::string GetClientDir() = 0;
+  // The folder shared by every installation of the client on this computer, where
+  // the shared company file lies. Unlike the folders above it may not exist: the
+  // host does not create it.
+  virtual std::string GetCommonDir() = 0;
 };
 
 // The host's read-only switches, one operation each.
@@ -52,6 +60,10 @@ struct ISysConfig : IInterface {
   virtual bool IsSBMMCheckOn() = 0;
   // True when the client runs inside the enterprise portal's environment.
   virtual bool IsEpportalEnv() = 0;
+  // On: at start-up the user may choose among several registered companies.
+  virtual bool CanSelectCompany() = 0;
+  // On: a media registration file must hold the agent's enterprise information.
+  virtual bool IsKjywrFileRequired() = 0;
 
   // --- menus ---
   // Which set of the withholding menus the client offers: 1, 2 or 3.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/com.h"
+#include "frame/host/progress_view_intf.h"
 
 namespace vv {
 
@@ -22,6 +23,8 @@ struct IUIManager : IInterface {
   // Asks the user question and answers the button chosen (2: choose again; the
   // library passes 0 as flags).
   virtual int Confirm(const std::string& question, int flags) = 0;
+  // A new progress view of the host's, not yet shown.
+  virtual ComPtr<IProgressView> NewProgressView() = 0;
 };
 
 }  // namespace vv

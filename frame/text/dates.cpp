@@ -7,6 +7,7 @@
 
 #include "frame/clock.h"
 #include "frame/exceptions.h"
+#include "frame/frame_state.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 
@@ -28,7 +29,7 @@ int DaysInMonth(int year, int month) {
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's civil algorithms).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -50,7 +51,7 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }
 
 // 1899-12-30 counted from 1970-01-01.
-const int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
+constexpr int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);
 
 // A date-time split into whole days (towards zero) and milliseconds of the day,
 // both from one rounding so that 23:59:59.9996 carries into the next day.
@@ -333,8 +334,12 @@ bool TryTolerant(const std::string& s, TDateTime& out, std::string& normalised) 
 
 TFormatSettings UserLocaleSettings() { return TFormatSettings{}; }
 
-const TFormatSettings& ModuleFormatSettings() {
-  static const TFormatSettings settings = [] {
+namespace {
+
+// The two settings of the process, kept in the frame's state: the module's fixed
+// ones and those the process may change.
+struct DateSettingsState {
+  const TFormatSettings module = [] {
     TFormatSettings s = UserLocaleSettings();
     s.dateSeparator = '-';
     s.timeSeparator = ':';
@@ -345,13 +350,14 @@ const TFormatSettings& ModuleFormatSettings() {
     s.timePMString.clear();
     return s;
   }();
-  return settings;
-}
+  TFormatSettings process = UserLocaleSettings();
+};
 
-TFormatSettings& ProcessFormatSettings() {
-  static TFormatSettings settings = UserLocaleSettings();
-  return settings;
-}
+}  // namespace
+
+const TFormatSettings& ModuleFormatSettings() { return FrameOwned<DateSettingsState>().module; }
+
+TFormatSettings& ProcessFormatSettings() { return FrameOwned<DateSettingsState>().process; }
 
 bool IsValidDateTime(TDateTime dt) {
   Split split{};

@@ -37,12 +37,13 @@ class FileHandle {
 // The temporary file beside the target, removed unless it was renamed into place.
 class TempFile {
  public:
-  explicit TempFile(const std::string& target) {
+  TempFile(const std::string& target, FileAccess access) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
       name_ = target + ".~" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-      // 0666 under the umask: the new file gets the mode any newly created file gets.
-      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      // Shared: 0666 under the umask, the mode any newly created file gets.
+      const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0666;
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ >= 0 || errno != EEXIST) break;
     }
     if (fd_ < 0) RaiseFileError("Cannot create file", target, errno);
@@ -78,8 +79,8 @@ class TempFile {
 
 }  // namespace
 
-void SaveStringToFile(const std::string& s, const std::string& fileName) {
-  TempFile temp(fileName);
+void SaveStringToFile(const std::string& s, const std::string& fileName, FileAccess access) {
+  TempFile temp(fileName, access);
   temp.Write(s, fileName);
   temp.Commit(fileName);
 }

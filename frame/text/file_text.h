@@ -8,11 +8,17 @@
 
 namespace vv {
 
+// Who may read a file the library writes: anyone the umask allows, or only the
+// owner (0600; for files that hold data or secrets).
+enum class FileAccess { kShared, kOwnerOnly };
+
 // Creates fileName, replacing an existing file, holding exactly the bytes of s.
-// The bytes go to a new file beside the target that is then renamed over it, so
-// that the target is either the old file or the whole new one. Raises
-// EFileStreamError when the file cannot be created, written or renamed.
-void SaveStringToFile(const std::string& s, const std::string& fileName);
+// The bytes go to a new file beside the target, created exclusively with the mode
+// of access, that is then renamed over it, so that the target is either the old
+// file or the whole new one. Raises EFileStreamError when the file cannot be
+// created, written or renamed.
+void SaveStringToFile(const std::string& s, const std::string& fileName,
+                      FileAccess access = FileAccess::kShared);
 
 // The whole content of fileName. Raises EFileStreamError when it cannot be opened
 // or read.

@@ -18,13 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "config/column_set_mgr_intf.h"
+#include "frame/host/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
-#include "config/report_fill_mode_intf.h"
+#include "company/dkdj_company_download_impl.h"
+#include "company/dkdj_pre_login.h"
+#include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/host/dlb_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
 #include "frame/host/online_help_mgr_intf.h"
+#include "frame/service_frame.h"
+#include "frame/text/text.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
 #include "hostapp/kjywr_info.h"
@@ -32,12 +37,14 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "hostapp/program_paths.h"
+#include "hostapp/progress_views.h"
 #include "support/gbk.h"
 
 namespace {
 
 struct Options {
-  std::string lib = VV_LIBRARY_PATH;
+  std::string lib = vvhost::DefaultLibraryPath();
   std::string home;
   std::string command;
   std::vector<std::string> args;
@@ -74,7 +81,20 @@ int Usage() {
                "                       Data/RepFillMode.dat (first enciphered from the plain FILE),\n"
                "                       with each report of the current one and whether it is enabled\n"
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
-               "               (company, default clerk, declaration account), looked up again\n");
+               "               (company, default clerk, declaration account), looked up again\n"
+               "  enterprise [--answer NAME]  the home's agent's enterprise information from the\n"
+               "               sample bureau (6002 answer NAME: one, several, branches, nohead),\n"
+               "               its fields (the first of several enterprises chosen), and the\n"
+               "               bureau's identity check\n"
+               "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
+               "                       income month), through the agent-edition manager\n"
+               "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
+               "                       current company and income month\n"
+               "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
+               "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
+               "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
+               "               input), from the sample answer NAME\n"
+               "               (\"one\" unless given), with the request kept under the home\n");
   return 64;
 }
 
@@ -467,6 +487,168 @@ int FillModes(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The fields of record that hold something, one "NAME=value" line each.
+void PrintRecord(vv::IKjywrInfo& record) {
+  for (int i = 0; i < record.GetPropCount(); ++i) {
+    const std::string value = record.GetPropText(i);
+    if (!value.empty()) std::printf("%s=%s\n", record.GetPropName(i).c_str(), value.c_str());
+  }
+}
+
+// The value after option name in args ("" when absent); false when the option
+// is given without a value.
+bool OptionValue(const std::vector<std::string>& args, const char* name, std::string& value) {
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+    }
+  return true;
+}
+
+// The home's agent's enterprise information from the sample bureau (answer
+// folder NAME of 6002, "one" without --answer), with the bureau's identity check.
+int Enterprise(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  std::string answer = "one";
+  if (!OptionValue(args, "--answer", answer)) return Usage();
+  global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !global.current) return 1;
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  // Among several enterprises the first is chosen, as a user might.
+  auto chooseFirst = [](vv::ComPtr<vv::IKjywrInfos> candidates, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+    for (int i = 0; i < candidates->GetCount(); ++i)
+      std::printf("candidate %d: %s %s %s\n", i + 1, candidates->Get(i)->GetKJYWRMC().c_str(),
+                  candidates->Get(i)->GetPropTextByName("ZGSWJGMC").c_str(), candidates->Get(i)->GetDJXH().c_str());
+    chosen = candidates->Get(0);
+  };
+  const int result = manager->DownLoadKjywrInfoEx(global.current.get(), "", bar.get(), chooseFirst);
+  std::printf("DownLoadKjywrInfoEx: %d\n", result);
+  if (result != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  PrintRecord(*global.current);
+  const std::string units = s.host.Factory().GetSharedValues()->GetValue("BTFDWDJXHLIST", 0);
+  if (!units.empty()) std::printf("shared BTFDWDJXHLIST=%s\n", units.c_str());
+  const int identity = manager->VerifyCurrentIdentity("", nullptr);
+  std::printf("VerifyCurrentIdentity: %d\n", identity);
+  if (identity != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  return identity == 0 ? 0 : 1;
+}
+
+// The agent-edition manager of the home, its month and declaration records loaded.
+vv::ComPtr<vv::IDLBManager> AgentEdition(Session& s) {
+  vv::ComPtr<vv::IDLBManager> manager = CreateLibraryService<vv::IDLBManager>(s);
+  if (manager && manager->InitDeclareInfos() != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return nullptr;
+  }
+  return manager;
+}
+
+// The agents with taxpayer data for a month, one id a line.
+int Agents(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDLBManager> manager = AgentEdition(s);
+  if (!manager) return 1;
+  const std::string month = args.empty() ? manager->GetSDYF() : args[0];
+  vv::ComPtr<vv::IStringList> ids = s.host.Factory().GetListService()->NewStringList();
+  if (manager->GetKJYWRIDListOfBDNsr(ids.get(), month) != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  std::printf("month %s: %d agent(s)\n", month.c_str(), ids->Count());
+  for (int i = 0; i < ids->Count(); ++i) std::printf("agent %s\n", ids->Get(i).c_str());
+  return 0;
+}
+
+// The agent edition switched to another agent: the current company and month after it.
+int AgentSwitch(Session& s, const std::vector<std::string>& args) {
+  const int id = vv::IntOfText(args[0]);
+  if (id <= 0 || std::to_string(id) != args[0]) {
+    std::fprintf(stderr, "vvhost: %s is no agent id\n", args[0].c_str());
+    return 64;
+  }
+  vv::ComPtr<vv::IDLBManager> manager = AgentEdition(s);
+  if (!manager) return 1;
+  const int result = manager->ReSetDKDJGlobalVar(id, false, nullptr);
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (result != 0) {
+    std::printf("ReSetDKDJGlobalVar: %d\n%s\n", result, manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  std::printf("current company: %d %s %s\n", global.current->GetKJYWRID(), global.current->GetKJYWRBM().c_str(),
+              global.current->GetKJYWRMC().c_str());
+  std::printf("income month: %s\n", global.sbInfo->GetSDYF().c_str());
+  return 0;
+}
+
+// The company-list download. The downloader is a worker of the company manager,
+// which the library does not offer as a service yet; until it does, this command
+// runs the library's code in-process over the same host, as the tests do.
+int Download(Session& s, const std::vector<std::string>& args) {
+  std::string ticket, nsrsbh, answer = "one";
+  bool byTicket = false;
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--ticket") ticket = args[i + 1], byTicket = true;
+    if (args[i] == "--nsrsbh") nsrsbh = args[i + 1];
+    if (args[i] == "--answer") answer = args[i + 1];
+  }
+  // "-" reads the ticket from standard input, out of sight of other users' process lists.
+  if (byTicket && ticket == "-" && !std::getline(std::cin, ticket)) {
+    std::fprintf(stderr, "vvhost: no ticket on standard input\n");
+    return 1;
+  }
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (!byTicket && nsrsbh.empty() && global.current) nsrsbh = global.current->GetKJYWRBM();
+  global.jsonService->scripts[byTicket ? vv::kServiceByTicket : vv::kServiceByNsrsbh].answer = answer;
+
+  vv::FrameLoad(nullptr, 0);
+  int rc = 1;
+  {
+    vv::ComPtr<vv::IDKDJRegisteInfo> info = vv::Make<vv::TDKDJRegisteInfo>();
+    info->SetRegisteMode(byTicket ? 1 : 0);
+    info->SetKJYWRBM(nsrsbh);
+    info->SetParam(ticket);
+    vv::ComPtr<vv::TDKDJCompanyDownLoader> downloader = vv::Make<vv::TDKDJCompanyDownLoader>();
+    vv::ComPtr<vv::IKjywrInfos> companies;
+    const int result = downloader->DoDownLoad(info.get(), companies, nullptr);
+    std::printf("DoDownLoad: %d\n", result);
+    for (int i = 0; result == vv::kDownloadFound && i < companies->GetCount(); ++i) {
+      vv::ComPtr<vv::IKjywrInfo> c = companies->Get(i);
+      std::printf("company %s %s DJXH=%s DJXHFlag=%s BTFDWList=%s\n", c->GetKJYWRBM().c_str(),
+                  c->GetKJYWRMC().c_str(), c->GetDJXH().c_str(), c->GetDJXHFlag().c_str(),
+                  c->GetBTFDWList().c_str());
+    }
+    if (result == vv::kDownloadEmpty) std::printf("the answer lists no company\n");
+    if (result != vv::kDownloadFound && result != vv::kDownloadEmpty)
+      std::printf("%s\n", downloader->GetErrorInfo()->GetErrorMsg().c_str());
+    if (byTicket)
+      std::printf("CurrentNsrsbh_BJ/CurrentNsrsbh: %s\n",
+                  global.userConfig->ReadString(vv::kCurrentNsrsbhSection, vv::kCurrentNsrsbhIdent, "").c_str());
+    for (const std::string& path : global.jsonService->kept) {
+      std::ifstream in(path, std::ios::binary);
+      const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::printf("request kept: %s %s\n", std::filesystem::path(path).filename().c_str(), kept.c_str());
+    }
+    rc = result == vv::kDownloadFound ? 0 : 1;
+  }
+  vv::FrameUnload();
+  return rc;
+}
+
+// download's arguments: option and value pairs, at most one of --ticket and --nsrsbh.
+bool DownloadArgsFit(const std::vector<std::string>& a) {
+  if (a.size() % 2 != 0) return false;
+  int roads = 0;
+  for (size_t i = 0; i < a.size(); i += 2) {
+    if (a[i] != "--ticket" && a[i] != "--nsrsbh" && a[i] != "--answer") return false;
+    if (a[i] != "--answer") ++roads;
+  }
+  return roads <= 1;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -502,6 +684,11 @@ constexpr Command kCommands[] = {
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
+    {"enterprise", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--answer"); },
+     &Enterprise},
+    {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
+    {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
+    {"download", true, &DownloadArgsFit, &Download},
 };
 
 }  // namespace

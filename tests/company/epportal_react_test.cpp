@@ -12,7 +12,7 @@
 #include "frame/host/global_access_intf.h"
 #include "frame/text/dates.h"
 #include "hostapp/home.h"
-#include "support/epportal_shared.h"
+#include "frame/epportal_rules.h"
 #include "tests/common/frame_fixture.h"
 #include "tests/common/portal_fixture.h"
 #include "tests/host/temp_dir.h"

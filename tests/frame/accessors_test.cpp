@@ -291,6 +291,13 @@ TEST_F(AccessorTest, Getters_AnswerWhatTheGlobalAccessHolds) {
 // entered in the class registry under its service name.
 class TOwnCompanyManager : public vv::Implements<vv::TBusinessObject, vv::IDKDJCompanyManager> {
  public:
+  ComPtr<vv::IErrorInfo> GetErrorInfo() override { return nullptr; }
+  ComPtr<vv::IDKDJMutilSelector> GetMutilSelector() override { return nullptr; }
+  ComPtr<vv::IDKDJRegisteView> GetRegisteView() override { return nullptr; }
+  ComPtr<vv::IDKDJLoginView> GetLoginView() override { return nullptr; }
+  ComPtr<vv::IKjywrInfos> GetValidCompanies() override { return nullptr; }
+  void RegisteCompany(vv::IDKDJRegisteInfo*, vv::IProgressView*, ComPtr<vv::IKjywrInfo>&) override {}
+  ComPtr<vv::IDKDJWelcomeView> GetWelcomeView() override { return nullptr; }
   static constexpr vv::PropTable<0> kPublished{"TOwnCompanyManager", {}};
   vv::PublishedClass ClassInfo() const noexcept override { return kPublished; }
 };

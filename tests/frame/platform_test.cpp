@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/process.h"
 #include "platform/platform.h"
 
 namespace {
@@ -109,6 +110,29 @@ TEST(EndProcessHookDeathTest, WithoutAHook_TheProcessEndsWithTheCode) {
   vvp_set_end_process_hook(nullptr, nullptr);  // the default again
   EXPECT_EXIT(vvp_end_process(5), ::testing::ExitedWithCode(5), "");
   EXPECT_EQ(request.calls, 0);
+}
+
+TEST(EndProcessHook, EndOwnProcess_GoesThroughTheHookWithMinusOneForTheLargestCode) {
+  EndRequest request;
+  vvp_set_end_process_hook(&RecordEnd, &request);
+  vv::EndOwnProcess(static_cast<int>(4294967295u));
+  vvp_set_end_process_hook(nullptr, nullptr);
+  EXPECT_EQ(request.calls, 1);
+  EXPECT_EQ(request.code, -1);
+}
+
+TEST(CommandLine, OwnLineByDefault_ALineSetInItsPlace_ThenTheOwnAgain) {
+  const std::string program = vv::CommandLineParam(0);
+  EXPECT_NE(program.find("frame_tests"), std::string::npos) << program;
+  const char* argv[] = {"client", "CustomSkin=Revenue", ""};
+  vvp_set_command_line(3, argv);
+  EXPECT_EQ(vv::CommandLineParam(0), "client");
+  EXPECT_EQ(vv::CommandLineParam(1), "CustomSkin=Revenue");
+  EXPECT_EQ(vv::CommandLineParam(2), "");
+  EXPECT_EQ(vvp_command_param(3), nullptr);
+  EXPECT_EQ(vvp_command_param(-1), nullptr);
+  vvp_set_command_line(0, nullptr);
+  EXPECT_EQ(vv::CommandLineParam(0), program);
 }
 
 }  // namespace

@@ -84,15 +84,17 @@ TEST(DatabaseOpen, Failures_AnswerNoneWithAReasonAndRaiseNothing) {
   vvtest::TempDir dir;
   { std::ofstream(dir.File("junk.db")) << "this is not a database file, only some text......"; }
   std::filesystem::create_directory(dir.File("folder.db"));
+  const std::string schema = dir.File("schema.sql");
+  { std::ofstream(schema) << vvhost::BaseSchema(); }
   struct Case {
     const char* name;
     std::string path;
     std::string schema;
     bool fileLeft;
   } cases[] = {
-      {"file that is no database", dir.File("junk.db"), vvhost::DefaultSchemaPath(), true},
-      {"folder that does not exist", dir.File("missing/data.db"), vvhost::DefaultSchemaPath(), false},
-      {"a folder in place of the file", dir.File("folder.db"), vvhost::DefaultSchemaPath(), true},
+      {"file that is no database", dir.File("junk.db"), schema, true},
+      {"folder that does not exist", dir.File("missing/data.db"), schema, false},
+      {"a folder in place of the file", dir.File("folder.db"), schema, true},
       {"schema that cannot be read", dir.File("new1.db"), dir.File("none.sql"), false},
   };
   for (const Case& c : cases) {

@@ -21,6 +21,12 @@ using vvhost::Debugger;
 const std::string kProduct = VV_LIBRARY_PATH;
 const std::string kTestUnits = VV_TESTUNITS_LIBRARY_PATH;
 
+// Gives back a reference to a library at scope end.
+struct ScopeClose {
+  void* handle;
+  ~ScopeClose() { dlclose(handle); }
+};
+
 class ExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,8 +105,12 @@ TEST_F(ExportsTest, CreatedInstances_AnswerTheirServiceInterface) {
 }
 
 TEST_F(ExportsTest, ErrorText_OldValueFreedAndNewOneOwnedByTheCaller) {
-  auto getServiceClass = reinterpret_cast<VvGetServiceClassFn>(
-      dlsym(dlopen(kTestUnits.c_str(), RTLD_NOW | RTLD_NOLOAD), "GetServiceClass_50F165E61988"));
+  // A reference of the test's own, given back at the end, so that the loader's
+  // unload still unloads.
+  void* handle = dlopen(kTestUnits.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(handle, nullptr);
+  ScopeClose close{handle};
+  auto getServiceClass = reinterpret_cast<VvGetServiceClassFn>(dlsym(handle, "GetServiceClass_50F165E61988"));
   ASSERT_NE(getServiceClass, nullptr);
   loader_.ServicesInit("");
 
@@ -113,7 +123,6 @@ TEST_F(ExportsTest, ErrorText_OldValueFreedAndNewOneOwnedByTheCaller) {
   EXPECT_EQ(err, nullptr);  // the empty text
 
   EXPECT_EQ(getServiceClass("{unknown}", nullptr), nullptr);
-  dlclose(dlopen(kTestUnits.c_str(), RTLD_NOW | RTLD_NOLOAD));  // the extra reference taken above
 }
 
 TEST_F(ExportsTest, UnloadThenLoadAgain_StartsFromFreshState) {
@@ -157,20 +166,22 @@ TEST_F(ExportsTest, Unload_ReleasesHeldServicesAndForgetsVariablesThatLieInTheLi
   factory.ClearServiceVars();  // a forgotten variable would be written inside the unloaded image
 }
 
-// The service names of the product in registration order, with their classes.
+// The service units of the product in registration order, with their classes;
+// a unit not built yet registers nothing.
 struct ProductService {
   const char* name;
   const char* className;
+  bool built;
 };
 constexpr ProductService kProductServices[] = {
-    {"{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}", "TDKDJManager"},
-    {"{5F10B84F-FC93-4507-808B-EE152B65CB87}", "TReportFillModeManager"},
-    {"{50A00CBA-1FA9-492B-8909-C16CA2F00658}", "TDLBManager"},
-    {"{A2FFA8D3-1399-48B4-BE4B-E17E584261FB}", "TMenuManager"},
-    {"{D3DC1C9B-13A0-484F-BD08-D6810F23BD2C}", "TColumnSetManager"},
-    {"{B6A053DA-C682-4D17-BBC0-621E985E25E6}", "TOnlineHelpMgr"},
-    {"{847FD422-DE46-450E-AED2-368BF7E2837E}", "TCZYManager"},
-    {"{D68E0B5B-4805-4120-9E24-DFAF1E6903EA}", "TDKDJCompanyManager"},
+    {"{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}", "TDKDJManager", true},
+    {"{5F10B84F-FC93-4507-808B-EE152B65CB87}", "TReportFillModeManager", true},
+    {"{50A00CBA-1FA9-492B-8909-C16CA2F00658}", "TDLBManager", true},
+    {"{A2FFA8D3-1399-48B4-BE4B-E17E584261FB}", "TMenuManager", true},
+    {"{D3DC1C9B-13A0-484F-BD08-D6810F23BD2C}", "TColumnSetManager", true},
+    {"{B6A053DA-C682-4D17-BBC0-621E985E25E6}", "TOnlineHelpMgr", true},
+    {"{847FD422-DE46-450E-AED2-368BF7E2837E}", "TCZYManager", true},
+    {"{D68E0B5B-4805-4120-9E24-DFAF1E6903EA}", "TDKDJCompanyManager", false},
 };
 
 TEST(ProductLibrary, LoadCallsNoHostServiceAndRegistersNothing) {
@@ -193,18 +204,20 @@ TEST(ProductLibrary, ServicesInit_RegistersEachBuiltServiceInTableOrderOnceAndFi
   const auto& lists = host.Factory().Lists().ClassLists();
   ASSERT_EQ(lists.size(), 1u);
   const vvhost::NamedClassList& registry = *lists[0];
-  ASSERT_GE(registry.Count(), 1);
 
-  size_t row = 0;
-  for (int i = 0; i < registry.Count(); ++i) {
-    while (row < std::size(kProductServices) && registry.Name(i) != kProductServices[row].name) ++row;
-    ASSERT_LT(row, std::size(kProductServices)) << registry.Name(i) << " out of order or unknown";
+  // Exactly the built services, in table order, each with its class.
+  std::vector<std::string> expected, registered;
+  for (const ProductService& s : kProductServices)
+    if (s.built) expected.push_back(s.name);
+  for (int i = 0; i < registry.Count(); ++i) registered.push_back(registry.Name(i));
+  EXPECT_EQ(registered, expected);
+  for (const ProductService& s : kProductServices) {
+    if (!s.built) continue;
     std::string err;
-    const vv::ClassRef* cls = loader.GetServiceClass(kProductServices[row].name, err);
+    const vv::ClassRef* cls = loader.GetServiceClass(s.name, err);
     ASSERT_NE(cls, nullptr) << err;
-    EXPECT_STREQ(cls->className, kProductServices[row].className);
+    EXPECT_STREQ(cls->className, s.className);
   }
-  EXPECT_EQ(registry.Name(0), kProductServices[0].name);
 
   const int count = registry.Count();
   loader.ServicesInit("");
@@ -219,7 +232,7 @@ TEST(ProductLibrary, ServicesInit_RegistersEachBuiltServiceInTableOrderOnceAndFi
   }
 }
 
-// Each test runs in a process of its own: here the host record was never registered.
+// No host installed: the library, loaded afresh, finds no host record.
 TEST(FreshProcess, WithoutTheHostRecord_LibraryLoadsAndAnswersNoClassWithAReason) {
   vvhost::Host host;  // not installed
   vvhost::Loader loader(host);

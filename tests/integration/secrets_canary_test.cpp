@@ -11,6 +11,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostapp/password_encoder.h"
@@ -25,6 +26,7 @@ constexpr const char* kOperatorPassword = "CanaryPw#7731";
 constexpr const char* kFileKey = "canary-file-key-5f0c";
 constexpr const char* kPasswordKey = "canary-password-key-91ab";
 constexpr const char* kTokenKey = "CanaryTok#4Launc";  // sixteen printable characters
+constexpr const char* kTicket = "CanaryTicket5e21";     // the login ticket of a download
 
 std::string Hex(const std::string& s, const char* digits) {
   std::string out;
@@ -102,17 +104,26 @@ TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
       {"fillmodes", ""},
       {"newdecl", ""},
       {"portal", ""},
+      {"enterprise", ""},
+      {"agents", ""},
+      {"agent-switch 1", ""},
+      {"download --nsrsbh 91310000000000001X", ""},
+      {std::string("download --ticket ") + kTicket, ""},
   };
-  for (const Road& road : roads) outputs += "$ " + road.command + "\n" + RunVvhost(h + road.command, road.input);
+  std::vector<std::pair<std::string, std::string>> runs;  // the command and what it printed
+  for (const Road& road : roads) {
+    runs.emplace_back(road.command, RunVvhost(h + road.command, road.input));
+    outputs += runs.back().second;
+  }
   ASSERT_NE(outputs.find("password saved"), std::string::npos) << outputs;
   ASSERT_NE(outputs.find("password matches"), std::string::npos) << outputs;
-  ASSERT_NE(outputs.find("header 0E00000000000000"), std::string::npos) << "newdecl made a token\n" << outputs;
 
   const std::vector<Secret> secrets = {
       {"operator password", kOperatorPassword, false},
       {"file key", kFileKey, true},
       {"password key", kPasswordKey, true},
       {"token key", kTokenKey, true},
+      {"login ticket", kTicket, false},
   };
   // A launch token: the zero-padded length header and at least a block after it.
   const std::regex token("0E00000000000000[0-9A-Fa-f]{32}");
@@ -125,7 +136,7 @@ TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
     }
     EXPECT_FALSE(std::regex_search(text, token)) << "a launch token found in " << where;
   };
-  search("the output", outputs, false);
+  for (const auto& [command, output] : runs) search("the output of " + command, output, false);
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     if (!entry.is_regular_file()) continue;

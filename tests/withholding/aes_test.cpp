@@ -245,9 +245,20 @@ TEST(AesHexTest, KeyText_FillsAZeroBufferOfTheChosenSize) {
   }
 }
 
-TEST(AesHexTest, UnknownKeyBits_EncryptsNothing) {
-  EXPECT_EQ(vv::AesEncryptToHex("20240517093015", kKey16, false, 3), "0E00000000000000");
-  EXPECT_EQ(vv::AesEncryptToHex("20240517093015", kKey16, true, -1), "");
+// A key size outside the three raises: the header alone ("0E00000000000000")
+// would pass for the ciphertext of an empty value.
+TEST(AesHexTest, UnknownKeyBits_Raises) {
+  for (int keyBits : {3, -1}) {
+    for (bool padPkcs7 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "keyBits " << keyBits << ", PKCS#7 " << padPkcs7);
+      try {
+        vv::AesEncryptToHex("20240517093015", kKey16, padPkcs7, keyBits);
+        ADD_FAILURE() << "no exception";
+      } catch (const vv::Exception& e) {
+        EXPECT_EQ(e.Message(), vv::kAesKeySizeError);
+      }
+    }
+  }
 }
 
 TEST(AesHexTest, SameInputAndKey_SameOutput) {

@@ -291,6 +291,19 @@ TEST_F(DBUpgradeTest, ExecuteDBUpgrade_WithoutDatabase_ReportsTheException) {
   EXPECT_TRUE(TempFolderEmpty());
 }
 
+// A host that names no file key is refused like any other missing host answer:
+// nothing is deciphered with an empty key and the reason says what is missing.
+TEST_F(DBUpgradeTest, ExecuteDBUpgrade_WithoutFileKey_DecryptsNothingAndSaysWhy) {
+  global().fileKey.clear();
+  global().baseFuncs->ClearCalls();
+  EXPECT_FALSE(Worker().ExecuteDBUpgrade());
+  EXPECT_EQ(errorInfo->GetErrorCode(), vv::kErrException);
+  EXPECT_EQ(errorInfo->GetErrorMsg(), "[TDKDJManager.DoExecuteDBUpgrade]宿主程序未提供文件密钥。");
+  EXPECT_EQ(global().baseFuncs->Count("DecryptFile"), 0);
+  EXPECT_TRUE(TempFolderEmpty());
+  EXPECT_FALSE(db->TableExists("PZB_NEW")) << "no repair after a failed upgrade";
+}
+
 TEST_F(DBUpgradeTest, ExecuteDBUpgrade_TracesEachOperationUnderTheManagersNames) {
   ASSERT_TRUE(Worker().ExecuteDBUpgrade());
   EXPECT_EQ(debugger().Texts(Kind::kEnter),

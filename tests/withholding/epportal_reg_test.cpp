@@ -227,15 +227,40 @@ TEST_F(EpportalTest, IsExist_OtherLetterCase_DeletesPortalCopyAndSwitchesBack) {
   EXPECT_EQ(platform().Current()->nsrsbh, "91310000A001");
 }
 
-TEST_F(EpportalTest, IsExist_OtherLetterCaseButSwitchFails_DeletesNothing) {
-  AddPortal("1001", "91310000A001");
-  AddPortal("1002", "91310000b002");
-  platform().SetCurrent("91310000A001");
-  platform().SetResult("SwitchCompanyContext", 5);
-  std::string taxNo;
-  EXPECT_FALSE(manager->IsExistCompanyInEpportal(agent.get(), taxNo));
-  EXPECT_EQ(platform().PortalCompanies().size(), 2u);
-  EXPECT_TRUE(platform().CallsOf("DeleteCompany").empty());
+// A portal copy in other letter case that cannot be reached for certain is left
+// alone, and the agent counts as present, so that the caller registers no second
+// copy beside it.
+TEST_F(EpportalTest, IsExist_OtherLetterCaseUnreachable_DeletesNothingAndCountsAsPresent) {
+  struct Case {
+    const char* name;
+    const char* portalId;  // "" makes the portal name no company key
+    int switchResult;      // 0: the portal's own outcome
+    const char* log;
+  };
+  const Case cases[] = {
+      {"switch fails", "1002", 5,
+       "[TDKDJManager.IsExistCompanyInEpportal] 门户切换企业[91310000b002]失败，未删除门户中的企业。"},
+      {"no company key", "", 0,
+       "[TDKDJManager.IsExistCompanyInEpportal] 门户企业[91310000b002]的企业ID为空，未删除门户中的企业。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetPortal();
+    debugger().ClearLines();
+    AddPortal("1001", "91310000A001");
+    AddPortal(c.portalId, "91310000b002");
+    platform().SetCurrent("91310000A001");
+    if (c.switchResult != 0) platform().SetResult("SwitchCompanyContext", c.switchResult);
+    std::string taxNo;
+    EXPECT_TRUE(manager->IsExistCompanyInEpportal(agent.get(), taxNo));
+    EXPECT_EQ(taxNo, "91310000B002");
+    EXPECT_EQ(platform().PortalCompanies().size(), 2u);
+    EXPECT_TRUE(platform().CallsOf("DeleteCompany").empty());
+    std::vector<std::string> logs = LogWs();
+    EXPECT_NE(std::find(logs.begin(), logs.end(), c.log), logs.end());
+    ASSERT_TRUE(platform().Current());
+    EXPECT_EQ(platform().Current()->nsrsbh, "91310000A001");
+  }
 }
 
 // --- registering the agent in the portal ------------------------------------------------

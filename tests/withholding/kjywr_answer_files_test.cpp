@@ -146,6 +146,7 @@ TEST_F(KjywrAnswerFilesTest, MissingAttributes_ClearOrDefaultAsTheRecordExpects)
   record->SetPropTextByName("KJYWRBM_OLD", "旧代码");
   record->SetPropTextByName("SWGLM", "旧管理码");
   record->SetPropTextByName("LXDH", "留下");
+  record->SetKJYWRBM("91310000SELF");
   record->SetDJXHFlag("N");
   global().codeDict->hy->names["7210"] = "软件和信息技术服务业";
   const std::string file =
@@ -155,7 +156,7 @@ TEST_F(KjywrAnswerFilesTest, MissingAttributes_ClearOrDefaultAsTheRecordExpects)
     const char* property;
     const char* expected;
   } cases[] = {
-      {"KJYWRBM_OLD", ""},           {"KJYWRBM", "91310000A001"},  // the current agent's
+      {"KJYWRBM_OLD", ""},           {"KJYWRBM", "91310000SELF"},  // its own, not the current agent's
       {"SWGLM", ""},                 {"DJRQ", "0100-01-01 00:00:00"},
       {"HYMC", "软件和信息技术服务业"}, {"LXDH", "留下"},
       {"SFSS", "0"},                 {"SFTDHY", "0"},
@@ -234,7 +235,12 @@ std::string Candidate(const std::string& name, const std::string& office, const 
 }
 
 class SeveralEnterprisesTest : public KjywrAnswerFilesTest {
- protected:
+ public:
+  using DKDJManagerTest::ErrorCode;
+  using DKDJManagerTest::LogWs;
+  using KjywrAnswerFilesTest::Prop;
+  using KjywrAnswerFilesTest::Shared;
+  using KjywrAnswerFilesTest::select;
   std::string TwoEnterprises() {
     return Plain("many.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB>" + Candidate("一号公司", "一分局", "D1") +
                                  Candidate("二号公司", "二分局", "D2") + "</DZSBB>");
@@ -312,6 +318,12 @@ TEST_F(KjywrAnswerFilesTest, Failures_LeaveTheirCodesAndNoCopies) {
          return std::vector<std::string>{t.EnterpriseArchive()};
        },
        1, "解析企业信息文件失败。"},
+      {"host names no file key",
+       [](KjywrAnswerFilesTest& t) {
+         t.global().fileKey.clear();
+         return std::vector<std::string>{t.EnterpriseArchive()};
+       },
+       1000001, "[TDKDJManager.GetKjywrInfoByFiles]宿主程序未提供文件密钥。"},
       {"archive cannot be unpacked",
        [](KjywrAnswerFilesTest& t) {
          t.global().baseFuncs->unzipFails = true;
@@ -348,6 +360,7 @@ TEST_F(KjywrAnswerFilesTest, Failures_LeaveTheirCodesAndNoCopies) {
   for (const Case& c : cases) {
     global().baseFuncs->decryptFails = false;
     global().baseFuncs->unzipFails = false;
+    global().fileKey = kKey;
     record = global().kjywrManager->NewKjywrInfo();
     const auto files = c.files(*this);
     EXPECT_EQ(Read(files), -1) << c.name;
@@ -374,6 +387,127 @@ TEST_F(KjywrAnswerFilesTest, Manager_WorksTheReadingIntoItsErrorRecord) {
   EXPECT_EQ(ErrorCode(), 2001008);
   ASSERT_EQ(impl->GetKjywrInfoByFiles({EnterpriseArchive()}, record.get()), 0) << ErrorMsg();
   EXPECT_EQ(Prop("KJYWRMC"), "乙公司");
+}
+
+// The answer-file rules that keep a record whole where an answer is short or odd.
+TEST_F(SeveralEnterprisesTest, AnswerRules_KeepTheRecordWholeOnShortOrOddAnswers) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::string>(SeveralEnterprisesTest&)> arrange;
+    int result;
+    std::function<void(SeveralEnterprisesTest&)> check;
+  } cases[] = {
+      {"an enterprise without any ROW fails and leaves the record",
+       [](SeveralEnterprisesTest& t) {
+         return std::vector<std::string>{t.Plain(
+             "x.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SB_KJYWRJBXX><BTXX /><JCXX /></SB_KJYWRJBXX></DZSBB>")};
+       },
+       -1,
+       [](SeveralEnterprisesTest& t) {
+         EXPECT_EQ(t.ErrorCode(), 2001008);
+         EXPECT_EQ(t.Prop("KJYWRMC"), "原名称");
+         EXPECT_EQ(t.Prop("KJYWRBM_OLD"), "原旧代码");
+       }},
+      {"a JCXX without ROW falls back to the direct ROW",
+       [](SeveralEnterprisesTest& t) {
+         return std::vector<std::string>{t.Plain(
+             "x.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SB_KJYWRJBXX><BTXX /><JCXX /><ROW KJYWRMC=\"直接\" /></SB_KJYWRJBXX></DZSBB>")};
+       },
+       0, [](SeveralEnterprisesTest& t) { EXPECT_EQ(t.Prop("KJYWRMC"), "直接"); }},
+      {"without NSRBM_NEW the record keeps its own code",
+       [](SeveralEnterprisesTest& t) {
+         return std::vector<std::string>{t.Plain("x.xml", EnterpriseXml("KJYWRMC=\"甲\""))};
+       },
+       0, [](SeveralEnterprisesTest& t) { EXPECT_EQ(t.Prop("KJYWRBM"), "91310000SELF"); }},
+      {"an empty DLB_DLFWDQSJ leaves the date",
+       [](SeveralEnterprisesTest& t) {
+         return std::vector<std::string>{t.Plain("x.xml", EnterpriseXml("DLB_DLFWDQSJ=\" \""))};
+       },
+       0, [](SeveralEnterprisesTest& t) { EXPECT_EQ(t.Prop("DLFWDQSJ"), "2024-01-31 00:00:00"); }},
+      {"an unreadable DLB_DLFWDQSJ leaves the date and is logged",
+       [](SeveralEnterprisesTest& t) {
+         return std::vector<std::string>{t.Plain("x.xml", EnterpriseXml("DLB_DLFWDQSJ=\"某天\" KJYWRMC=\"甲\""))};
+       },
+       0,
+       [](SeveralEnterprisesTest& t) {
+         EXPECT_EQ(t.Prop("DLFWDQSJ"), "2024-01-31 00:00:00");
+         EXPECT_EQ(t.Prop("KJYWRMC"), "甲");
+         const auto logs = t.LogWs();
+         EXPECT_TRUE(std::any_of(logs.begin(), logs.end(), [](const std::string& l) {
+           return l.find("DLB_DLFWDQSJ[某天]") != std::string::npos;
+         }));
+       }},
+      {"a broken tfdw.xml leaves the shared list",
+       [](SeveralEnterprisesTest& t) {
+         return std::vector<std::string>{t.Plain("x.xml", EnterpriseXml("KJYWRMC=\"甲\"")),
+                                         t.Plain("tfdw.xml", "<R><djxhlb><a>1</a>")};
+       },
+       0, [](SeveralEnterprisesTest& t) { EXPECT_EQ(t.Shared(vv::kBTFDWDJXHListName), "原列表"); }},
+      {"a later file with several root children is no choice among enterprises",
+       [](SeveralEnterprisesTest& t) {
+         return std::vector<std::string>{t.Plain("x.xml", EnterpriseXml("KJYWRMC=\"甲\"")),
+                                         t.Plain("y.xml", "<R><A /><B /><C /></R>")};
+       },
+       0,
+       [](SeveralEnterprisesTest& t) {
+         EXPECT_EQ(t.Prop("KJYWRMC"), "甲");
+         EXPECT_EQ(t.global().ui->Count("Confirm"), 0);
+       }},
+      {"a choice no row matches is taken by its place among the candidates",
+       [](SeveralEnterprisesTest& t) {
+         t.select = [](vv::ComPtr<vv::IKjywrInfos> list, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+           chosen = list->Get(0);
+           chosen->SetKJYWRMC("改过的名称");
+         };
+         return std::vector<std::string>{t.TwoEnterprises()};
+       },
+       0,
+       [](SeveralEnterprisesTest& t) {
+         EXPECT_EQ(t.Prop("KJYWRMC"), "一号公司");
+         EXPECT_EQ(t.Prop("DJXH"), "D1");
+       }},
+      {"a chosen record that is no candidate fails",
+       [](SeveralEnterprisesTest& t) {
+         t.select = [&t](vv::ComPtr<vv::IKjywrInfos>, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+           chosen = t.global().kjywrManager->NewKjywrInfo();
+         };
+         return std::vector<std::string>{t.TwoEnterprises()};
+       },
+       -1,
+       [](SeveralEnterprisesTest& t) {
+         EXPECT_EQ(t.ErrorCode(), 2001018);
+         EXPECT_EQ(t.Prop("KJYWRMC"), "原名称");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record = global().kjywrManager->NewKjywrInfo();
+    record->SetKJYWRBM("91310000SELF");
+    record->SetKJYWRMC("原名称");
+    record->SetPropTextByName("KJYWRBM_OLD", "原旧代码");
+    record->SetPropTextByName("DLFWDQSJ", "2024-01-31 00:00:00");
+    vv::GetServiceFactory()->GetSharedValues()->SetValues(vv::kBTFDWDJXHListName, {"原列表"});
+    global().ui->ClearCalls();
+    select = nullptr;
+    manager->GetErrorInfo()->Clear();
+    const std::vector<std::string> files = c.arrange(*this);
+    EXPECT_EQ(Read(files), c.result) << ErrorMsg();
+    c.check(*this);
+  }
+}
+
+TEST_F(KjywrAnswerFilesTest, Amounts_OnlyPlainDecimalNumbersCount) {
+  struct Case {
+    const char* text;
+    double amount;
+  } cases[] = {{"12.50", 12.5}, {"-3", -3},  {"+7", 7}, {"nan", 0},  {"inf", 0}, {"0x10", 0},
+               {"abc", 0},      {" 12", 0}, {"1e3", 0}, {".", 0},    {"", 0},    {"1.2.3", 0}};
+  for (const Case& c : cases) {
+    record = global().kjywrManager->NewKjywrInfo();
+    const std::string attr = std::string("GSGBZE=\"") + c.text + "\"";
+    ASSERT_EQ(Read({Plain("x.xml", EnterpriseXml(attr))}), 0) << c.text << ": " << ErrorMsg();
+    EXPECT_DOUBLE_EQ(std::stod(Prop("GSGBZE")), c.amount) << c.text;
+  }
 }
 
 }  // namespace

@@ -280,11 +280,6 @@ class VQTManagerTest : public vvtest::DKDJManagerTest {
     debugger().ClearLines();
   }
   void TearDown() override {
-    for (const std::string& path : written) {
-      std::error_code ec;
-      // The folder stays: tests running beside this one write into it at the same time.
-      fs::remove(path, ec);
-    }
     vv::SetClock(nullptr);
     DKDJManagerTest::TearDown();
   }
@@ -306,13 +301,12 @@ class VQTManagerTest : public vvtest::DKDJManagerTest {
     const char* unchanged = "<unchanged>";
     const char* p = unchanged;
     callback(&p);
-    std::string text = p;
-    if (p != unchanged) written.push_back(PathOf(text));
-    return text;
+    return p;
   }
+  // The home's launch-token key, made with the home.
+  std::string TokenKey() { return global().userConfig->ReadString("SysConfig", "VQTTokenKey", ""); }
 
   FixedClock clock;
-  std::vector<std::string> written;
 };
 
 TEST_F(VQTManagerTest, SetVQTFuncParams_KeysInOrderCallbackOnlyFor97) {
@@ -338,6 +332,40 @@ TEST_F(VQTManagerTest, SetVQTFuncParams_NoCurrentAgent_LogsAndLeavesParams) {
   EXPECT_EQ(ErrorCode(), 0);
 }
 
+// An agent or region code holding ";" would bring its own keys into the platform's parameters.
+TEST_F(VQTManagerTest, SetVQTFuncParams_SeparatorInACode_RefusedAndNothingWritten) {
+  struct Case {
+    const char* name;
+    const char* agentCode;
+    const char* region;
+    const char* log;
+  } cases[] = {
+      {"agent code", "91310000A001;VelQTParamsCallBack=1", "310101",
+       "[TDKDJManager.SetVQTFuncParams]nsrsbh含有参数分隔符“;”，不能写入参数串：91310000A001;VelQTParamsCallBack=1"},
+      {"region code", "91310000A001", "310101;x=1",
+       "[TDKDJManager.SetVQTFuncParams]locationCode含有参数分隔符“;”，不能写入参数串：310101;x=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    company->SetKJYWRBM(c.agentCode);
+    global().platform->SetRegion(c.region);
+    debugger().ClearLines();
+    std::string params = "old=1;";
+    manager->SetVQTFuncParams(params);
+    EXPECT_EQ(params, "old=1;");
+    EXPECT_EQ(LogWs(), std::vector<std::string>{c.log});
+  }
+}
+
+TEST_F(VQTManagerTest, Callback_WithoutAManagerThatHandedItOut_FailsWithAReason) {
+  const auto callback = &vv::GetVQTStartParams;
+  const char* unchanged = "<unchanged>";
+  const char* p = unchanged;
+  callback(&p);
+  EXPECT_EQ(p, unchanged);
+  EXPECT_EQ(LogWs(), std::vector<std::string>{std::string("[TDKDJManager-GetVQTStartParams]") + vv::kNoVQTLinkMsg});
+}
+
 TEST_F(VQTManagerTest, Callback_WritesTheFileForAllLocalAgents) {
   ComPtr<vv::IKjywrInfo> second = global().kjywrManager->AddCompany(8, "91310000B002", "乙公司");
   Agent(second)->SetRegionSourceCode("13201060000");  // no location code: characters 2 to 7
@@ -348,7 +376,11 @@ TEST_F(VQTManagerTest, Callback_WritesTheFileForAllLocalAgents) {
   const ParamFile f = ReadParamFile(PathOf(text));
   ASSERT_FALSE(f.json.is_discarded()) << text;
   EXPECT_EQ(f.json["qmExeFile"], vv::RunningExecutable());
-  EXPECT_EQ(fs::path(PathOf(text)).parent_path().string() + "/", vv::HostProgramDir() + "Temp/");
+  // In the sub-application's folder of this host, owner-only.
+  const fs::path path = PathOf(text);
+  EXPECT_EQ(path.parent_path().string() + "/", global().subAppInfo->GetAppDir() + "Temp/");
+  EXPECT_EQ(fs::status(path.parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(f.json["entryMark"], "VQT");
   EXPECT_EQ(f.json["gdsVer"], "1");
   EXPECT_EQ(f.json["companyList"].dump(),
@@ -356,13 +388,14 @@ TEST_F(VQTManagerTest, Callback_WritesTheFileForAllLocalAgents) {
             R"({"locationCode":"310101","nsrsbh":"91310000A001","shxydm":"","djxh":"10013100000000001","companyName":"甲公司"},)"
             R"({"locationCode":"320106","nsrsbh":"91310000B002","shxydm":"","djxh":"","companyName":"乙公司"}],)"
             R"("loginChannel":"QMNG"})");
-  EXPECT_EQ(DecryptToken(f.json["token"], vv::kDefaultVQTTokenKey), "20240517093015");
+  ASSERT_EQ(TokenKey().size(), 16u);
+  EXPECT_EQ(DecryptToken(f.json["token"], TokenKey()), "20240517093015");
   EXPECT_TRUE(LogWs().empty());
 
   // The next start writes the same file again, with the new time's token.
   clock.now += 61.0 / 86400;
   EXPECT_EQ(Start(), text);
-  EXPECT_EQ(DecryptToken(ReadParamFile(PathOf(text)).json["token"], vv::kDefaultVQTTokenKey), "20240517093116");
+  EXPECT_EQ(DecryptToken(ReadParamFile(PathOf(text)).json["token"], TokenKey()), "20240517093116");
 }
 
 TEST_F(VQTManagerTest, Callback_TokenKeyFromTheSettings) {
@@ -376,6 +409,12 @@ TEST_F(VQTManagerTest, Callback_TokenKeyFromTheSettings) {
   ASSERT_EQ(LogWs().size(), 1u);
   EXPECT_EQ(LogWs()[0].find("short-secret"), std::string::npos);
   for (const std::string& line : Traces()) EXPECT_EQ(line.find("short-secret"), std::string::npos);
+
+  // No key at all: no token, and the reason says so.
+  global().userConfig->WriteString("SysConfig", "VQTTokenKey", "");
+  debugger().ClearLines();
+  EXPECT_EQ(Start(), "<unchanged>");
+  EXPECT_EQ(LogWs(), std::vector<std::string>{std::string("[TDKDJManager-GetVQTStartParams]") + vv::kNoTokenKeyMsg});
 }
 
 TEST_F(VQTManagerTest, Callback_RefusedParameters_LeaveThePlatformWithoutText) {
@@ -383,14 +422,17 @@ TEST_F(VQTManagerTest, Callback_RefusedParameters_LeaveThePlatformWithoutText) {
     const char* name;
     int bureau;
     bool agents;
-  } cases[] = {{"tax bureau 0", 0, true}, {"tax bureau 10", 10, true}, {"no local agent", 3, false}};
+    const char* reason;  // InitParam's own
+  } cases[] = {{"tax bureau 0", 0, true, vv::kBadGDSVerMsg},
+               {"tax bureau 10", 10, true, vv::kBadGDSVerMsg},
+               {"no local agent", 3, false, vv::kNoCompanyListMsg}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     global().platform->SetTaxBureau(c.bureau);
     if (!c.agents) global().kjywrManager->all->Clear();
     debugger().ClearLines();
     EXPECT_EQ(Start(), "<unchanged>");
-    EXPECT_EQ(LogWs(), std::vector<std::string>{"[TDKDJManager-GetVQTStartParams]请先执行InitParam。"});
+    EXPECT_EQ(LogWs(), std::vector<std::string>{std::string("[TDKDJManager-GetVQTStartParams]") + c.reason});
   }
   // Accepted again: the start works again.
   global().kjywrManager->all->Add(company.get());
@@ -490,7 +532,7 @@ TEST_F(ServiceCentreTest, StartAndStop_OneArgumentWithTheFirst81Agents) {
   global().kjywrManager->all->Clear();
   std::string codes;
   for (int i = 0; i < 100; ++i) {
-    const std::string code = "9131000" + std::to_string(1000 + i) + ";$(touch x)";
+    const std::string code = "9131000" + std::to_string(1000 + i) + "$(touch x)";
     global().kjywrManager->AddCompany(i + 1, code, "公司");
     if (i < 81) codes += (i ? "," : "") + code;
   }
@@ -503,6 +545,14 @@ TEST_F(ServiceCentreTest, StartAndStop_OneArgumentWithTheFirst81Agents) {
   EXPECT_EQ(StartedArgs(), std::vector<std::string>{"ChannelId=dkdj;AreaCode=310101;Mode=stop;RegNsrsbh=" + codes});
   EXPECT_FALSE(fs::exists(fs::path(Program()).parent_path() / "x"));  // no shell read the codes
   EXPECT_TRUE(LogWs().empty());
+}
+
+TEST_F(ServiceCentreTest, SeparatorInAnAgentCode_RefusedBeforeTheStart) {
+  Install();
+  global().kjywrManager->AddCompany(9, "91310000C003;Mode=stop", "丙公司");
+  manager->ExecuteRIZoVeZavudEri(true);
+  EXPECT_EQ(LogWs(), std::vector<std::string>{
+                         "[ExecuteRIZoVeZavudEri]扣缴义务人编码含有参数分隔符“;”，不能写入参数串：91310000C003;Mode=stop"});
 }
 
 TEST_F(ServiceCentreTest, NotInstalled_DoesNothing) {

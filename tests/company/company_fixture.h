@@ -1,0 +1,141 @@
+// What the company tests stand on: a fresh host on a temporary home with the
+// library's frame in-process, the real operator manager, and a company manager
+// stand-in behind IDKDJCompanyManager that a test scripts (valid companies, views,
+// the registration's answer) and reads back (its calls).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/czy_xx_mgr_impl.h"
+#include "frame/host/czy_mgr_intf.h"
+#include "frame/host/dkdj_company_mgr_intf.h"
+#include "hostapp/company_views.h"
+#include "hostapp/error_info.h"
+#include "hostapp/home.h"
+#include "hostapp/kjywr_info.h"
+#include "hostapp/stand_ins.h"
+#include "platform/platform.h"
+#include "tests/common/frame_fixture.h"
+#include "tests/host/temp_dir.h"
+
+namespace vvtest {
+
+using vv::ComPtr;
+
+class CompanyManagerStandIn final : public vv::Implements<vv::RefCountedObject, vv::IDKDJCompanyManager>,
+                                    public vvhost::CallLog {
+ public:
+  ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo; }
+  ComPtr<vv::IDKDJMutilSelector> GetMutilSelector() override { return selector; }
+  ComPtr<vv::IDKDJRegisteView> GetRegisteView() override { return registeView; }
+  ComPtr<vv::IDKDJLoginView> GetLoginView() override { return loginView; }
+  // none (with validError in the error record) while validFails is set.
+  ComPtr<vv::IKjywrInfos> GetValidCompanies() override {
+    Note("GetValidCompanies");
+    if (validFails) {
+      errorInfo->SetError(1, validError);
+      return nullptr;
+    }
+    return valid;
+  }
+  // Recorded as "RegisteCompany(KJYWRBM, mode)"; the password it saw is kept in
+  // passwordSeen. Answers registered, or none with registerError.
+  void RegisteCompany(vv::IDKDJRegisteInfo* info, vv::IProgressView*, ComPtr<vv::IKjywrInfo>& company) override {
+    Note("RegisteCompany", {info->GetKJYWRBM(), std::to_string(info->GetRegisteMode())});
+    passwordSeen = info->GetPassword();
+    company = registered;
+    if (!company) errorInfo->SetError(1, registerError);
+  }
+  ComPtr<vv::IDKDJWelcomeView> GetWelcomeView() override { return welcome; }
+
+  // A valid company with that id and code, appended to the valid companies.
+  ComPtr<vv::IKjywrInfo> AddValid(int id, const std::string& code) {
+    ComPtr<vv::IKjywrInfo> c = vv::Make<vvhost::TKjywrInfo>();
+    c->SetKJYWRID(id);
+    c->SetKJYWRBM(code);
+    c->SetKJYWRMC("企业" + std::to_string(id));
+    c->SetValid(true);
+    valid->Add(c.get());
+    return c;
+  }
+
+  ComPtr<vvhost::ErrorInfo> errorInfo = vv::Make<vvhost::ErrorInfo>();
+  ComPtr<vvhost::TKjywrInfos> valid = vv::Make<vvhost::TKjywrInfos>();
+  bool validFails = false;
+  std::string validError = "读取企业列表失败。";
+  ComPtr<vv::IKjywrInfo> registered;
+  std::string registerError = "注册企业失败。";
+  std::string passwordSeen;
+  ComPtr<vvhost::ScriptedRegisteView> registeView = vv::Make<vvhost::ScriptedRegisteView>();
+  ComPtr<vvhost::ScriptedLoginView> loginView = vv::Make<vvhost::ScriptedLoginView>();
+  ComPtr<vvhost::ScriptedMutilSelector> selector = vv::Make<vvhost::ScriptedMutilSelector>();
+  ComPtr<vvhost::ScriptedWelcomeView> welcome = vv::Make<vvhost::ScriptedWelcomeView>();
+};
+
+// A company record that is none of the manager's: what a registration answers.
+inline ComPtr<vv::IKjywrInfo> NewCompany(int id, const std::string& code) {
+  ComPtr<vv::IKjywrInfo> c = vv::Make<vvhost::TKjywrInfo>();
+  c->SetKJYWRID(id);
+  c->SetKJYWRBM(code);
+  return c;
+}
+
+class CompanyTest : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    std::string error;
+    home_ = vvhost::Home::Open(dir_.Path().string(), error);
+    ASSERT_TRUE(home_) << error;
+    home_->Attach(global());
+    vv::RegisterCZYManager();
+    manager = vv::Make<CompanyManagerStandIn>();
+    if (WithManager()) host().Factory().AddService(vv::IDKDJCompanyManager::kIID, manager.get());
+  }
+  void TearDown() override {
+    vvp_set_command_line(0, nullptr);
+    vv::UnRegisterCZYManager();
+    manager = nullptr;
+    FrameTest::TearDown();
+  }
+
+  // False: the factory offers no company manager.
+  virtual bool WithManager() const { return true; }
+  vvhost::GlobalAccess& global() { return host().Global(); }
+  vvhost::PlatformManager& platform() { return *global().platform; }
+  // The operator login on or off.
+  void SetOperatorLogin(bool on) { vv::CZYManager()->SetSFQY(on); }
+  // The client's command line: the program and its first parameter.
+  void SetFirstParam(const char* param) {
+    const char* argv[] = {"client", param};
+    vvp_set_command_line(2, argv);
+  }
+  ComPtr<vv::INamedValueList> Shared() { return host().Factory().GetSharedValues(); }
+  // Every trace and log line the debugger got, in order.
+  std::vector<std::string> AllLines() {
+    std::vector<std::string> all;
+    for (const vvhost::Debugger::Line& l : debugger().Lines()) all.push_back(l.text + " " + l.info);
+    return all;
+  }
+  bool Logged(const std::string& part) {
+    for (vvhost::Debugger::Kind kind : {vvhost::Debugger::Kind::kLog, vvhost::Debugger::Kind::kLogW})
+      for (const std::string& l : debugger().Texts(kind))
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  bool AnyLineHolds(const std::string& part) {
+    for (const std::string& l : AllLines())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<vvhost::Home> home_;
+  ComPtr<CompanyManagerStandIn> manager;
+};
+
+}  // namespace vvtest

@@ -1,0 +1,76 @@
+// The enterprise-information download and the identity check through the real
+// service library, against the sample bureau's answers kept with the sources.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/host/dkdj_mgr_intf.h"
+#include "hostapp/home.h"
+#include "hostapp/host.h"
+#include "hostapp/loader.h"
+#include "hostapp/progress_views.h"
+#include "tests/host/temp_dir.h"
+
+namespace {
+
+const std::string kProduct = VV_LIBRARY_PATH;
+
+class ProductKjywrDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    home_ = vvhost::Home::Open(dir_.Path().string(), error);
+    ASSERT_TRUE(home_) << error;
+    home_->AttachStandalone(host_.Global());
+    host_.Install();
+    ASSERT_TRUE(loader_.Load(kProduct)) << loader_.Error();
+    loader_.SetAppHandle(1);
+    loader_.ServicesInit("SERVICEDLL=" + kProduct + ";");
+    vv::ComPtr<vv::IInterface> obj;
+    ASSERT_TRUE(host_.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, obj));
+    manager_ = obj.As<vv::IDKDJManager>();
+    ASSERT_TRUE(manager_);
+  }
+  void TearDown() override {
+    manager_ = nullptr;
+    loader_.ServicesFinal();
+    loader_.Unload();
+  }
+
+  vvtest::TempDir dir_;
+  vvhost::Host host_;
+  vvhost::Loader loader_{host_};
+  std::unique_ptr<vvhost::Home> home_;
+  vv::ComPtr<vv::IDKDJManager> manager_;
+};
+
+TEST_F(ProductKjywrDownload, SeveralEnterprises_TheChosenOneFillsTheRecord) {
+  host_.Global().netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/several";
+  vv::ComPtr<vv::IKjywrInfo> agent = host_.Global().current;
+  vv::ComPtr<vvhost::RecordingProgressView> view = vv::Make<vvhost::RecordingProgressView>();
+  int offered = 0;
+  auto second = [&](vv::ComPtr<vv::IKjywrInfos> list, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+    offered = list->GetCount();
+    chosen = list->Get(1);
+  };
+  ASSERT_EQ(manager_->DownLoadKjywrInfoEx(agent.get(), "", view.get(), second), 0)
+      << manager_->GetErrorInfo()->GetErrorMsg();
+  EXPECT_EQ(offered, 2);
+  EXPECT_EQ(agent->GetDJXH(), "10113101000000000002");
+  EXPECT_EQ(agent->GetPropTextByName("ZGSWJGMC"), "国家税务总局上海市静安区税务局");
+  EXPECT_EQ(view->Calls().back(), "Finish()");
+  // The request the bureau got is kept under the home for a person to read.
+  ASSERT_EQ(host_.Global().netManager->requests.size(), 1u);
+  EXPECT_EQ(host_.Global().netManager->requests[0].head.at(0), "SetKJYWRBM(91310000000000001X)");
+}
+
+TEST_F(ProductKjywrDownload, IdentityCheck_TheBureausRefusalReachesTheErrorRecord) {
+  host_.Global().current->SetPropTextByName("SBMS", "1");
+  host_.Global().taxNetManager->answerFolders["6046"] = vvhost::SampleBureauDir() + "6046/fail8001";
+  EXPECT_EQ(manager_->VerifyCurrentIdentity("", nullptr), -1);
+  EXPECT_EQ(manager_->GetErrorInfo()->GetErrorCode(), 8001);
+  host_.Global().taxNetManager->answerFolders["6046"] = vvhost::SampleBureauDir() + "6046/pass";
+  EXPECT_EQ(manager_->VerifyCurrentIdentity("", nullptr), 0);
+}
+
+}  // namespace

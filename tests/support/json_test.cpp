@@ -1,0 +1,107 @@
+// The JSON layer: compact UTF-8 text in insertion order with Chinese kept, and the
+// typed reads by path failing with a message that names what was wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/json.h"
+
+namespace {
+
+TEST(Json, Dump_CompactInInsertionOrderWithChineseAsItself) {
+  vv::Json body = vv::Json::object();
+  body["nsrsbh"] = "91X";
+  body["djxh"] = "";
+  body["name"] = "示例单位";
+  body["a"] = vv::Json::array({1, "二"});
+  EXPECT_EQ(vv::DumpJson(body), R"({"nsrsbh":"91X","djxh":"","name":"示例单位","a":[1,"二"]})");
+}
+
+TEST(Json, Dump_InvalidUtf8IsReplacedNotRaised) {
+  vv::Json body = vv::Json::object();
+  body["x"] = std::string("a\xff" "b");
+  EXPECT_EQ(vv::DumpJson(body), "{\"x\":\"a\xEF\xBF\xBD" "b\"}");
+}
+
+TEST(Json, Parse_BrokenTextRaisesTheLayersErrorOnly) {
+  for (const char* text : {"", "{", "{\"a\":}", "[1,2", "\"\xff\"", "{} trailing"}) {
+    try {
+      vv::ParseJson(text);
+      ADD_FAILURE() << "parsed: " << text;
+    } catch (const vv::JsonError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("JSON文本格式错误：", 0), 0u) << e.what();
+    }
+    vv::Json value;
+    std::string error;
+    EXPECT_FALSE(vv::TryParseJson(text, value, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+// One read of a path on a fixed answer: what it gives, or the message it fails with.
+struct ReadCase {
+  const char* name;
+  enum { kText, kObject, kArray, kAt } reader;
+  const char* path;
+  const char* expected;  // the text read, or "" for an object, array or member
+  const char* error;     // "" when it reads
+};
+
+const ReadCase kReadCases[] = {
+    {"TextPresent", ReadCase::kText, "data.name", "甲", ""},
+    {"TextMissingIsEmpty", ReadCase::kText, "data.none", "", ""},
+    {"TextNullIsEmpty", ReadCase::kText, "data.nothing", "", ""},
+    {"TextGivenANumber", ReadCase::kText, "data.count", "", "成员data.count类型错误：应为文本"},
+    {"TextGivenAnObject", ReadCase::kText, "data", "", "成员data类型错误：应为文本"},
+    {"TextBelowANonObject", ReadCase::kText, "data.list.x", "", "成员data.list类型错误：应为对象"},
+    {"ObjectPresent", ReadCase::kObject, "data", "", ""},
+    {"ObjectGivenAnArray", ReadCase::kObject, "data.list", "", "成员data.list类型错误：应为对象"},
+    {"ObjectMissing", ReadCase::kObject, "data.jcxx", "", "缺少成员：data.jcxx"},
+    {"ArrayPresent", ReadCase::kArray, "data.list", "", ""},
+    {"ArrayGivenAText", ReadCase::kArray, "data.name", "", "成员data.name类型错误：应为数组"},
+    {"ArrayMissingOnTheWay", ReadCase::kArray, "missing.list", "", "缺少成员：missing.list"},
+    {"AtNull", ReadCase::kAt, "data.nothing", "", ""},
+};
+
+class JsonRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(JsonRead, GivesTheValueOrNamesTheFault) {
+  const ReadCase& c = GetParam();
+  const vv::Json root =
+      vv::ParseJson(R"({"data":{"name":"甲","nothing":null,"count":3,"list":[{"x":"1"}]}})");
+  std::string got;
+  std::string error;
+  try {
+    switch (c.reader) {
+      case ReadCase::kText:
+        got = vv::JsonTextAt(root, c.path);
+        break;
+      case ReadCase::kObject:
+        vv::JsonObjectAt(root, c.path);
+        break;
+      case ReadCase::kArray:
+        vv::JsonArrayAt(root, c.path);
+        break;
+      case ReadCase::kAt:
+        vv::JsonAt(root, c.path);
+        break;
+    }
+  } catch (const vv::JsonError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(got, c.expected);
+  EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Json, JsonRead, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Json, HasJsonPath_FalseForMissingAndBelowANonObject) {
+  const vv::Json root = vv::ParseJson(R"({"a":{"b":[]},"t":"x"})");
+  EXPECT_TRUE(vv::HasJsonPath(root, "a.b"));
+  EXPECT_FALSE(vv::HasJsonPath(root, "a.c"));
+  EXPECT_FALSE(vv::HasJsonPath(root, "t.x"));
+  EXPECT_FALSE(vv::HasJsonPath(vv::ParseJson("[1]"), "a"));
+}
+
+}  // namespace
