@@ -1,59 +1,87 @@
-// Reading a wide result through the host's query interface against reading the
-// same statement through the SQLite C API directly. Both read every column of
-// every row as text into a std::string, as a caller of either would. The run ends
-// with the ratio of the two.
-#include <benchmark/benchmark.h>
+// The host's query interface against the SQLite C API running the same statement
+// on the same connection: every column of a wide result read as text, and three
+// columns read by name. Both sides read each value into a std::string, as a
+// caller of either would. The wide read also compares peak memory: the C++ heap
+// this process holds plus SQLite's own high-water mark.
+#include <malloc.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <set>
+#include <new>
 #include <string>
 
+#include "bench/bench_common.h"
 #include "hostapp/database.h"
+
+// --- heap accounting --------------------------------------------------------------
+
+namespace {
+std::atomic<int64_t> g_heapNow{0};
+std::atomic<int64_t> g_heapPeak{0};
+
+void* Counted(std::size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  const int64_t now = g_heapNow += static_cast<int64_t>(malloc_usable_size(p));
+  for (int64_t peak = g_heapPeak.load(); now > peak && !g_heapPeak.compare_exchange_weak(peak, now);) {
+  }
+  return p;
+}
+void Uncounted(void* p) noexcept {
+  if (!p) return;
+  g_heapNow -= static_cast<int64_t>(malloc_usable_size(p));
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Counted(n); }
+void* operator new[](std::size_t n) { return Counted(n); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
 
 namespace {
 
-constexpr int kRows = 10000;
 constexpr int kColumns = 50;
-constexpr const char* kSelect = "SELECT * FROM WIDE";
+constexpr const char* kNamedColumns[] = {"C7", "C23", "C41"};
 
-// A database of kRows rows of kColumns columns: integers, amounts and texts of
-// the lengths the company and declaration tables hold.
+// A database of rows of kColumns columns (integers, amounts and texts of the
+// lengths the company and declaration tables hold) and an ID counting rows.
 class WideTable {
  public:
+  static constexpr int kRows = 100000;
+
   WideTable() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vvbench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    dir_ = pattern;
     std::string error;
-    db_ = vvhost::Database::Open((dir_ / "bench.db").string(), error);
+    db_ = vvhost::Database::Open(folder_.File("bench.db"), error);
     if (!db_) {
       std::fprintf(stderr, "%s\n", error.c_str());
       std::abort();
     }
-    std::string create = "CREATE TABLE WIDE (";
-    std::string insert = "INSERT INTO WIDE VALUES (";
+    std::string create = "CREATE TABLE WIDE (ID INTEGER PRIMARY KEY";
+    std::string insert = "INSERT INTO WIDE VALUES (?";
     for (int c = 0; c < kColumns; ++c) {
       const char* type = c % 5 == 0 ? "INTEGER" : c % 5 == 1 ? "CURRENCY" : "VARCHAR(50)";
-      create += (c ? ", C" : "C") + std::to_string(c) + " " + type;
-      insert += c ? ", ?" : "?";
+      create += ", C" + std::to_string(c) + " " + type;
+      insert += ", ?";
     }
-    Exec(create + ")");
+    if (!db_->NewCommand(nullptr)->ExecSQL(create + ")")) std::abort();
     db_->BeginTrans();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db_->Handle(), (insert + ")").c_str(), -1, &stmt, nullptr);
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 1; r <= kRows; ++r) {
+      sqlite3_bind_int64(stmt, 1, r);
       for (int c = 0; c < kColumns; ++c) {
         if (c % 5 == 0) {
-          sqlite3_bind_int64(stmt, c + 1, r * 31 + c);
+          sqlite3_bind_int64(stmt, c + 2, r * 31 + c);
         } else if (c % 5 == 1) {
-          sqlite3_bind_double(stmt, c + 1, r * 1.25 + c);
+          sqlite3_bind_double(stmt, c + 2, r * 1.25 + c);
         } else {
           std::string text = "91310000" + std::to_string(r * 7 + c) + std::string(static_cast<size_t>(c % 13), 'X');
-          sqlite3_bind_text(stmt, c + 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(stmt, c + 2, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         }
       }
       sqlite3_step(stmt);
@@ -62,20 +90,11 @@ class WideTable {
     sqlite3_finalize(stmt);
     db_->Commit();
   }
-  ~WideTable() {
-    db_ = nullptr;
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
 
   vvhost::Database& Db() { return *db_; }
 
  private:
-  void Exec(const std::string& sql) {
-    if (!db_->NewCommand(nullptr)->ExecSQL(sql)) std::abort();
-  }
-
-  std::filesystem::path dir_;
+  vvbench::TempFolder folder_;
   vv::ComPtr<vvhost::Database> db_;
 };
 
@@ -84,30 +103,96 @@ WideTable& Table() {
   return table;
 }
 
-void BM_HostQuery(benchmark::State& state) {
-  auto q = Table().Db().NewQuery(nullptr);
-  for (auto _ : state) {
-    if (!q->OpenSQL(kSelect)) state.SkipWithError("open failed");
-    auto fields = q->GetFields();
-    size_t bytes = 0;
-    for (; !q->Eof(); q->Next())
-      for (int c = 0; c < kColumns; ++c) {
-        std::string v = fields->Get(c)->AsString();
-        bytes += v.size();
-      }
-    benchmark::DoNotOptimize(bytes);
+std::string WideSQL(int64_t rows) { return "SELECT * FROM WIDE WHERE ID<=" + std::to_string(rows); }
+
+// Peak memory of one pass: heap and SQLite high-water marks, from a fresh start.
+class PeakMeter {
+ public:
+  PeakMeter() {
+    g_heapPeak = g_heapNow.load();
+    base_ = g_heapNow.load();
+    sqliteBase_ = sqlite3_memory_used();
+    sqlite3_memory_highwater(1);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  int64_t Peak() const { return g_heapPeak.load() - base_ + (sqlite3_memory_highwater(0) - sqliteBase_); }
+
+ private:
+  int64_t base_ = 0;
+  int64_t sqliteBase_ = 0;
+};
+
+void WideProject(benchmark::State& state, int64_t rows) {
+  const std::string sql = WideSQL(rows);
+  auto query = Table().Db().NewQuery(nullptr);
+  int64_t peak = 0;
+  for (auto _ : state) {
+    PeakMeter meter;
+    if (!query->OpenSQL(sql)) state.SkipWithError("open failed");
+    auto fields = query->GetFields();
+    size_t bytes = 0;
+    for (; !query->Eof(); query->Next())
+      for (int c = 0; c < kColumns + 1; ++c) bytes += fields->Get(c)->AsString().size();
+    benchmark::DoNotOptimize(bytes);
+    peak = std::max(peak, meter.Peak());
+  }
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void BM_DirectSqlite(benchmark::State& state) {
+void WideRaw(benchmark::State& state, int64_t rows) {
+  const std::string sql = WideSQL(rows);
+  sqlite3* db = Table().Db().Handle();
+  int64_t peak = 0;
+  for (auto _ : state) {
+    PeakMeter meter;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) state.SkipWithError("prepare failed");
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+      for (int c = 0; c < kColumns + 1; ++c) {
+        const unsigned char* p = sqlite3_column_text(stmt, c);
+        std::string v(p ? reinterpret_cast<const char*>(p) : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+        bytes += v.size();
+      }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+    peak = std::max(peak, meter.Peak());
+  }
+  state.counters["peak_bytes"] = static_cast<double>(peak);
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void ByNameProject(benchmark::State& state, int64_t rows) {
+  const std::string sql = WideSQL(rows);
+  auto query = Table().Db().NewQuery(nullptr);
+  for (auto _ : state) {
+    if (!query->OpenSQL(sql)) state.SkipWithError("open failed");
+    auto fields = query->GetFields();
+    size_t bytes = 0;
+    for (; !query->Eof(); query->Next())
+      for (const char* name : kNamedColumns) bytes += fields->FieldByName(name)->AsString().size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void ByNameRaw(benchmark::State& state, int64_t rows) {
+  const std::string sql = WideSQL(rows);
   sqlite3* db = Table().Db().Handle();
   for (auto _ : state) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr) != SQLITE_OK) state.SkipWithError("prepare failed");
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) state.SkipWithError("prepare failed");
+    // A caller of the C API finds each column once per statement.
+    int columns[std::size(kNamedColumns)] = {};
+    for (size_t n = 0; n < std::size(kNamedColumns); ++n)
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        if (sqlite3_stricmp(sqlite3_column_name(stmt, c), kNamedColumns[n]) == 0) {
+          columns[n] = c;
+          break;
+        }
     size_t bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW)
-      for (int c = 0; c < kColumns; ++c) {
+      for (int c : columns) {
         const unsigned char* p = sqlite3_column_text(stmt, c);
         std::string v(p ? reinterpret_cast<const char*>(p) : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
         bytes += v.size();
@@ -115,42 +200,16 @@ void BM_DirectSqlite(benchmark::State& state) {
     sqlite3_finalize(stmt);
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// Repeated, so that the ratio stands on medians rather than on one noisy run.
-BENCHMARK(BM_HostQuery)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DirectSqlite)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-// The console report, keeping each benchmark's median time for the ratio (or its
-// one run's time when it is not repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string& name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Iteration && !medians.count(name))
-        times[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        times[name] = r.GetAdjustedRealTime(), medians.insert(name);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
-};
+const bool kRegistered = [] {
+  vvbench::RegisterPair("query_wide", 1000, WideProject, WideRaw, 0, benchmark::kMillisecond);
+  vvbench::CompareCounter("query_wide_peak_memory", "query_wide", "peak_bytes");
+  vvbench::RegisterPair("query_3_by_name", 1000, ByNameProject, ByNameRaw, 10000, benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto host = reporter.times.find("BM_HostQuery");
-  auto direct = reporter.times.find("BM_DirectSqlite");
-  if (host != reporter.times.end() && direct != reporter.times.end() && direct->second > 0)
-    std::printf("host query / direct SQLite: %.2fx (%d rows of %d columns)\n", host->second / direct->second, kRows,
-                kColumns);
-  benchmark::Shutdown();
-  return 0;
-}
+VV_BENCH_MAIN()

@@ -20,16 +20,15 @@ std::string TXMLItemType::ChildText(const char* name) const { return XmlNodeText
 
 void TXMLItemType::SetChildText(const char* name, const std::string& value) {
   xmlNode* child = FirstChildElement(node_, name);
-  if (!child) child = xmlNewChild(node_, nullptr, BAD_CAST name, nullptr);
-  if (!child) throw Exception("内存不足");
+  if (!child) child = NewXmlChild(node_, name);
   SetXmlNodeText(child, value);
 }
 
 // --- lists -----------------------------------------------------------------------------------
 
-xmlNode* TXMLItemListType::ItemNode(int index) const { return ChildElementAt(node_, kItemTag, index); }
+xmlNode* TXMLItemListType::ItemNode(int index) const { return items_.At(index); }
 
-int TXMLItemListType::Count() const { return CountChildElements(node_, kItemTag); }
+int TXMLItemListType::Count() const { return items_.Count(); }
 
 TXMLItemType TXMLItemListType::Get_Item(int index) const {
   xmlNode* item = ItemNode(index);
@@ -38,25 +37,22 @@ TXMLItemType TXMLItemListType::Get_Item(int index) const {
 }
 
 xmlNode* TXMLItemListType::ListNode() {
-  if (!node_) node_ = xmlNewChild(root_, nullptr, BAD_CAST tag_, nullptr);
-  if (!node_) throw Exception("内存不足");
+  if (!node_) {
+    node_ = NewXmlChild(root_, tag_);
+    items_ = XmlChildList(node_, kItemTag);
+  }
   return node_;
 }
 
 TXMLItemType TXMLItemListType::Add() {
-  xmlNode* item = xmlNewChild(ListNode(), nullptr, BAD_CAST kItemTag, nullptr);
-  if (!item) throw Exception("内存不足");
-  return TXMLItemType(doc_, item);
+  return TXMLItemType(doc_, NewXmlChild(ListNode(), kItemTag));
 }
 
 TXMLItemType TXMLItemListType::Insert(int index) {
   const int count = Count();
   if (index < 0 || index > count) RaiseListIndexError(index);
   if (index == count) return Add();
-  xmlNode* item = xmlNewDocNode(doc_.get(), nullptr, BAD_CAST kItemTag, nullptr);
-  if (!item) throw Exception("内存不足");
-  xmlAddPrevSibling(ItemNode(index), item);
-  return TXMLItemType(doc_, item);
+  return TXMLItemType(doc_, NewXmlChild(ListNode(), kItemTag, ItemNode(index)));
 }
 
 // --- the root and loading ----------------------------------------------------------------------

@@ -12,8 +12,7 @@
 #include <memory>
 #include <string>
 
-struct _xmlDoc;
-struct _xmlNode;
+#include "support/xml.h"
 
 namespace vv {
 
@@ -48,7 +47,7 @@ class TXMLItemListType {
  public:
   // The list element tag of the root, which may lack it (node none).
   TXMLItemListType(std::shared_ptr<_xmlDoc> doc, _xmlNode* root, const char* tag, _xmlNode* node)
-      : doc_(std::move(doc)), root_(root), tag_(tag), node_(node) {}
+      : doc_(std::move(doc)), root_(root), tag_(tag), node_(node), items_(node, "Item") {}
 
   int Count() const;
   // Item index; an index outside the list raises EListError.
@@ -67,6 +66,7 @@ class TXMLItemListType {
   _xmlNode* root_;
   const char* tag_;
   _xmlNode* node_;
+  XmlChildList items_;  // node_'s <Item> children
 };
 
 // The four lists have one shape; their names say which element each stands for.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "frame/exceptions.h"
 
@@ -81,8 +82,7 @@ void Bury(xmlNode* parent, xmlNode* node) {
     if (!grave) throw Exception("内存不足");
     xmlAddSibling(root, grave);
   }
-  xmlUnlinkNode(node);
-  xmlAddChild(grave, node);
+  MoveXmlNode(node, grave);
 }
 
 // A node collection for interface I whose items are children tagged itemTag,
@@ -92,19 +92,22 @@ template <class I, class ItemI, class Item>
 class TXMLNodeCollection : public TXMLNode<I> {
  public:
   TXMLNodeCollection(XmlDocument doc, xmlNode* node, const char* itemTag)
-      : TXMLNode<I>(std::move(doc), node), itemTag_(itemTag) {}
+      : TXMLNode<I>(std::move(doc), node), itemTag_(itemTag), items_(node, itemTag) {}
 
-  int GetCount() override { return CountChildElements(this->Node(), itemTag_); }
+  int GetCount() override { return items_.Count(); }
   ComPtr<IXMLNode> GetNode(int index) override { return ItemAt(index); }
   void Clear() override {
-    while (GetCount() > 0) Delete(GetCount() - 1);
+    // Last to first; every removal starts the list afresh, so the items are taken first.
+    std::vector<xmlNode*> items;
+    for (int i = 0; xmlNode* item = items_.At(i); ++i) items.push_back(item);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) Bury(this->Node(), *it);
   }
   void Delete(int index) override { Bury(this->Node(), ItemNode(index)); }
   int Remove(IXMLNode* node) override {
     auto* ref = dynamic_cast<XmlNodeRef*>(node);
     if (!ref) return -1;
     for (int i = 0; i < GetCount(); ++i)
-      if (ChildElementAt(this->Node(), itemTag_, i) == ref->Node()) {
+      if (items_.At(i) == ref->Node()) {
         Delete(i);
         return i;
       }
@@ -113,7 +116,7 @@ class TXMLNodeCollection : public TXMLNode<I> {
 
  protected:
   xmlNode* ItemNode(int index) {
-    xmlNode* item = ChildElementAt(this->Node(), itemTag_, index);
+    xmlNode* item = items_.At(index);
     if (!item) RaiseListIndexError(index);
     return item;
   }
@@ -128,6 +131,7 @@ class TXMLNodeCollection : public TXMLNode<I> {
 
  private:
   const char* itemTag_;
+  XmlChildList items_;
 };
 
 class TXMLReportType final : public TXMLNode<IXMLReportType> {

@@ -119,6 +119,24 @@ Read ReadScaled(std::string_view text, int scale, int64_t lo, int64_t hi, int64_
   size_t i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  {
+    // The common forms, at most 18 digits with no more decimals than scale and
+    // no exponent, are exact in 64 bits: read at once, to the same value.
+    size_t k = i;
+    int64_t whole = 0;
+    int count = 0, decimals = 0;
+    for (; k < s.size() && s[k] >= '0' && s[k] <= '9' && count < 18; ++k, ++count) whole = whole * 10 + (s[k] - '0');
+    if (k < s.size() && s[k] == sep)
+      for (++k; k < s.size() && s[k] >= '0' && s[k] <= '9' && count < 18; ++k, ++count, ++decimals)
+        whole = whole * 10 + (s[k] - '0');
+    if (count > 0 && k == s.size() && decimals <= scale && count + scale - decimals <= 18) {
+      for (int e = decimals; e < scale; ++e) whole *= 10;
+      const int64_t value = negative ? -whole : whole;
+      if (value < lo || value > hi) return Read::kOutOfRange;
+      out = value;
+      return Read::kOk;
+    }
+  }
   std::string digits;  // significant digits: value = digits × 10^exponent
   int64_t exponent = 0;
   bool anyDigit = false;
@@ -504,6 +522,35 @@ std::string PropTextOf(TBusinessObject& obj, const PropInfo& info, bool byName) 
   }
 }
 
+// Whether a value of this sort can go from a property to the same property of
+// another object without its variant form (AssignProps between objects of one
+// class): every sort the variant rules read back unchanged.
+bool PassesAsItStands(Sort sort) {
+  switch (sort) {
+    case Sort::kUnknown:
+    case Sort::kMethod:
+    case Sort::kArray:
+    case Sort::kRecord:
+    case Sort::kDynArray: return false;  // the variant rules refuse them
+    default: return true;
+  }
+}
+
+// Whether the variant rules would give v back as it is: an enumeration's
+// ordinal that has an element, a set without bits beyond its elements; every
+// other sort PassesAsItStands admits.
+bool KeepsItsValue(Sort sort, const PropType& t, const PropValue& v) {
+  switch (sort) {
+    case Sort::kTriState:
+    case Sort::kEnum: return t.elements.NameOf(v.integer()) != nullptr;
+    case Sort::kSet: {
+      const size_t n = t.elements.names.size();
+      return v.integer() >= 0 && (n >= 63 || (v.integer() >> n) == 0);
+    }
+    default: return true;
+  }
+}
+
 const PropInfo* FindIn(std::span<const PropInfo> props, std::string_view name) noexcept {
   for (const PropInfo& p : props)
     if (SameName(p.name, name)) return &p;
@@ -518,7 +565,11 @@ std::span<const PropInfo> TBusinessObject::PropList() const noexcept {
 }
 
 const PropInfo* TBusinessObject::FindClassProp(std::string_view name) const noexcept {
-  return FindIn(ClassInfo().props, name);
+  return FindPublished(ClassInfo(), name);
+}
+
+const PropInfo* TBusinessObject::FindListProp(std::string_view name) const noexcept {
+  return FOwnsPropList ? FindClassProp(name) : FindIn(PropList(), name);
 }
 
 void TBusinessObject::UsePropList(int32_t count, const PropInfo* list) noexcept {
@@ -532,14 +583,16 @@ void TBusinessObject::SetPropTextByInfo(const PropInfo& info, const std::string&
   if (!info.set) return;
   const SortInfo& sort = InfoOf(info.type);
   if (!sort.label) return;
-  const std::string qualified = std::string(ClassInfo().className) + "." + info.name;
+  if (sort.sort == Sort::kString && info.setText) return info.setText(*this, text);
+  // The property's full name is only for the failure's message.
+  auto qualified = [&] { return std::string(ClassInfo().className) + "." + info.name; };
   PropValue value;
   try {
     value = FromText(sort.sort, info.type, text);
   } catch (const ERangeError&) {
-    throw ERangeError(Format(kRangeMessage, {qualified, text}));
+    throw ERangeError(Format(kRangeMessage, {qualified(), text}));
   } catch (const Exception&) {
-    RaiseSameKind(Format(kFormatMessage, {qualified, text, sort.label}));
+    RaiseSameKind(Format(kFormatMessage, {qualified(), text, sort.label}));
   }
   info.set(*this, value);
 }
@@ -555,7 +608,7 @@ int32_t TBusinessObject::GetPropDataType(int32_t index) {
 }
 
 int32_t TBusinessObject::GetPropDataTypeByName(const std::string& name) {
-  const PropInfo* p = FindIn(PropList(), name);
+  const PropInfo* p = FindListProp(name);
   return p ? InfoOf(p->type).code : -1;
 }
 
@@ -596,11 +649,22 @@ void TBusinessObject::AssignProps(IBusinessObject* source) {
   const ComPtr<IBusinessObject> keep(source);  // the source lives through the copy
   TBusinessObject* from = source ? source->GetObject() : nullptr;
   if (!from) throw Exception(kNoSourceMessage);
+  // Between objects of one class each property is its own counterpart.
+  const bool oneClass = FOwnsPropList && from->ClassInfo().props.data() == ClassInfo().props.data();
   for (const PropInfo& p : PropList()) {
     if (!p.set) continue;
-    const PropInfo* counterpart = from->FindClassProp(p.name);
+    const PropInfo* counterpart = oneClass ? &p : from->FindClassProp(p.name);
     if (!counterpart || !counterpart->get) continue;
-    p.set(*this, FromVariant(SortOf(p.type), p.type, VariantOf(*from, *counterpart)));
+    if (counterpart == &p && p.copy && p.copy(p, *this, *from)) continue;
+    const Sort sort = SortOf(p.type);
+    if (counterpart == &p && PassesAsItStands(sort)) {
+      PropValue raw = p.get(*from);
+      if (KeepsItsValue(sort, p.type, raw)) {
+        p.set(*this, raw);
+        continue;
+      }
+    }
+    p.set(*this, FromVariant(sort, p.type, VariantOf(*from, *counterpart)));
   }
 }
 
@@ -617,7 +681,7 @@ bool TBusinessObject::HasProp(const std::string& name) {
 
 int32_t TBusinessObject::IndexOfProp(const std::string& name) {
   const auto props = PropList();
-  const PropInfo* p = FindIn(props, name);
+  const PropInfo* p = FindListProp(name);
   return p ? static_cast<int32_t>(p - props.data()) : -1;
 }
 

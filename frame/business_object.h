@@ -122,6 +122,8 @@ class TBusinessObject : public Implements<RefCountedObject, IBusinessObject> {
   std::span<const PropInfo> PropList() const noexcept;
   // The class's published property of that name, letter case ignored, or nullptr.
   const PropInfo* FindClassProp(std::string_view name) const noexcept;
+  // The first property of the object's list with that name, or nullptr.
+  const PropInfo* FindListProp(std::string_view name) const noexcept;
   // Whether the object uses its class's own list rather than a given one.
   bool OwnsPropList() const noexcept { return FOwnsPropList; }
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/platform.h"
 #include "frame/frame_state.h"
+#include "platform/platform.h"
 
 extern char** environ;
 
@@ -23,6 +23,15 @@ namespace {
 struct StartedChildren {
   std::mutex mutex;
   std::vector<pid_t> pids;
+  size_t count = 0;  // every start, reaped or not
+  // At unload the ended children are reaped; those still running are left to the
+  // host, whose children they are.
+  ~StartedChildren() {
+    for (pid_t pid : pids) {
+      int status = 0;
+      waitpid(pid, &status, WNOHANG);
+    }
+  }
 };
 
 void ReapEnded() {
@@ -80,7 +89,14 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   StartedChildren& started = FrameOwned<StartedChildren>();
   std::lock_guard<std::mutex> lock(started.mutex);
   started.pids.push_back(pid);
+  ++started.count;
   return true;
+}
+
+size_t StartedProgramCount() {
+  StartedChildren& started = FrameOwned<StartedChildren>();
+  std::lock_guard<std::mutex> lock(started.mutex);
+  return started.count;
 }
 
 std::string CommandLineParam(int index) {

@@ -16,9 +16,15 @@ namespace vv {
 // started; False with the reason in error when it could not be (no such file, not
 // executable, no resources).
 //
-// Programs started earlier that have ended are reaped at each call, so that a
-// long-running client keeps no finished children.
+// Programs started earlier that have ended are reaped at each call and at the
+// library's unload, so that a long-running client keeps no finished children;
+// those still running at the unload are the host's to reap.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args, std::string& error);
+
+// How many programs StartProgram has started since the library's load: the
+// definite sign, for the client's diagnostics and the tests, that an operation
+// started none (a started program shows itself only later, if ever).
+size_t StartedProgramCount();
 
 }  // namespace vv
 

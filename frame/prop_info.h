@@ -41,6 +41,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <variant>
 
 #include "frame/com.h"
@@ -203,19 +204,55 @@ using PropGetter = PropValue (*)(TBusinessObject& obj);
 // a text, an object or interface reference, any value for a Variant.
 using PropSetter = void (*)(TBusinessObject& obj, const PropValue& value);
 
+// Writes a text into a text property as it stands (no conversion, no copy
+// between).
+using PropTextSetter = void (*)(TBusinessObject& obj, const std::string& text);
+
+struct PropInfo;
+
+// Copies the property from one object of its class to another as its value
+// stands, through its getter and setter; False, with nothing written, where the
+// variant rules would not give the value back unchanged (an ordinal without an
+// element, set bits beyond the elements).
+using PropCopier = bool (*)(const PropInfo& info, TBusinessObject& to, TBusinessObject& from);
+
 // One published property: name, type, and its read and write access (nullptr
-// where the property has none).
+// where the property has none). Text properties also take their text directly;
+// plain values also copy between objects of one class directly.
 struct PropInfo {
   const char* name = "";
   PropType type;
   PropGetter get = nullptr;
   PropSetter set = nullptr;
+  PropTextSetter setText = nullptr;
+  PropCopier copy = nullptr;
 };
 
+// The hash of a name with ASCII letter case ignored, as SameName compares.
+constexpr uint32_t NameHash(std::string_view name) noexcept {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return h;
+}
+
+// The slots of the name index of n properties: a power of two, at least twice n.
+constexpr size_t NameSlotCount(size_t n) noexcept {
+  size_t slots = 1;
+  while (slots < 2 * n) slots <<= 1;
+  return slots;
+}
+
 // The published properties of a class, ancestors' first, and the class's name.
+// nameSlots is the name index Publish makes: open addressing on NameHash, each
+// slot the property's index + 1 (0 empty); a table made without one is searched
+// in order.
 struct PublishedClass {
   const char* className = "";
   std::span<const PropInfo> props;
+  std::span<const uint16_t> nameSlots;
 };
 
 // What Publish builds: the constexpr table a class declares as kPublished.
@@ -223,9 +260,25 @@ template <size_t N>
 struct PropTable {
   const char* className = "";
   std::array<PropInfo, N> props{};
+  std::array<uint16_t, NameSlotCount(N)> nameSlots{};
 
-  constexpr operator PublishedClass() const noexcept { return {className, props}; }
+  constexpr operator PublishedClass() const noexcept { return {className, props, nameSlots}; }
 };
+
+// The property of class c named name (letter case ignored), or nullptr.
+constexpr const PropInfo* FindPublished(const PublishedClass& c, std::string_view name) noexcept {
+  if (c.nameSlots.empty()) {
+    for (const PropInfo& p : c.props)
+      if (SameName(p.name, name)) return &p;
+    return nullptr;
+  }
+  const size_t mask = c.nameSlots.size() - 1;
+  for (size_t at = NameHash(name) & mask; c.nameSlots[at]; at = (at + 1) & mask) {
+    const PropInfo& p = c.props[c.nameSlots[at] - 1u];
+    if (SameName(p.name, name)) return &p;
+  }
+  return nullptr;
+}
 
 namespace prop_detail {
 
@@ -311,6 +364,8 @@ template <auto M>
 auto& Cast(TBusinessObject& obj) {
   using C = typename Member<decltype(M)>::Class;
   static_assert(std::is_base_of_v<TBusinessObject, C>, "published members belong to business objects");
+  // An object of the declaring class itself is the common case, and needs no search.
+  if (typeid(obj) == typeid(C)) return static_cast<C&>(obj);
   auto* c = dynamic_cast<C*>(&obj);
   if (!c) RaiseForeignProperty();
   return *c;
@@ -363,11 +418,50 @@ PropValue Get(TBusinessObject& obj) {
 
 template <auto S, class T>
 void Set(TBusinessObject& obj, const PropValue& value) {
-  if constexpr (!kOpaque<T>) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    // The text as the value holds it: no copy between.
+    auto& c = Cast<S>(obj);
+    if constexpr (std::is_member_function_pointer_v<decltype(S)>) (c.*S)(value.text());
+    else c.*S = value.text();
+  } else if constexpr (!kOpaque<T>) {
     auto& c = Cast<S>(obj);
     if constexpr (std::is_member_function_pointer_v<decltype(S)>) (c.*S)(FromValue<T>(value));
     else c.*S = FromValue<T>(value);
   }
+}
+
+// The value types a copy passes as they stand; references and opaque members go
+// through their value form.
+template <class T>
+inline constexpr bool kCopiesDirectly =
+    !kOpaque<T> && !std::is_pointer_v<T> && !IsComPtr<T>::value;
+
+template <auto G, class C>
+decltype(auto) Read(C& c) {
+  if constexpr (std::is_member_function_pointer_v<decltype(G)>) return (c.*G)();
+  else return (c.*G);
+}
+
+template <auto G, auto S, class T>
+bool Copy(const PropInfo& info, TBusinessObject& to, TBusinessObject& from) {
+  T v = Read<G>(Cast<G>(from));
+  if constexpr (std::is_enum_v<T>) {
+    if (!info.type.elements.NameOf(static_cast<int64_t>(v))) return false;
+  } else if constexpr (std::is_same_v<T, uint32_t>) {
+    const size_t n = info.type.elements.names.size();
+    if (n < 32 && (v >> n) != 0) return false;
+  }
+  auto& target = Cast<S>(to);
+  if constexpr (std::is_member_function_pointer_v<decltype(S)>) (target.*S)(std::move(v));
+  else target.*S = std::move(v);
+  return true;
+}
+
+template <auto S>
+void SetText(TBusinessObject& obj, const std::string& text) {
+  auto& c = Cast<S>(obj);
+  if constexpr (std::is_member_function_pointer_v<decltype(S)>) (c.*S)(text);
+  else c.*S = text;
 }
 
 }  // namespace prop_detail
@@ -383,8 +477,12 @@ consteval PropInfo Property(const char* name, PropType type = prop_detail::Defau
   if (std::is_same_v<T, bool> && type.elements.names.size() != 2) throw "a bool holds a two-element type";
   if (type.kind == TypeKind::kSet && type.elements.names.size() > 32)
     throw "a set holds at most 32 elements";
-  PropInfo p{name, type, &prop_detail::Get<Get>, nullptr};
-  if constexpr (!std::is_null_pointer_v<decltype(Set)>) p.set = &prop_detail::Set<Set, T>;
+  PropInfo p{name, type, &prop_detail::Get<Get>, nullptr, nullptr, nullptr};
+  if constexpr (!std::is_null_pointer_v<decltype(Set)>) {
+    p.set = &prop_detail::Set<Set, T>;
+    if constexpr (std::is_same_v<T, std::string>) p.setText = &prop_detail::SetText<Set>;
+    if constexpr (prop_detail::kCopiesDirectly<T>) p.copy = &prop_detail::Copy<Get, Set, T>;
+  }
   return p;
 }
 
@@ -414,6 +512,13 @@ consteval auto Publish(const char* className, P... own) {
   for (size_t i = 0; i < n; ++i)
     for (size_t j = i + 1; j < n; ++j)
       if (SameName(t.props[i].name, t.props[j].name)) throw "a published property is declared twice";
+  if (n >= 0xFFFF) throw "too many published properties";
+  const size_t mask = t.nameSlots.size() - 1;
+  for (size_t i = 0; i < n; ++i) {
+    size_t at = NameHash(t.props[i].name) & mask;
+    while (t.nameSlots[at]) at = (at + 1) & mask;
+    t.nameSlots[at] = static_cast<uint16_t>(i + 1);
+  }
   return t;
 }
 

@@ -26,8 +26,9 @@ struct ServiceUnit {
 // Load: looks for the host record once (by its agreed name in the platform's
 // class table) and appends each unit's procedures to the two lists in table order.
 void FrameLoad(const ServiceUnit* units, size_t count);
-// Unload: releases the registry, puts the saved application handle back when it
-// is not 0, empties both lists and forgets the host's procedures.
+// Unload: runs the unload hooks, releases the registry, puts the saved
+// application handle back when it is not 0, and ends the frame's state: both
+// lists, the host's procedures and every object of frame/frame_state.h.
 void FrameUnload();
 
 // Registers fn to run once at the next unload, before the frame forgets the host

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "frame/text/text.h"
 #include "frame/text/params.h"
@@ -204,6 +205,44 @@ std::string BaseFuncs::ConvertMonthText(const std::string& month) {
   if (m.size() == 7 && m[4] == '-' && vv::IsDigits(m.substr(0, 4)) && vv::IsDigits(m.substr(5)))
     return month.substr(0, 4) + month.substr(5);
   return month;
+}
+
+namespace {
+
+// The year and the first and last month of a period text; False for no period.
+bool PeriodMonths(std::string_view period, int& year, int& first, int& last) {
+  if (period.size() < 4 || !vv::IsDigits(period.substr(0, 4))) return false;
+  year = vv::IntOfText(period.substr(0, 4));
+  const std::string_view rest = period.substr(4);
+  if (rest.empty()) {
+    first = 1, last = 12;
+  } else if (rest.size() == 2 && vv::IsDigits(rest)) {
+    first = last = vv::IntOfText(rest);
+  } else if (rest.size() == 2 && (rest[0] == 'Q' || rest[0] == 'q') && rest[1] >= '1' && rest[1] <= '4') {
+    last = (rest[1] - '0') * 3, first = last - 2;
+  } else {
+    return false;
+  }
+  return year >= 1 && first >= 1 && last <= 12;
+}
+
+}  // namespace
+
+vv::TDateTime BaseFuncs::PeriodStart(const std::string& period) {
+  Note("PeriodStart", {period});
+  int year = 0, first = 0, last = 0;
+  vv::TDateTime date = 0;
+  return PeriodMonths(period, year, first, last) && vv::TryEncodeDate(year, first, 1, date) ? date : 0;
+}
+
+vv::TDateTime BaseFuncs::PeriodEnd(const std::string& period) {
+  Note("PeriodEnd", {period});
+  int year = 0, first = 0, last = 0;
+  vv::TDateTime date = 0;
+  if (!PeriodMonths(period, year, first, last)) return 0;
+  // The day before the first day of the month after the period.
+  const bool december = last == 12;
+  return vv::TryEncodeDate(december ? year + 1 : year, december ? 1 : last + 1, 1, date) ? date - 1 : 0;
 }
 
 std::string BaseFuncs::FormatDate(const std::string& fmt, vv::TDateTime date) {

@@ -47,6 +47,9 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   bool TextToBool(const std::string& text) override { return text == "1"; }
   // "yyyyMM" and "yyyy-MM" each into the other; any other text as it is.
   std::string ConvertMonthText(const std::string& month) override;
+  // "yyyyMM", "yyyyQn" (n 1 to 4) or "yyyy"; 0 for any other text.
+  vv::TDateTime PeriodStart(const std::string& period) override;
+  vv::TDateTime PeriodEnd(const std::string& period) override;
 
   // The folder GetTempDir answers (with or without a trailing separator).
   std::string tempDir;

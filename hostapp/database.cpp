@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "frame/exceptions.h"
@@ -110,13 +111,24 @@ std::string RegistryKey(const std::string& path) {
 // Owns the SQLite handle. Transaction statements are refused by the authorizer
 // unless the database itself runs them, so that nothing but BeginTrans, Commit and
 // Rollback can change the transaction state behind the depth count.
+//
+// Statements of one whole text are kept for reuse by their text. Queries whose
+// rows are still being stepped are known here: before anything writes through
+// the connection each reads the rest of its rows into memory, so that what a
+// caller reads never depends on what was written since it opened.
 class Connection final : public vv::Implements<vv::RefCountedObject, vv::IDBConnection> {
  public:
+  // Enough for the statements one road repeats; the oldest kept goes first.
+  static constexpr size_t kKeptStatements = 32;
+
   explicit Connection(sqlite3* db) : db_(db) {
     sqlite3_set_authorizer(db_, &Connection::Authorize, this);
     sqlite3_busy_timeout(db_, 2000);
   }
-  ~Connection() override { sqlite3_close_v2(db_); }
+  ~Connection() override {
+    for (auto& kept : kept_) sqlite3_finalize(kept.second);
+    sqlite3_close_v2(db_);
+  }
 
   void SetConnectionFlag(bool on) override {
     sqlite3_exec(db_, on ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL", nullptr, nullptr,
@@ -132,13 +144,46 @@ class Connection final : public vv::Implements<vv::RefCountedObject, vv::IDBConn
     refused = refused_;
     return rc;
   }
+  // A kept statement of exactly this text, taken out of the store; none when
+  // none is kept.
+  sqlite3_stmt* TakeKept(const std::string& sql) {
+    for (size_t i = kept_.size(); i-- > 0;)
+      if (kept_[i].first == sql) {
+        sqlite3_stmt* stmt = kept_[i].second;
+        kept_.erase(kept_.begin() + static_cast<long>(i));
+        return stmt;
+      }
+    return nullptr;
+  }
+  // Keeps stmt, the whole of text sql, for the next run of that text.
+  void Keep(const std::string& sql, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (kept_.size() >= kKeptStatements) {
+      sqlite3_finalize(kept_.front().second);
+      kept_.erase(kept_.begin());
+    }
+    kept_.emplace_back(sql, stmt);
+  }
   // Runs a transaction-control statement of the database's own.
   int Control(const std::string& sql) {
+    DetachReaders();
     allowTransaction_ = true;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     allowTransaction_ = false;
     return rc;
   }
+
+  void AddReader(Database::Rows* rows) { readers_.push_back(rows); }
+  void RemoveReader(Database::Rows* rows) {
+    for (size_t i = 0; i < readers_.size(); ++i)
+      if (readers_[i] == rows) {
+        readers_.erase(readers_.begin() + static_cast<long>(i));
+        return;
+      }
+  }
+  // Every query still stepping reads the rest of its rows into memory.
+  void DetachReaders();
 
  private:
   static int Authorize(void* self, int action, const char*, const char*, const char*, const char*) {
@@ -153,11 +198,16 @@ class Connection final : public vv::Implements<vv::RefCountedObject, vv::IDBConn
   sqlite3* db_;
   bool allowTransaction_ = false;
   bool refused_ = false;
+  std::vector<std::pair<std::string, sqlite3_stmt*>> kept_;  // oldest first
+  std::vector<Database::Rows*> readers_;
 };
 
 // --- rows, fields and values ---------------------------------------------------------
 
-// The rows of one opened query, read whole. Text and blob bytes sit in one buffer.
+// The rows of one opened query. They are stepped as they are read, straight from
+// the statement; once the connection is about to write while rows remain, they
+// are read whole into memory (text and blob bytes in one buffer) and served from
+// there. The count is found only when asked.
 struct Database::Rows {
   struct Cell {
     int type = SQLITE_NULL;
@@ -170,22 +220,161 @@ struct Database::Rows {
     Cell() : i(0) {}
   };
 
+  Rows() = default;
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+  ~Rows() { Finish(); }
+
+  ComPtr<Connection> connection;
+  sqlite3_stmt* stmt = nullptr;  // until the rows end with the query
+  std::string sql;               // the statement's text, under which it is kept
+  bool keep = false;             // whether the statement goes back to the store
+  bool stepping = false;         // a row of the statement is current
+  bool buffered = false;         // the rows are in memory
   std::vector<std::string> names;
-  std::vector<Cell> cells;  // row after row
+  std::vector<std::pair<std::string, int>> asked;  // names looked for, as given
+  std::vector<Cell> cells;                        // row after row, when buffered
   std::string bytes;
   int columns = 0;
-  int count = 0;
+  int count = -1;  // -1 until known
   int current = 0;
+  std::string error;  // why stepping stopped short, if it did
 
-  void Start(sqlite3_stmt* stmt) {
+  // Takes over stmt, whose first step answered rc: SQLITE_ROW or SQLITE_DONE.
+  void Start(ComPtr<Connection> conn, sqlite3_stmt* s, std::string text, bool kept, int rc) {
+    connection = std::move(conn);
+    stmt = s;
+    sql = std::move(text);
+    keep = kept;
     columns = sqlite3_column_count(stmt);
     names.reserve(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
       const char* n = sqlite3_column_name(stmt, c);
       names.emplace_back(n ? n : "");
     }
+    Stepped(rc);
   }
-  void Append(sqlite3_stmt* stmt) {
+  // Gives the statement back; the rows read so far stay.
+  void Finish() {
+    if (stepping) connection->RemoveReader(this);
+    stepping = false;
+    if (!stmt) return;
+    if (keep) connection->Keep(sql, stmt);
+    else sqlite3_finalize(stmt);
+    stmt = nullptr;
+  }
+  void Stepped(int rc) {
+    const bool was = stepping;
+    stepping = rc == SQLITE_ROW;
+    if (stepping && !was) connection->AddReader(this);
+    if (!stepping && was) connection->RemoveReader(this);
+    if (rc == SQLITE_DONE) {
+      count = current;
+    } else if (rc != SQLITE_ROW) {
+      error = sqlite3_errmsg(connection->Handle());
+      count = current;
+    }
+  }
+
+  bool Eof() const { return buffered ? current >= count : !stepping; }
+  // Past the last row, a step that failed raises its reason: the rows did not
+  // all come.
+  void Next() {
+    if (buffered) {
+      if (current < count) ++current;
+    } else if (stepping) {
+      ++current;
+      Stepped(sqlite3_step(stmt));
+    }
+    if (Eof() && !error.empty()) throw vv::Exception("the query's rows did not all come: " + error);
+  }
+  void First() {
+    if (buffered || current == 0) {
+      current = 0;
+      return;
+    }
+    if (!stmt) return;
+    sqlite3_reset(stmt);
+    current = 0;
+    Stepped(sqlite3_step(stmt));
+  }
+  int RecordCount() {
+    if (count < 0 && stmt) {
+      // Counted on the statement itself, whose bindings stay across a reset;
+      // nothing was written through the connection since the rows opened, or
+      // they would be in memory. Then back to the current row.
+      int rows = current + 1;
+      while (sqlite3_step(stmt) == SQLITE_ROW) ++rows;
+      sqlite3_reset(stmt);
+      for (int r = 0; r <= current; ++r) sqlite3_step(stmt);
+      count = rows;
+    }
+    return count < 0 ? 0 : count;
+  }
+  // Reads every row into memory, from the first, the current row staying current.
+  void Detach() {
+    if (buffered || !stmt) return;
+    int rc;
+    int read = 0;
+    if (current == 0 && stepping) {
+      // At the first row nothing lies behind: the rest follows it.
+      do {
+        Append();
+        ++read;
+      } while ((rc = sqlite3_step(stmt)) == SQLITE_ROW);
+    } else {
+      sqlite3_reset(stmt);
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        Append();
+        ++read;
+      }
+    }
+    if (rc != SQLITE_DONE) error = sqlite3_errmsg(connection->Handle());
+    count = read;
+    buffered = true;
+    Finish();
+  }
+
+  int IndexOf(const std::string& name) {
+    for (const auto& [given, index] : asked)
+      if (given == name) return index;
+    int found = -1;
+    for (int c = 0; c < columns && found < 0; ++c) {
+      const std::string& n = names[static_cast<size_t>(c)];
+      if (SameAscii(n.data(), n.size(), name.data(), name.size())) found = c;
+    }
+    if (asked.size() < 64) asked.emplace_back(name, found);
+    return found;
+  }
+
+  // The type of column in the current row, and its value of each form.
+  void Check() const {
+    if (Eof()) throw vv::Exception("no current row: the query is at its end");
+  }
+  const Cell& At(int column) const {
+    return cells[static_cast<size_t>(current) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
+  }
+  int Type(int column) const {
+    Check();
+    return buffered ? At(column).type : sqlite3_column_type(stmt, column);
+  }
+  int64_t Integer(int column) const { return buffered ? At(column).i : sqlite3_column_int64(stmt, column); }
+  double Float(int column) const { return buffered ? At(column).d : sqlite3_column_double(stmt, column); }
+  // The bytes of a text or blob column, type being what Type answered.
+  std::string_view Bytes(int column, int type) const {
+    if (buffered) {
+      const Cell& cell = At(column);
+      return {bytes.data() + cell.offset, cell.size};
+    }
+    const void* p = type == SQLITE_TEXT
+                        ? static_cast<const void*>(sqlite3_column_text(stmt, column))
+                        : sqlite3_column_blob(stmt, column);
+    const int n = sqlite3_column_bytes(stmt, column);
+    return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
+  }
+
+ private:
+  void Append() {
     for (int c = 0; c < columns; ++c) {
       Cell& cell = cells.emplace_back();
       cell.type = sqlite3_column_type(stmt, c);
@@ -209,21 +398,13 @@ struct Database::Rows {
           break;
       }
     }
-    ++count;
   }
-  int IndexOf(const std::string& name) const {
-    for (int c = 0; c < columns; ++c) {
-      const std::string& n = names[static_cast<size_t>(c)];
-      if (SameAscii(n.data(), n.size(), name.data(), name.size())) return c;
-    }
-    return -1;
-  }
-  const Cell& At(int column) const {
-    if (current >= count) throw vv::Exception("no current row: the query is at its end");
-    return cells[static_cast<size_t>(current) * static_cast<size_t>(columns) + static_cast<size_t>(column)];
-  }
-  std::string Text(const Cell& cell) const { return std::string(bytes.data() + cell.offset, cell.size); }
 };
+
+void Connection::DetachReaders() {
+  // Detach takes each out of the list.
+  while (!readers_.empty()) readers_.back()->Detach();
+}
 
 namespace {
 
@@ -234,17 +415,17 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   Value(std::shared_ptr<Rows> rows, int column) : rows_(std::move(rows)), column_(column) {}
 
   vv::TDateTime AsDateTime() override {
-    const Rows::Cell& c = rows_->At(column_);
-    switch (c.type) {
+    const int type = rows_->Type(column_);
+    switch (type) {
       case SQLITE_INTEGER:
       case SQLITE_FLOAT: {
-        const vv::TDateTime dt = c.type == SQLITE_INTEGER ? static_cast<double>(c.i) : c.d;
+        const vv::TDateTime dt = type == SQLITE_INTEGER ? static_cast<double>(rows_->Integer(column_)) : rows_->Float(column_);
         if (!vv::IsValidDateTime(dt)) throw vv::EConvertError("a date and time outside the calendar");
         return dt;
       }
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        std::string s = rows_->Text(c);
+        std::string s(rows_->Bytes(column_, type));
         vv::TDateTime dt = 0;
         if (TrimBlanks(s).empty()) return 0;
         if (!TextToDateTime(s, dt)) throw vv::EConvertError("'" + s + "' is not a valid date and time");
@@ -254,17 +435,19 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
     }
   }
   int AsInteger() override {
-    const Rows::Cell& c = rows_->At(column_);
     int64_t v = 0;
-    switch (c.type) {
-      case SQLITE_INTEGER: v = c.i; break;
-      case SQLITE_FLOAT:
-        if (!std::isfinite(c.d) || std::fabs(c.d) > 9.0e18) throw vv::ERangeError("number out of range");
-        v = std::llround(c.d);
+    const int type = rows_->Type(column_);
+    switch (type) {
+      case SQLITE_INTEGER: v = rows_->Integer(column_); break;
+      case SQLITE_FLOAT: {
+        const double d = rows_->Float(column_);
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e18) throw vv::ERangeError("number out of range");
+        v = std::llround(d);
         break;
+      }
       case SQLITE_TEXT:
       case SQLITE_BLOB: {
-        std::string s = rows_->Text(c);
+        std::string s(rows_->Bytes(column_, type));
         if (!ParseInt64(s, v)) throw vv::EConvertError("'" + s + "' is not a valid integer value");
         break;
       }
@@ -276,16 +459,16 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
   }
   std::string AsWideString() override { return AsString(); }
   std::string AsString() override {
-    const Rows::Cell& c = rows_->At(column_);
-    switch (c.type) {
-      case SQLITE_INTEGER: return std::to_string(c.i);
-      case SQLITE_FLOAT: return NumberText(c.d);
+    const int type = rows_->Type(column_);
+    switch (type) {
+      case SQLITE_INTEGER: return std::to_string(rows_->Integer(column_));
+      case SQLITE_FLOAT: return NumberText(rows_->Float(column_));
       case SQLITE_TEXT:
-      case SQLITE_BLOB: return rows_->Text(c);
+      case SQLITE_BLOB: return std::string(rows_->Bytes(column_, type));
       default: return {};
     }
   }
-  bool IsNull() override { return rows_->At(column_).type == SQLITE_NULL; }
+  bool IsNull() override { return rows_->Type(column_) == SQLITE_NULL; }
 
  private:
   std::shared_ptr<Rows> rows_;
@@ -430,7 +613,7 @@ class Params final : public vv::Implements<vv::RefCountedObject, vv::IDBParams> 
   void Add(const std::string& name, int dataType, const vv::DBVariant& value) override {
     Resolve(list_.Slot(name), dataType, value);
   }
-  void AddText(const std::string& name, const std::string& text) override { SetText(list_.Slot(name), text); }
+  void AddText(const std::string& name, std::string text) override { SetText(list_.Slot(name), std::move(text)); }
   void Clear() override { list_.items.clear(); }
 
   const ParamList& List() const { return list_; }
@@ -445,11 +628,16 @@ class Query final : public vv::Implements<vv::RefCountedObject, vv::IDBQuery> {
 
   std::string GetSQL() override { return sql_; }
   std::string GetLastError() override { return error_; }
-  int RecordCount() override { return fields_->Current().count; }
+  int RecordCount() override {
+    Rows& r = fields_->Current();
+    return r.stmt || r.buffered ? r.RecordCount() : 0;
+  }
   ComPtr<vv::IDBParams> GetParams() override { return params_; }
   ComPtr<vv::IDBFields> GetFields() override { return fields_; }
   void SetSQL(const std::string& sql) override { sql_ = sql; }
   bool Open() override {
+    // The old result ends first, so that its statement can serve again.
+    fields_->Reset(std::make_shared<Rows>());
     auto rows = std::make_shared<Rows>();
     error_.clear();
     bool ok = db_->Run(sql_, &params_->List(), rows.get(), error_);
@@ -460,15 +648,9 @@ class Query final : public vv::Implements<vv::RefCountedObject, vv::IDBQuery> {
     SetSQL(sql);
     return Open();
   }
-  bool Eof() override {
-    Rows& r = fields_->Current();
-    return r.current >= r.count;
-  }
-  void First() override { fields_->Current().current = 0; }
-  void Next() override {
-    Rows& r = fields_->Current();
-    if (r.current < r.count) ++r.current;
-  }
+  bool Eof() override { return fields_->Current().Eof(); }
+  void First() override { fields_->Current().First(); }
+  void Next() override { fields_->Current().Next(); }
 
  private:
   ComPtr<Database> db_;
@@ -502,10 +684,21 @@ class Command final : public vv::Implements<vv::RefCountedObject, vv::IDBCommand
   std::string error_;
 };
 
-// Finalizes a statement on every way out.
+// Finalizes a statement on every way out, or keeps it for the next run of its
+// text when it is the whole of that text.
 struct Statement {
+  Connection* connection;
+  const std::string* sql;
   sqlite3_stmt* stmt = nullptr;
-  ~Statement() { sqlite3_finalize(stmt); }
+  bool keep = false;
+  Statement(Connection* c, const std::string* text) : connection(c), sql(text) {}
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() {
+    if (!stmt) return;
+    if (keep) connection->Keep(*sql, stmt);
+    else sqlite3_finalize(stmt);
+  }
 };
 
 // Binds every parameter of stmt by name; false with the reason when one has no
@@ -642,7 +835,7 @@ ComPtr<vv::IDBCommand> Database::NewCommand(vv::IInterface*) {
 }
 
 bool Database::TableExists(const std::string& name) {
-  Statement s;
+  Statement s{connection_.get(), nullptr};
   bool refused = false;
   if (connection_->Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE", -1,
                            &s.stmt, nullptr, refused) != SQLITE_OK) {
@@ -664,23 +857,32 @@ bool Database::Run(const std::string& sql, const ParamList* params, Rows* rows, 
   const char* p = sql.data();
   const char* end = sql.data() + sql.size();
   bool ranOne = false;
-  while (p < end) {
-    Statement s;
-    const char* tail = nullptr;
-    bool refused = false;
-    if (connection_->Prepare(p, static_cast<int>(end - p), &s.stmt, &tail, refused) != SQLITE_OK)
-      return fail(refused ? kTransactionRefused : sqlite3_errmsg(db));
+  // A text that ran before as one statement is at hand, prepared.
+  sqlite3_stmt* kept = connection_->TakeKept(sql);
+  while (kept || p < end) {
+    Statement s{connection_.get(), &sql};
+    const char* tail = end;
+    if (kept) {
+      s.stmt = std::exchange(kept, nullptr);
+      s.keep = true;
+    } else {
+      bool refused = false;
+      if (connection_->Prepare(p, static_cast<int>(end - p), &s.stmt, &tail, refused) != SQLITE_OK)
+        return fail(refused ? kTransactionRefused : sqlite3_errmsg(db));
+      s.keep = s.stmt && !ranOne && p == sql.data() && OnlyTrailer(tail, end);
+    }
     p = tail;
     if (!s.stmt) continue;  // blanks or a comment
-    if (rows) {
-      if (ranOne || !OnlyTrailer(tail, end)) return fail("a query runs exactly one statement");
-      rows->Start(s.stmt);
-    }
+    if (rows && (ranOne || !OnlyTrailer(tail, end))) return fail("a query runs exactly one statement");
     ranOne = true;
     if (!Bind(s.stmt, params, error)) return fail(error);
-    int rc;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
-      if (rows) rows->Append(s.stmt);
+    if (!sqlite3_stmt_readonly(s.stmt)) connection_->DetachReaders();
+    int rc = sqlite3_step(s.stmt);
+    if (rows && (rc == SQLITE_ROW || rc == SQLITE_DONE)) {
+      rows->Start(connection_, std::exchange(s.stmt, nullptr), sql, s.keep, rc);
+      continue;
+    }
+    while (rc == SQLITE_ROW) rc = sqlite3_step(s.stmt);
     if (rc != SQLITE_DONE) {
       std::string reason = sqlite3_errmsg(db);
       MarkIfRolledBack();

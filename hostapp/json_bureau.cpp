@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,14 +93,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
   }
 }
 
-// A name of one path segment: letters, digits, "_" and "-" only.
-bool IsPlainName(const std::string& name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
-  return true;
-}
-
 }  // namespace
 
 std::string JsonService::NextKeptPath(const std::string& code) const {
@@ -158,7 +149,7 @@ int JsonService::Execute(vv::IJsonRequest* request) {
   if (!requestDir.empty()) {
     std::string error;
     const std::string path = NextKeptPath(own->code);
-    if (!IsPlainName(own->code) || !MakeOwnerDir(requestDir, error) ||
+    if (!vv::IsPlainName(own->code) || !MakeOwnerDir(requestDir, error) ||
         !WriteOwnerFile(path, MaskJsonRequest(own->request), error)) {
       lastError->SetError(-1, "请求未能保存：" + (error.empty() ? "服务代码不合法。" : error));
       return -1;
@@ -169,7 +160,7 @@ int JsonService::Execute(vv::IJsonRequest* request) {
   const Script script = scripts.count(own->code) ? scripts[own->code] : Script{};
   if (script.ownText) {
     own->response = script.text;
-  } else if (!IsPlainName(own->code) || !IsPlainName(script.answer) ||
+  } else if (!vv::IsPlainName(own->code) || !vv::IsPlainName(script.answer) ||
              !ReadWholeFile(answerDir + own->code + "/" + script.answer + ".json", own->response)) {
     own->response.clear();
     lastError->SetError(-1, "没有服务" + own->code + "的应答" + script.answer + "。");

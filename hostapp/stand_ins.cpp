@@ -47,6 +47,7 @@ void SubAppInfo::SetHome(const std::string& home) {
   dataDir = h + "Data/";
   clientDir = h;
   commonDir = h + "Common/";
+  subAppDir = h + "SubApp/";
 }
 
 std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
@@ -94,6 +95,19 @@ std::string SubAppInfo::GetClientDir() {
   Note("GetClientDir");
   return stores ? stores->System().ReadString("Paths", "ClientDir", clientDir) : clientDir;
 }
+
+std::string SubAppInfo::ReadSysValue(const std::string& section, const std::string& ident,
+                                     const std::string& def) {
+  Note("ReadSysValue", {section, ident, def});
+  return stores ? stores->System().ReadString(section, ident, def) : def;
+}
+
+void SubAppInfo::WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) {
+  Note("WriteUserValue", {section, ident, value});
+  if (stores) stores->User().WriteString(section, ident, value);
+}
+
+std::string SubAppInfo::GetSubAppDir() { return Folder("GetSubAppDir", subAppDir); }
 
 std::string SubAppInfo::GetCommonDir() {
   Note("GetCommonDir");
@@ -351,7 +365,9 @@ std::string SBInfo::GetFFYF() {
 
 ComPtr<vv::IDeclareInfos> SBInfo::GetDeclareInfoList() {
   Note("GetDeclareInfoList");
-  return vv::Make<DeclareInfos>([this] { return sdyf; });
+  auto list = vv::Make<DeclareInfos>([this] { return sdyf; });
+  list->kjywrid = context_.companyId ? context_.companyId() : 0;
+  return list;
 }
 
 int SBInfo::LoadDeclareInfos(vv::IDeclareInfos* list, const std::string& month, int kjywrid) {
@@ -403,6 +419,21 @@ int SBInfo::UpdateMonth(const std::string& month, const std::string& issueMonth,
   return saved;
 }
 
+int SBInfo::CreateSBRecord(const std::string& month, int flag, int unused) {
+  Note("CreateSBRecord", {month, std::to_string(flag), std::to_string(unused)});
+  errorInfo->Clear();
+  if (createResult != 0) {
+    errorInfo->SetError(vv::kErrBusiness, scriptedError);
+    return createResult;
+  }
+  infos->kjywrid = context_.companyId ? context_.companyId() : 0;
+  for (const char* form : {"SB0603", "SB0611", "SB0636"}) {
+    ComPtr<vv::IDeclareInfo> record = infos->CreateDeclare(form, 0, 1, month, 0, 0);
+    if (SaveDeclare(record.get(), false, nullptr) != 0) return -1;
+  }
+  return 0;
+}
+
 std::string SBInfo::GetMonths(const std::string& fmt, bool flag) {
   Note("GetMonths", {fmt, flag ? "1" : "0"});
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
@@ -420,6 +451,11 @@ void SBInfo::Init() {
   Note("Init");
   if (sdyf.empty()) sdyf = vv::FormatDateTime("yyyymm", vv::Date());
   const int id = context_.companyId ? context_.companyId() : 0;
+  // The record being edited stays current when it is read again.
+  auto* edited = dynamic_cast<DeclareInfo*>(current.get());
+  const bool keep = edited && edited->kjywrid == id;
+  const std::string currentMonth = keep ? edited->sdyf : "";
+  const std::string currentForm = keep ? edited->bblb : "";
   infos->records.clear();
   infos->kjywrid = id;
   current = nullptr;
@@ -437,6 +473,7 @@ void SBInfo::Init() {
     r->sbcs = q->GetFields()->FieldByName("SBCS")->AsInteger();
     r->sbbz = q->GetFields()->FieldByName("SBBZ")->AsInteger();
     infos->records.push_back(r);
+    if (r->sdyf == currentMonth && r->bblb == currentForm && !currentMonth.empty()) current = r;
   }
 }
 
@@ -466,6 +503,15 @@ DeclareInfo* SBInfo::Own(vv::IDeclareInfo* record) {
   return i < 0 ? nullptr : infos->records[static_cast<size_t>(i)].get();
 }
 
+DeclareInfo* SBInfo::Adoptable(vv::IDeclareInfo* record) {
+  auto* r = dynamic_cast<DeclareInfo*>(record);
+  const int id = context_.companyId ? context_.companyId() : 0;
+  const bool listed = r && std::any_of(infos->records.begin(), infos->records.end(), [&](const auto& own) {
+    return own->sdyf == r->sdyf && own->bblb == r->bblb;
+  });
+  return r && r->kjywrid == id && !listed ? r : nullptr;
+}
+
 bool SBInfo::Run(const std::string& sql, const DeclareInfo& r) {
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
   if (!db) {
@@ -493,14 +539,16 @@ int SBInfo::SaveDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* 
     return saveResult;
   }
   DeclareInfo* r = Own(record);
+  const bool adopt = !r && (r = Adoptable(record)) != nullptr;
   if (!r) {
     errorInfo->SetError(vv::kErrBusiness, "申报记录不属于当前企业。");
     return -1;
   }
-  return Run("INSERT OR REPLACE INTO SBZB (KJYWRID, SDYF, BBLB, SBCS, SBBZ) VALUES (:ID, :SDYF, :BBLB, :SBCS, :SBBZ)",
-             *r)
-             ? 0
-             : -1;
+  if (!Run("INSERT OR REPLACE INTO SBZB (KJYWRID, SDYF, BBLB, SBCS, SBBZ) VALUES (:ID, :SDYF, :BBLB, :SBCS, :SBBZ)",
+           *r))
+    return -1;
+  if (adopt) infos->records.push_back(ComPtr<DeclareInfo>(r));
+  return 0;
 }
 
 int SBInfo::DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* progress) {

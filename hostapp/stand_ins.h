@@ -104,12 +104,17 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   // clientDir and commonDir.
   std::string GetClientDir() override;
   std::string GetCommonDir() override;
+  // From the system store of stores; def without one.
+  std::string ReadSysValue(const std::string& section, const std::string& ident, const std::string& def) override;
+  // Into the user store of stores; nothing without one.
+  void WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) override;
+  std::string GetSubAppDir() override;
 
-  // home/App/, home/Work/, home/Upgrade/ and home/Data/; the client folder is the
-  // home itself and the common folder home/Common/.
+  // home/App/, home/Work/, home/Upgrade/, home/Data/ and home/SubApp/; the client
+  // folder is the home itself and the common folder home/Common/.
   void SetHome(const std::string& home);
 
-  std::string appDir, workDir, upgradeDir, dataDir, clientDir, commonDir;
+  std::string appDir, workDir, upgradeDir, dataDir, clientDir, commonDir, subAppDir;
   std::string version = "2.2.0";
   std::string code = "ZIZUR";
   std::string name = "代扣代缴";
@@ -227,7 +232,8 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
 
   ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo; }
   // Reads the current company's records from SBZB; without an income month it
-  // takes the month of the clock's date.
+  // takes the month of the clock's date. The record being edited stays current
+  // when the company's records hold its month and form.
   void Init() override;
   std::string GetSDYF() override;
   void SetSDYF(const std::string& month) override;
@@ -248,6 +254,9 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // The current company's record of the month made and stored as SaveDeclare
   // stores it; updateMonthResult when it is not 0, touching nothing.
   int UpdateMonth(const std::string& sdyf, const std::string& ffyf, const std::string& formCode) override;
+  // The records of SB0603, SB0611 and SB0636 of the month made and stored as
+  // SaveDeclare stores them; createResult when it is not 0, touching nothing.
+  int CreateSBRecord(const std::string& sdyf, int flag, int unused) override;
 
   // Stores a record of the current company, month and form at once (a fixture's
   // declaration), with one SBCB row per item code; answers it.
@@ -264,6 +273,7 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   int deleteResult = 0;
   int loadResult = 0;
   int updateMonthResult = 0;
+  int createResult = 0;
   int declareState = 0;
   std::string scriptedError = "申报信息保存失败。";
 
@@ -272,6 +282,10 @@ class SBInfo final : public StandIn<vv::ISBInfo> {
   // with the reason in the error record.
   bool Run(const std::string& sql, const DeclareInfo& record);
   DeclareInfo* Own(vv::IDeclareInfo* record);
+  // A record of the current company made on another list of this service
+  // (GetDeclareInfoList), which SaveDeclare takes into the service's own list once
+  // stored; none for any other record or when the list holds that month and form.
+  DeclareInfo* Adoptable(vv::IDeclareInfo* record);
   // A record deleted inside a transaction goes back into the list at index when,
   // once the transaction has ended, the database still holds its row.
   void RestoreIfStillStored(const ComPtr<DeclareInfo>& record, size_t index);

@@ -63,14 +63,23 @@ size_t Utf8CharLength(std::string_view s) {
   return n;
 }
 
+// Both encodings write ASCII as ASCII: such a text needs no converter.
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 GbkBytes ToGbk(std::string_view utf8) {
+  if (IsAscii(utf8)) return GbkBytes{std::string(utf8)};
   Converter converter("GBK", "UTF-8");
   return GbkBytes{converter.Run(utf8, Utf8CharLength)};
 }
 
 std::string FromGbk(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
   Converter converter("UTF-8", "GBK");
   return converter.Run(gbk, [](std::string_view) -> size_t { return 1; });
 }

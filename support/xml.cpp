@@ -5,7 +5,6 @@
 #include <libxml/xmlerror.h>
 
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "support/exception.h"
@@ -40,6 +39,14 @@ std::string ParseFailure(const std::string& fileName, xmlParserCtxt* ctxt) {
   return "文件" + fileName + "格式错误：" + reason;
 }
 
+// The document's count of changes made through this layer, kept in the
+// document's own application slot (libxml2 never touches it).
+uintptr_t Generation(const xmlDoc* doc) { return doc ? reinterpret_cast<uintptr_t>(doc->_private) : 0; }
+
+void Changed(xmlDoc* doc) {
+  if (doc) doc->_private = reinterpret_cast<void*>(Generation(doc) + 1);
+}
+
 }  // namespace
 
 XmlDocument ReadXmlFile(const std::string& fileName) {
@@ -47,8 +54,16 @@ XmlDocument ReadXmlFile(const std::string& fileName) {
   // nothing outside this one text.
   std::ifstream in(fileName, std::ios::binary);
   if (!in.is_open()) throw Exception("无法读取文件" + fileName);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) throw Exception("无法读取文件" + fileName);
+  // Read in blocks into room made once for the whole file.
+  std::string content;
+  if (in.seekg(0, std::ios::end)) {
+    const std::streamoff size = in.tellg();
+    if (size > 0) content.reserve(static_cast<size_t>(size));
+    in.seekg(0, std::ios::beg);
+  }
+  char block[65536];
+  while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<size_t>(in.gcount()));
+  if (in.bad()) throw Exception("无法读取文件" + fileName);
   if (content.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
     throw Exception("文件" + fileName + "过大");
 
@@ -96,6 +111,55 @@ int CountChildElements(xmlNode* parent, const char* name) {
   return count;
 }
 
+void XmlChildList::Sync() const {
+  const uintptr_t now = Generation(parent_->doc);
+  if (now == generation_) return;
+  generation_ = now;
+  at_ = -1;
+  node_ = nullptr;
+  count_ = -1;
+}
+
+xmlNode* XmlChildList::At(int index) const {
+  if (!parent_ || index < 0) return nullptr;
+  Sync();
+  if (index == at_) return node_;
+  int at = at_;
+  xmlNode* node = node_;
+  // From the kept child when the index lies ahead of it or nearer to it than to
+  // the first child; else from the first child.
+  if (at < 0 || (index < at && index < at - index)) {
+    at = -1;
+    node = nullptr;
+  }
+  if (index >= at) {
+    xmlNode* child = node ? node->next : parent_->children;
+    for (; child; child = child->next) {
+      if (!IsXmlElement(child, name_)) continue;
+      if (++at == index) break;
+    }
+    node = child;
+  } else {
+    xmlNode* child = node->prev;
+    for (; child; child = child->prev) {
+      if (!IsXmlElement(child, name_)) continue;
+      if (--at == index) break;
+    }
+    node = child;
+  }
+  if (!node) return nullptr;
+  at_ = index;
+  node_ = node;
+  return node;
+}
+
+int XmlChildList::Count() const {
+  if (!parent_) return 0;
+  Sync();
+  if (count_ < 0) count_ = CountChildElements(parent_, name_);
+  return count_;
+}
+
 std::string XmlNodeText(xmlNode* node) {
   std::string text;
   if (!node) return text;
@@ -106,6 +170,7 @@ std::string XmlNodeText(xmlNode* node) {
 }
 
 void SetXmlNodeText(xmlNode* node, const std::string& value) {
+  Changed(node->doc);  // the children go, elements among them
   xmlNodeSetContent(node, nullptr);
   // Raw text: "&" and "<" are characters here, not markup.
   xmlNodeAddContent(node, BAD_CAST value.c_str());
@@ -132,9 +197,16 @@ void SetXmlAttribute(xmlNode* node, const char* name, const std::string& value) 
 xmlNode* NewXmlChild(xmlNode* parent, const char* name, xmlNode* before) {
   xmlNode* node = xmlNewDocNode(parent->doc, nullptr, BAD_CAST name, nullptr);
   if (!node) throw Exception("内存不足");
+  Changed(parent->doc);
   if (before) xmlAddPrevSibling(before, node);
   else xmlAddChild(parent, node);
   return node;
+}
+
+void MoveXmlNode(xmlNode* node, xmlNode* newParent) {
+  Changed(node->doc);
+  xmlUnlinkNode(node);
+  xmlAddChild(newParent, node);
 }
 
 }  // namespace vv

@@ -7,6 +7,7 @@
 // file can reach nothing beyond its own text.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,10 +35,36 @@ bool IsXmlElement(const _xmlNode* node, const char* name);
 _xmlNode* FirstChildElement(_xmlNode* parent, const char* name);
 
 // The child element index (from 0) among parent's children named name, or none.
+// Walks from the first child: a loop over a list uses XmlChildList.
 _xmlNode* ChildElementAt(_xmlNode* parent, const char* name, int index);
 
 // How many child elements of parent are named name.
 int CountChildElements(_xmlNode* parent, const char* name);
+
+// The child elements of parent named name, reached by index. An index near the
+// one answered last is found by stepping from that child, and the count is
+// counted once, so a loop over the list is linear. Any change made to the
+// document through this layer (NewXmlChild, MoveXmlNode, SetXmlNodeText) makes
+// every list of that document start afresh; changes made around this layer are
+// not seen. A none parent is an empty list.
+class XmlChildList {
+ public:
+  XmlChildList(_xmlNode* parent, const char* name) : parent_(parent), name_(name) {}
+
+  // The child at index (from 0), or none outside the list.
+  _xmlNode* At(int index) const;
+  int Count() const;
+
+ private:
+  void Sync() const;
+
+  _xmlNode* parent_;
+  const char* name_;
+  mutable uintptr_t generation_ = 0;
+  mutable int at_ = -1;  // the index of node_; -1 when none is kept
+  mutable _xmlNode* node_ = nullptr;
+  mutable int count_ = -1;  // -1 until counted
+};
 
 // The texts of node's text and CDATA children, in order ("" for none); entity
 // references are left out, never expanded.
@@ -54,5 +81,9 @@ void SetXmlAttribute(_xmlNode* node, const char* name, const std::string& value)
 // A new element name, appended to parent's children or, when before is given,
 // put in front of it. Raises vv::Exception when memory runs out.
 _xmlNode* NewXmlChild(_xmlNode* parent, const char* name, _xmlNode* before = nullptr);
+
+// Takes node out of its place and appends it to newParent's children (of the same
+// document).
+void MoveXmlNode(_xmlNode* node, _xmlNode* newParent);
 
 }  // namespace vv

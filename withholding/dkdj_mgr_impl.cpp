@@ -21,6 +21,7 @@
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
 #include "frame/text/file_text.h"
+#include "frame/text/params.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
 #include "withholding/db_upgrade.h"

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,34 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // Merges the three licence numbers into info's agent code (its DZBSZH), or lets
   // the host's form adjust a branch's account.
   void ThreeLicenseToOne(IKjywrInfo* info);
+
+  // --- the income month, the grid, the to-do list and the filing period ---
+  // Worked in withholding/dkdj_todo.cpp.
+  int ChangeSDYF(const std::string& sdyf, const std::string& formCode) override;
+  int GetPageSize() override;
+  void SetPageSize(int value) override;
+  bool IsMultSubApp() override;
+  bool IsEpportalMode() override;
+  void BuildToDoListJson() override;
+  void GetZQXX(const std::string& formCode, const std::string& period, std::string& deadline) override;
+  // Makes and stores the declaration record of sdyf and formCode (in the KORT
+  // edition every form of the month); 0 or -1.
+  int CreateSBRecord(const std::string& sdyf, const std::string& formCode, int flag);
+  // The to-do JSON text of the current company for the issue month; empty when
+  // the declaration could not be read (the user was shown why).
+  std::string DoGetToDoListJson();
+  // The platform's parameters that jump to the menu of path (and funcCode, when given).
+  std::string BuildMenuJumpParams(const std::string& path, const std::string& funcCode);
+  // Whether the current company's report bblb of sdyf declares persons; none
+  // when the rows could not be read (the user was shown why).
+  std::optional<bool> HasDeclaredPersons(const std::string& bblb, const std::string& sdyf);
+  // Whether some of the current company's rows of report bblb of sdyf were
+  // changed; none as above.
+  std::optional<bool> HasUpdatedSBCB(const std::string& sdyf, const std::string& bblb);
+  // The to-do status number of a declaration in the states sbbz, sbfkbz and
+  // kkfkbz (-1 for states without one); none as above.
+  std::optional<int> GetToDoStatus(int sbbz, int sbfkbz, int kkfkbz, const std::string& sdyf,
+                                   const std::string& bblb);
 
  private:
   ~TDKDJManager() override;

@@ -15,6 +15,7 @@
 #include "frame/progress_view.h"
 #include "frame/scope.h"
 #include "frame/text/format.h"
+#include "frame/text/params.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
@@ -133,6 +134,11 @@ bool TDKDJManager::DoReisteEpportal(std::string& companyId, std::string& clerkId
     const std::string area = platform->GetCurrentXZQHDM();
     if (area.empty()) {
       FErrorInfo->SetError(kEpportalErrorCode, kNoRegionCodeMsg);
+      return false;
+    }
+    // It goes into the portal's "XZQHDM=" parameters.
+    if (std::string refusal = ParamSeparatorRefusal("行政区划代码", area); !refusal.empty()) {
+      FErrorInfo->SetError(kEpportalErrorCode, refusal);
       return false;
     }
     const std::string trimmed = Trim(taxNo);

@@ -48,31 +48,34 @@ std::string RevenueNameKey(const std::string& name) {
   return key;
 }
 
-size_t RevenueNameIndex::Bucket(const std::string& key) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h % kBuckets;
-}
+void RevenueNameIndex::Clear() { entries_.clear(); }
 
-void RevenueNameIndex::Clear() {
-  for (auto& bucket : buckets_) bucket.clear();
-}
-
-void RevenueNameIndex::Put(const std::string& key, int index) {
-  auto& bucket = buckets_[Bucket(key)];
-  for (auto& entry : bucket) {
-    if (entry.first == key) {
-      entry.second = index;
-      return;
-    }
-  }
-  bucket.emplace_back(key, index);
-}
+void RevenueNameIndex::Put(const std::string& key, int index) { entries_.insert_or_assign(key, index); }
 
 int RevenueNameIndex::Find(const std::string& key) const {
-  for (const auto& entry : buckets_[Bucket(key)])
-    if (entry.first == key) return entry.second;
-  return -1;
+  auto it = entries_.find(key);
+  return it == entries_.end() ? -1 : it->second;
+}
+
+void RevenueNameIndex::Erase(const std::string& key, int index) {
+  auto it = entries_.find(key);
+  if (it != entries_.end() && it->second == index) entries_.erase(it);
+}
+
+void RevenueNameIndex::OpenAt(int index) {
+  for (auto& entry : entries_)
+    if (entry.second >= index) ++entry.second;
+}
+
+void RevenueNameIndex::CloseAt(int index) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second == index) {
+      it = entries_.erase(it);
+      continue;
+    }
+    if (it->second > index) --it->second;
+    ++it;
+  }
 }
 
 // --- TRevenueInfos: the list ---------------------------------------------------------
@@ -166,13 +169,19 @@ void TRevenueInfos::Clear() {
   FRegMode = 0;
   FRegFile.clear();
   FExtText.clear();
-  FChanged = true;
+  FChanged = false;  // an empty index is the empty list's
 }
 
 void TRevenueInfos::Delete(int index) {
   CheckIndex(index);
+  if (!FChanged) {
+    // The last item's entry goes by its name; entries of names it no longer has
+    // point past the end, where the lookup finds them stale.
+    const ComPtr<IRevenueInfo>& item = FItems[static_cast<size_t>(index)];
+    if (index + 1 < static_cast<int>(FItems.size())) FNameIndex.CloseAt(index);
+    else if (item) FNameIndex.Erase(RevenueNameKey(item->GetName()), index);
+  }
   RemoveAt(static_cast<size_t>(index));
-  FChanged = true;
 }
 
 ComPtr<IRevenueInfo> TRevenueInfos::Insert(int index, const std::string& name) {
@@ -184,15 +193,18 @@ ComPtr<IRevenueInfo> TRevenueInfos::Insert(int index, const std::string& name) {
     if (index < 0 || index > static_cast<int>(FItems.size())) RaiseListIndexError(index);
     item = NewItem(name);
     FItems.insert(FItems.begin() + index, item);
+    // IndexOf left the index fresh, so the new entry keeps it so.
+    if (index + 1 < static_cast<int>(FItems.size())) FNameIndex.OpenAt(index);
+    FNameIndex.Put(RevenueNameKey(item->GetName()), index);
     Notify(item.get(), ItemNotification::kAdded);
   }
-  FChanged = true;
   return item;
 }
 
 void TRevenueInfos::Rehash() {
   if (!FChanged) return;
   FNameIndex.Clear();
+  FNameIndex.Reserve(FItems.size());
   // Later items overwrite earlier ones of the same key: the lookup gives the later.
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i]) FNameIndex.Put(RevenueNameKey(FItems[i]->GetName()), static_cast<int>(i));

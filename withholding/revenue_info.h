@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,20 +68,25 @@ class TRevenueInfo final : public BusinessObjectImpl<IRevenueInfo> {
 inline constexpr const char* kBadAgentIdMessage = "扣缴义务人ID[%s]不是有效的整数，无法保存规则文件。";
 inline constexpr const char* kNoCurrentAgentMessage = "没有当前扣缴义务人，无法保存规则文件。";
 
-// The name index: upper-cased names to item indexes in 256 buckets.
+// The name index: upper-cased names to item indexes, its buckets growing with
+// the list.
 class RevenueNameIndex {
  public:
-  static constexpr size_t kBuckets = 256;
-
   void Clear();
   // Enters key with index; a key already present takes the new index.
   void Put(const std::string& key, int index);
   // The index stored for key, or -1.
   int Find(const std::string& key) const;
+  // Drops key when it stands for index.
+  void Erase(const std::string& key, int index);
+  // Makes room for an item at index: the entries of index and after move up one.
+  void OpenAt(int index);
+  // Item index is gone: its entries go, those after it move down one.
+  void CloseAt(int index);
+  void Reserve(size_t count) { entries_.reserve(count); }
 
  private:
-  static size_t Bucket(const std::string& key);
-  std::array<std::vector<std::pair<std::string, int>>, kBuckets> buckets_;
+  std::unordered_map<std::string, int> entries_;
 };
 
 // The list's key of a name: its GBK bytes with the letters upper-cased.
@@ -136,7 +142,8 @@ class TRevenueInfos final : public Implements<RefCountedObject, IRevenueInfos> {
   std::vector<ComPtr<IRevenueInfo>> FItems;
   ItemsNotifyEvent FOnNotify;
   RevenueNameIndex FNameIndex;
-  // The index is rebuilt lazily: Clear, Delete, Insert and Put* only mark it stale.
+  // Add, Insert, Delete and Clear keep the index up to date; Put* only mark it
+  // stale, and it is rebuilt when next asked.
   bool FChanged = false;
   int FRegMode = 0;
   std::string FRegFile;

@@ -22,6 +22,7 @@
 #include "frame/host/kjywr_intf.h"
 #include "frame/text/dates.h"
 #include "frame/text/file_text.h"
+#include "frame/text/params.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 #include "withholding/aes.h"
@@ -204,10 +205,7 @@ std::string VQTTokenKey() {
   return key;
 }
 
-void RefuseParamSeparator(const std::string& what, const std::string& value) {
-  if (value.find(';') != std::string::npos)
-    throw Exception(what + "含有参数分隔符“;”，不能写入参数串：" + value);
-}
+
 
 // --- the host program ----------------------------------------------------------------------
 

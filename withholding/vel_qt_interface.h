@@ -122,10 +122,6 @@ void StopServingVQTCallback(TVelQTIntf* link);
 // characters.
 std::string VQTTokenKey();
 
-// Raises vv::Exception naming what when value holds the parameter separator ";":
-// in a "key=value;" parameter string it would bring in keys of its own.
-void RefuseParamSeparator(const std::string& what, const std::string& value);
-
 // The running program's full path: the client program the new-declaration
 // program is told about.
 std::string RunningExecutable();

@@ -51,6 +51,11 @@ struct IBaseFuncs : IInterface {
   // The month text month in the host's other month form (the agent edition asks
   // for both forms of the income and the issue month); the library passes it on.
   virtual std::string ConvertMonthText(const std::string& month) = 0;
+  // --- tax periods ---
+  // The first and the last day of the tax period text period: a month "yyyyMM",
+  // a quarter "yyyyQn" or a year "yyyy"; 0 for a text that is no period.
+  virtual TDateTime PeriodStart(const std::string& period) = 0;
+  virtual TDateTime PeriodEnd(const std::string& period) = 0;
 };
 
 struct IBusinFuncs : IInterface {

@@ -9,8 +9,9 @@
 // Failures of Open, OpenSQL, Execute and ExecSQL answer False and leave the reason
 // in the object's GetLastError (and the database's); they never raise. The only
 // operations that raise are BeginTrans and Commit, which have no result to carry
-// a failure, and value reads that have no answer (no current row, a column that
-// is not there, text that does not read as the value asked for).
+// a failure, value reads that have no answer (no current row, a column that is
+// not there, text that does not read as the value asked for), and Next when the
+// rows stop short of their end.
 #pragma once
 
 #include <cstdint>
@@ -74,9 +75,10 @@ struct IDBFields : IInterface {
   virtual int IndexOf(const std::string& name) = 0;
 };
 
-// A statement whose rows are read whole when it opens.
 struct IDBParams;
 
+// A statement whose rows are read as the query moves through them; what was
+// written through the database after it opened is never seen in them.
 struct IDBQuery : IInterface {
   static constexpr Guid kIID = "{D64B6306-C575-40B1-87C4-C719AC9CDB02}"_guid;
   using Parent = IInterface;
@@ -93,9 +95,9 @@ struct IDBQuery : IInterface {
   virtual ComPtr<IDBFields> GetFields() = 0;
   // Sets the statement text; the result stays as it was until the next Open.
   virtual void SetSQL(const std::string& sql) = 0;
-  // Runs the one statement and reads all its rows, in the order the SQL gives,
-  // with the first row current. True when the statement ran; on False the result
-  // is empty and the reason is in GetLastError. Never raises.
+  // Runs the one statement, its rows in the order the SQL gives, with the first
+  // row current. True when the statement ran; on False the result is empty and
+  // the reason is in GetLastError. Never raises.
   virtual bool Open() = 0;
   // SetSQL and Open in one step.
   virtual bool OpenSQL(const std::string& sql) = 0;
@@ -103,7 +105,8 @@ struct IDBQuery : IInterface {
   virtual bool Eof() = 0;
   // Makes the first row current.
   virtual void First() = 0;
-  // Moves to the next row; past the last row Eof becomes True and stays so.
+  // Moves to the next row; past the last row Eof becomes True and stays so. A
+  // row that cannot be read (the database failing under the query) raises.
   virtual void Next() = 0;
 };
 
@@ -118,8 +121,8 @@ struct IDBParams : IInterface {
   // (a TDateTime, stored as "yyyy-mm-dd hh:nn:ss"). A value that does not fit its
   // type, or another type code, makes the next Execute fail with the reason.
   virtual void Add(const std::string& name, int dataType, const DBVariant& value) = 0;
-  // A long text value, bound as its bytes.
-  virtual void AddText(const std::string& name, const std::string& text) = 0;
+  // A long text value, bound as its bytes (taken over, not copied again).
+  virtual void AddText(const std::string& name, std::string text) = 0;
   // Removes every parameter.
   virtual void Clear() = 0;
 };

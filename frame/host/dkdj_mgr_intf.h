@@ -93,6 +93,31 @@ struct IDKDJManager : IAppManager {
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;
 
+  // --- the income month, the grid, the to-do list and the filing period ---
+  // Makes sdyf the income month being edited with its record of formCode current,
+  // making and storing the record first when the month has none.
+  virtual int ChangeSDYF(const std::string& sdyf, const std::string& formCode) = 0;
+  // The grid page size: the user's stored value when it is not 0, else the
+  // installation's (1000 unless stored). A stored text that is no number is
+  // logged and gives 1000.
+  virtual int GetPageSize() = 0;
+  // Stores value as the user's page size; a failure is logged.
+  virtual void SetPageSize(int value) = 0;
+  // Whether more than one sub-application that counts is installed; False on a
+  // failure, which is logged.
+  virtual bool IsMultSubApp() = 0;
+  // Whether the client works in the enterprise-portal mode (the multi-company
+  // platform, except a start by another program in region 3302); False on a
+  // failure, which is logged.
+  virtual bool IsEpportalMode() = 0;
+  // Writes the platform's to-do file of the portal's current agent for the issue
+  // month (product "97" only, and only while the income month is the issue month).
+  virtual void BuildToDoListJson() = 0;
+  // The filing deadline (sbqx) the tax bureau gives for form formCode in the tax
+  // period of period (service J027); empty when either is empty, on a failure
+  // and when the bureau names no such form.
+  virtual void GetZQXX(const std::string& formCode, const std::string& period, std::string& deadline) = 0;
+
   // --- the enterprise portal ---
   // Whether the portal holds the agent of record: True with taxNo set to the
   // number the portal knows it under (its KJYWRBM, else its KJYWRBM_OLD, else in

@@ -92,6 +92,10 @@ struct ISBInfo : IInterface {
   // record of formCode is made and stored, taken into GetDeclareInfos and made the
   // current record. 0 on success, else the reason is in GetErrorInfo.
   virtual int UpdateMonth(const std::string& sdyf, const std::string& ffyf, const std::string& formCode) = 0;
+  // Makes and stores the current company's records of every form for month sdyf
+  // (the KORT edition's month), taken into GetDeclareInfos; the library passes 0
+  // as flag and as the last argument. 0 on success, else the reason is in GetErrorInfo.
+  virtual int CreateSBRecord(const std::string& sdyf, int flag, int unused) = 0;
 };
 
 // The text of a declaration state ("待申报" for 3 ...); the empty text for a state

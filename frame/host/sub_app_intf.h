@@ -44,6 +44,15 @@ struct ISubAppInfo : IInterface {
   // the shared company file lies. Unlike the folders above it may not exist: the
   // host does not create it.
   virtual std::string GetCommonDir() = 0;
+  // --- settings and the sub-application's own folder ---
+  // The installation's stored value of section and ident, def when there is none.
+  virtual std::string ReadSysValue(const std::string& section, const std::string& ident,
+                                   const std::string& def) = 0;
+  // Stores the user's value of section and ident, replacing what was there.
+  virtual void WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) = 0;
+  // The sub-application's own folder, where it leaves files for the platform
+  // (its to-do list).
+  virtual std::string GetSubAppDir() = 0;
 };
 
 // The host's read-only switches, one operation each.

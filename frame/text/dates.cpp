@@ -8,6 +8,7 @@
 #include "frame/clock.h"
 #include "frame/exceptions.h"
 #include "frame/frame_state.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 
@@ -287,20 +288,20 @@ bool ScanTime(Scanner& sc, TDateTime& out, const TFormatSettings& settings) {
   throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
 }
 
-// Step 2 and 3 of the tolerant reading. Lengths and the pass work on GBK bytes,
-// as the text is 8-bit there: a character GBK holds in two bytes counts two.
+// The normal form of a date text for the tolerant reading: eight characters
+// without separators become yyyy-mm-dd; any other text is trimmed and its
+// separators and date words become "-"; then only blanks, digits, ":" and the
+// first two "-" stay. Lengths and the pass work on GBK bytes, as the text is
+// 8-bit there: a character GBK holds in two bytes counts two.
 std::string NormaliseDateText(const std::string& s) {
   std::string work = ToGbk(s).bytes;
   if (work.size() == 8 && work.find_first_of("-/.") == std::string::npos) {
     // Eight characters without separators: yyyymmdd, untrimmed.
     work = work.substr(0, 4) + "-" + work.substr(4, 2) + "-" + work.substr(6, 2);
   } else {
-    size_t first = 0, last = work.size();
-    while (first < last && static_cast<unsigned char>(work[first]) <= ' ') ++first;
-    while (last > first && static_cast<unsigned char>(work[last - 1]) <= ' ') --last;
     // The Chinese date words are replaced on the UTF-8 form, where no match can
     // straddle two characters.
-    std::string text = FromGbk(work.substr(first, last - first));
+    std::string text = FromGbk(TrimView(work));
     struct Replacement {
       std::string_view from;
       std::string_view to;
@@ -323,7 +324,8 @@ std::string NormaliseDateText(const std::string& s) {
   return FromGbk(kept);
 }
 
-// Steps 1 to 4; the normalised text is left in `normalised` when step 1 failed.
+// The text read with the process's settings, else its normal form with the
+// module's; the normal form is left in `normalised` when the first reading failed.
 bool TryTolerant(const std::string& s, TDateTime& out, std::string& normalised) {
   if (TryStrToDateTime(s, out, ProcessFormatSettings())) return true;
   normalised = NormaliseDateText(s);
@@ -446,7 +448,7 @@ TDateTime StrToDateTimeEx(const std::string& s) {
   TDateTime dt;
   std::string normalised;
   if (TryTolerant(s, dt, normalised)) return dt;
-  // Step 5: the user's own locale, which the process may have changed meanwhile.
+  // Last, the user's own locale, which the process may have changed meanwhile.
   TFormatSettings locale = UserLocaleSettings();
   if (TryStrToDateTime(normalised, dt, locale)) return dt;
   LogMsg(Format(kDateConvertFailedFmt, {normalised, locale.shortDateFormat}));

@@ -25,14 +25,24 @@ constexpr int64_t kMaxWidth = 100000;
   throw EFormatError("No argument for format '" + std::string(fmt) + "'");
 }
 
+// ASCII letters only, whatever the process's locale says.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool StartsWithNoCase(std::string_view s, size_t pos, std::string_view token) {
   if (token.empty() || s.size() - pos < token.size()) return false;
   for (size_t i = 0; i < token.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[pos + i])) !=
-        std::tolower(static_cast<unsigned char>(token[i])))
-      return false;
+    if (LowerAscii(s[pos + i]) != LowerAscii(token[i])) return false;
   }
   return true;
+}
+
+// Where the plain text of fmt from pos ends: at the next "%" or the next place
+// token may start.
+size_t PlainRunEnd(std::string_view fmt, size_t pos, std::string_view token) {
+  const char first = token.empty() ? '%' : LowerAscii(token[0]);
+  for (; pos < fmt.size(); ++pos)
+    if (fmt[pos] == '%' || LowerAscii(fmt[pos]) == first) break;
+  return pos;
 }
 
 // Number of characters of UTF-8 text: width and precision count characters, not bytes.
@@ -137,10 +147,15 @@ std::string QuotedSQL(const FormatArg& arg, std::string_view spec) {
   if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(spec);
   if (arg.text().find('\0') != std::string::npos)
     throw EFormatError("Format '" + std::string(spec) + "': a text value holds a NUL character");
-  std::string out = "'";
-  for (char c : arg.text()) {
-    out += c;
-    if (c == '\'') out += '\'';
+  const std::string& text = arg.text();
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  for (size_t at = 0; at < text.size();) {
+    const size_t quote = std::min(text.find('\'', at), text.size());
+    out.append(text, at, quote - at);
+    if (quote < text.size()) out += "''";
+    at = quote + 1;
   }
   out += '\'';
   return out;
@@ -151,6 +166,9 @@ std::string QuotedSQL(const FormatArg& arg, std::string_view spec) {
 // argument as an SQL literal.
 std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string_view token) {
   std::string out;
+  size_t reserve = fmt.size();
+  for (const FormatArg& a : args) reserve += a.kind() == FormatArg::Kind::kText ? a.text().size() + 2 : 24;
+  out.reserve(reserve);
   size_t argIndex = 0;
   auto nextArg = [&](std::string_view spec) -> const FormatArg& {
     if (argIndex >= args.size()) RaiseNoArgument(spec);
@@ -170,7 +188,9 @@ std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string
       continue;
     }
     if (fmt[i] != '%') {
-      out += fmt[i++];
+      const size_t end = std::max(PlainRunEnd(fmt, i + 1, token), i + 1);
+      out.append(fmt, i, end - i);
+      i = end;
       continue;
     }
     size_t start = i++;
@@ -219,7 +239,7 @@ std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string
       if (!readNumber(precision)) precision = 0;
     }
     if (i >= fmt.size()) RaiseInvalid(fmt.substr(start));
-    char conv = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
+    char conv = LowerAscii(fmt[i++]);
     std::string_view spec = fmt.substr(start, i - start);
     std::string piece = Convert(conv, precision, nextArg(spec), spec);
     size_t shown = CharCount(piece);

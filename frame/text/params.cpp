@@ -1,5 +1,7 @@
 #include "frame/text/params.h"
 
+#include "frame/exceptions.h"
+
 namespace vv {
 
 std::string GetParamValue(const std::string& text, const std::string& key) {
@@ -13,6 +15,15 @@ std::string GetParamValue(const std::string& text, const std::string& key) {
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
   }
   return {};
+}
+
+std::string ParamSeparatorRefusal(const std::string& what, const std::string& value) {
+  if (value.find(';') == std::string::npos) return {};
+  return what + "含有参数分隔符“;”，不能写入参数串：" + value;
+}
+
+void RefuseParamSeparator(const std::string& what, const std::string& value) {
+  if (std::string refusal = ParamSeparatorRefusal(what, value); !refusal.empty()) throw Exception(refusal);
 }
 
 }  // namespace vv

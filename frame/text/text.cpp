@@ -39,6 +39,14 @@ bool IsDigits(std::string_view text) {
   return true;
 }
 
+bool IsPlainName(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-'))
+      return false;
+  return true;
+}
+
 int IntOfText(std::string_view text) {
   int value = 0;
   const char* end = text.data() + text.size();

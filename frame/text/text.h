@@ -27,6 +27,10 @@ std::string UpperAscii(std::string_view text);
 // True when text is not empty and holds only the digits 0 to 9.
 bool IsDigits(std::string_view text);
 
+// True when text is not empty and holds only ASCII letters, digits, "_" and "-":
+// a name that can stand as (part of) one path segment made of outside text.
+bool IsPlainName(std::string_view text);
+
 // The integer of a property read as text: a whole decimal number (an optional
 // leading "-") that fits an int; 0 for an empty text, a text that is no such
 // number or one that does not fit.

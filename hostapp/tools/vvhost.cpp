@@ -21,6 +21,7 @@
 #include "frame/host/column_set_mgr_intf.h"
 #include "config/menu_codes.h"
 #include "company/dkdj_company_download_impl.h"
+#include "company/dkdj_hdxx_download_impl.h"
 #include "company/dkdj_pre_login.h"
 #include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
@@ -94,7 +95,20 @@ int Usage() {
                "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
                "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
                "               input), from the sample answer NAME\n"
-               "               (\"one\" unless given), with the request kept under the home\n");
+               "               (\"one\" unless given), with the request kept under the home\n"
+               "  approved CODE [--media FILE]  download the approved information of the home's\n"
+               "                       company CODE from the sample bureau (J042) or import it from\n"
+               "                       the media FILE, and print the rule groups stored for it\n"
+               "  month YYYYMM         make YYYYMM the income month of the home's agent (its SB0603\n"
+               "                       record made when missing) and print the record\n"
+               "  pagesize [N]         store N as the user's grid page size, then print the page size\n"
+               "  todo [YYYYMM]        write the platform's to-do file of the home's agent for the\n"
+               "                       issue month YYYYMM (default: the income month) and print its\n"
+               "                       path under the home and its content\n"
+               "  periods FORM [PERIOD] [--answer NAME]\n"
+               "               the filing deadline the bureau gives for form FORM in the tax\n"
+               "               period PERIOD (yyyyMM, yyyyQn or yyyy; default: the income month),\n"
+               "               J027 from the sample answer NAME, with the request kept under the home\n");
   return 64;
 }
 
@@ -584,6 +598,65 @@ int AgentSwitch(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The approved information of one of the home's companies, downloaded or imported
+// by the library's downloader run in this process over the same host (the company
+// manager that owns it hands it out to no host), on the repaired database.
+int Approved(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IKjywrInfos> all = global.kjywrManager->GetAll();
+  const int index = all->IndexOfCode(args[0]);
+  if (index < 0) {
+    std::printf("the home has no company %s\n", args[0].c_str());
+    return 1;
+  }
+  // PZB_NEW comes from the one-time repair of the upgrade.
+  std::string error;
+  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
+                                           global.baseFuncs->GetTempDir(), error)) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  if (!manager->ExecuteDBUpgrade()) {
+    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+
+  vv::FrameLoad(nullptr, 0);
+  int result = -1;
+  std::string reason;
+  // The company manager works on a copy and saves it after a success; so does this.
+  vv::ComPtr<vv::IKjywrInfo> company = global.kjywrManager->NewKjywrInfo();
+  company->AssignProps(all->Get(index).get());
+  {
+    vv::ComPtr<vv::IDKDJHdxxDownLoader> downloader = vv::Make<vv::TDKDJHdxxDownLoader>();
+    result = args.size() == 3 ? downloader->DoImportMedia(company.get(), args[2], nullptr)
+                              : downloader->DoDownLoad(company.get(), nullptr);
+    reason = downloader->GetErrorInfo()->GetErrorMsg();
+  }
+  vv::FrameUnload();
+  std::printf("%s: %d\n", args.size() == 3 ? "DoImportMedia" : "DoDownLoad", result);
+  if (result != 0) {
+    std::printf("%s\n", reason.c_str());
+    return 1;
+  }
+  std::printf("company: %d %s %s ZGSWJG=%s\n", company->GetKJYWRID(), company->GetKJYWRBM().c_str(),
+              company->GetKJYWRMC().c_str(), company->GetPropTextByName("ZGSWJG").c_str());
+  vv::ComPtr<vv::IDBQuery> q = s.home->Db()->NewQuery(nullptr);
+  q->SetSQL("SELECT LXID, MD5BM, GZXX FROM PZB_NEW WHERE KJYWRID = :KJYWRID ORDER BY LXID");
+  q->GetParams()->Add("KJYWRID", vv::kDBTypeInteger, int64_t{company->GetKJYWRID()});
+  if (!q->Open()) {
+    std::printf("the rule groups cannot be read: %s\n", q->GetLastError().c_str());
+    return 1;
+  }
+  std::printf("%d rule group(s) stored\n", q->RecordCount());
+  for (; !q->Eof(); q->Next())
+    std::printf("%s %s %s\n", q->GetFields()->Get(0)->AsString().c_str(), q->GetFields()->Get(1)->AsString().c_str(),
+                q->GetFields()->Get(2)->AsString().c_str());
+  return 0;
+}
+
 // The company-list download. The downloader is a worker of the company manager,
 // which the library does not offer as a service yet; until it does, this command
 // runs the library's code in-process over the same host, as the tests do.
@@ -649,6 +722,96 @@ bool DownloadArgsFit(const std::vector<std::string>& a) {
   return roads <= 1;
 }
 
+// --- the income month, the page size, the to-do file and the filing period ---
+
+// The income month of the home: as stored, else the clock's month.
+std::string IncomeMonth(vvhost::GlobalAccess& global) {
+  if (global.sbInfo->sdyf.empty()) global.sbInfo->Init();
+  return global.sbInfo->sdyf;
+}
+
+bool IsMonthText(const std::string& text) { return text.size() == 6 && vv::IsDigits(text); }
+
+int Month(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  global.sbInfo->Init();
+  const int result = manager->ChangeSDYF(args[0], "SB0603");
+  std::printf("ChangeSDYF: %d\n", result);
+  if (result != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDeclareInfo> record = global.sbInfo->GetCurrentDeclare();
+  std::printf("income month: %s\n", global.sbInfo->GetSDYF().c_str());
+  if (!record) return 1;
+  std::printf("declaration record: %s %s status %d\n", record->GetSDYF().c_str(), record->GetFormCode().c_str(),
+              record->GetStatus());
+  return 0;
+}
+
+int PageSize(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  if (!args.empty()) manager->SetPageSize(vv::IntOfText(args[0]));
+  std::printf("page size: %d\n", manager->GetPageSize());
+  for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+    if (line.kind == vvhost::Debugger::Kind::kLogW) std::printf("log: %s\n", line.text.c_str());
+  return 0;
+}
+
+int ToDo(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  global.platform->SetProductCode("97");
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !global.current) return 1;
+  const std::string month = args.empty() ? IncomeMonth(global) : args[0];
+  global.sbInfo->sdyf = global.sbInfo->ffyf = month;
+  manager->BuildToDoListJson();
+  const std::string relative = "SubApp/TodoData/" + month + "_" + global.current->GetKJYWRBM() + ".todo";
+  std::ifstream in(global.subAppInfo->subAppDir + relative.substr(7), std::ios::binary);
+  if (!in) {
+    const std::string why = manager->GetErrorInfo()->GetErrorMsg();
+    std::printf("no to-do file written%s%s\n", why.empty() ? "" : ": ", why.c_str());
+    return 1;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::printf("to-do file: %s\n%s\n", relative.c_str(), bytes.c_str());
+  return 0;
+}
+
+int Periods(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  std::string period, answer = "one";
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--answer" && i + 1 < args.size())
+      answer = args[++i];
+    else
+      period = args[i];
+  }
+  if (period.empty()) period = IncomeMonth(global);
+  global.jsonService->scripts["J027"].answer = answer;
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  std::string deadline;
+  manager->GetZQXX(args[0], period, deadline);
+  for (const std::string& path : global.jsonService->kept) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::printf("request kept: %s %s\n", std::filesystem::path(path).filename().c_str(), kept.c_str());
+  }
+  if (manager->GetErrorInfo()->GetErrorCode() != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  if (deadline.empty())
+    std::printf("the bureau names no filing deadline of %s for %s\n", args[0].c_str(), period.c_str());
+  else
+    std::printf("%s %s: filing deadline %s\n", args[0].c_str(), period.c_str(), deadline.c_str());
+  return 0;
+}
+
 using Args = std::vector<std::string>;
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
@@ -689,6 +852,16 @@ constexpr Command kCommands[] = {
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"download", true, &DownloadArgsFit, &Download},
+    {"approved", true, [](const Args& a) { return a.size() == 1 || (a.size() == 3 && a[1] == "--media"); },
+     &Approved},
+    {"month", true, [](const Args& a) { return a.size() == 1 && IsMonthText(a[0]); }, &Month},
+    {"pagesize", true,
+     [](const Args& a) {
+       return a.empty() || (a.size() == 1 && vv::IsDigits(a[0]) && a[0].size() <= 9);
+     },
+     &PageSize},
+    {"todo", true, [](const Args& a) { return a.empty() || (a.size() == 1 && IsMonthText(a[0])); }, &ToDo},
+    {"periods", true, [](const Args& a) { return a.size() >= 1 && a.size() <= 4 && a[0] != "--answer"; }, &Periods},
 };
 
 }  // namespace

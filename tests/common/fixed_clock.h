@@ -1,5 +1,9 @@
 // A clock standing still at a time the test sets, so that the times an operation
-// stamps are known. Installed for the life of the object.
+// stamps are known and waits through the clock return at once. Installed in place
+// of the system's for the life of the object (the system's again at its end).
+//
+//   vvtest::FixedClock clock{vv::EncodeDate(2024, 5, 17)};
+//   clock.now += 1.0 / 86400;   // a second later
 #pragma once
 
 #include <cstdint>
@@ -9,7 +13,7 @@
 
 namespace vvtest {
 
-class FixedClock final : public vv::Clock {
+class FixedClock : public vv::Clock {
  public:
   explicit FixedClock(vv::TDateTime at) : now(at) { vv::SetClock(this); }
   ~FixedClock() override { vv::SetClock(nullptr); }

@@ -20,7 +20,7 @@
 #include "hostapp/stand_ins.h"
 #include "platform/platform.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace vvtest {
 

@@ -14,7 +14,7 @@
 #include "hostapp/home.h"
 #include "support/ini.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

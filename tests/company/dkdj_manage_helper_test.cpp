@@ -15,7 +15,7 @@
 #include "hostapp/database.h"
 #include "tests/common/fixed_clock.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "hostapp/lists.h"
 #include "hostapp/progress_views.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace {

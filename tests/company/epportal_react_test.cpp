@@ -15,7 +15,7 @@
 #include "frame/epportal_rules.h"
 #include "tests/common/frame_fixture.h"
 #include "tests/common/portal_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

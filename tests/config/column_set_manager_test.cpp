@@ -12,7 +12,7 @@
 #include "hostapp/home.h"
 #include "hostapp/kjywr_info.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -14,8 +14,9 @@
 #include "hostapp/platform_manager.h"
 #include "support/gbk.h"
 #include "support/md5.h"
+#include "tests/common/fixed_clock.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -27,12 +28,9 @@ constexpr const char* kKey = "test-installation-key";
 constexpr const char* kDatabaseFailure = "执行数据库操作失败，请联系服务商。";
 
 // A fixed clock, so that the update time a save writes is known.
-class FixedClock final : public vv::Clock {
- public:
-  vv::TDateTime Now() override { return now; }
-  uint32_t GetTickCount() override { return 0; }
-  void Sleep(uint32_t) override {}
-  vv::TDateTime now = vv::EncodeDate(2024, 3, 5) + vv::EncodeTime(14, 30, 15);
+// The shared fixed clock, standing at 2024-03-05 14:30:15.
+struct FixedClock final : vvtest::FixedClock {
+  FixedClock() : vvtest::FixedClock(vv::EncodeDate(2024, 3, 5) + vv::EncodeTime(14, 30, 15)) {}
 };
 
 // A host with a real database file (its base schema holds CZYXXB) and the host's

@@ -12,10 +12,12 @@
 
 #include "config/online_helps.h"
 #include "frame/exceptions.h"
+#include "frame/process.h"
 #include "hostapp/global_access.h"
 #include "support/gbk.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/wait.h"
 
 namespace {
 
@@ -111,6 +113,7 @@ class OnlineHelpTest : public vvtest::FrameTest {
     ComPtr<TOnlineHelpMgr> m = vv::Make<TOnlineHelpMgr>();
     debugger().ClearLines();
     global().platform->ClearCalls();
+    startedBefore_ = vv::StartedProgramCount();
     return m;
   }
 
@@ -118,19 +121,18 @@ class OnlineHelpTest : public vvtest::FrameTest {
   // when it did not run.
   std::vector<std::string> StartedArgs() {
     const std::string path = portal_ + "started";
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vvtest::WaitFor([&] { return fs::exists(path); });
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     fs::remove(path);
+    startedBefore_ = vv::StartedProgramCount();  // this start is accounted for
     return lines;
   }
-  // Whether the learning centre ran at all: a start would have written its file
-  // by the time the operation returned and a short wait passed.
-  bool Started() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return fs::exists(portal_ + "started");
-  }
+  // Whether a program was started that StartedArgs has not read yet: the frame's
+  // count of started programs, known at once (the program's own file would show
+  // only later, if ever).
+  bool Started() { return vv::StartedProgramCount() != startedBefore_; }
 
   static std::string PageParams(const std::string& type, const std::string& target) {
     return std::string("act=2;sh=") + kAgent + ";cp=ZIZUR;area=" + kRegion + ";type=" + type +
@@ -138,6 +140,7 @@ class OnlineHelpTest : public vvtest::FrameTest {
   }
 
   vvtest::TempDir dir_;
+  size_t startedBefore_ = 0;
   std::string portal_;
 };
 

@@ -7,7 +7,7 @@
 
 #include "hostapp/platform_manager.h"
 #include "hostapp/settings_store.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "hostapp/global_access.h"
 #include "hostapp/kjywr_info.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "frame/service_frame.h"
 #include "hostapp/database.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -569,6 +570,38 @@ TEST(BusinessObjectAssign, FailedConversionStopsTheCopyAndKeepsWhatWasCopied) {
   source->FCount = "12";
   target->AssignProps(source.get());
   EXPECT_EQ(target->FCount, 12);
+}
+
+// Between objects of one class values pass as they stand only where the variant
+// rules would give them back unchanged: an ordinal without an element still
+// fails, and set bits beyond the elements still go.
+TEST(BusinessObjectAssign, OneClass_ValuesOutsideTheirTypeFollowTheVariantRules) {
+  auto source = vv::Make<TTypesItem>();
+  source->FColours = kRed | (1u << 7);
+  auto target = vv::Make<TTypesItem>();
+  target->AssignProps(source.get());
+  EXPECT_EQ(target->FColours, kRed);
+
+  source->FColour = static_cast<TColour>(7);
+  EXPECT_THROW(target->AssignProps(source.get()), vv::EPropertyConvertError);
+}
+
+// Every published name is found through the class's name index in either letter
+// case, and only published names are.
+TEST(BusinessObjectLookup, EveryPublishedNameIsFoundInEitherCase) {
+  auto item = vv::Make<TTypesItem>();
+  const auto props = item->PropList();
+  for (size_t i = 0; i < props.size(); ++i) {
+    std::string upper = props[i].name, lower = props[i].name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& name : {upper, lower}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(item->FindClassProp(name), &props[i]);
+      EXPECT_EQ(item->IndexOfProp(name), static_cast<int32_t>(i));
+    }
+  }
+  for (const char* absent : {"", "Nam", "Names", "Colour ", "C0lour"}) EXPECT_EQ(item->FindClassProp(absent), nullptr);
 }
 
 TEST(BusinessObjectAssign, TypesWithoutValueFormRaise) {

@@ -6,6 +6,8 @@
 #include "frame/clock.h"
 #include "frame/exceptions.h"
 #include "frame/text/dates.h"
+#include "tests/common/fixed_clock.h"
+#include "tests/common/format_settings_guard.h"
 #include "tests/common/frame_fixture.h"
 
 namespace {
@@ -19,32 +21,11 @@ struct Stamp {
 
 TDateTime At(const Stamp& s) { return vv::EncodeDate(s.year, s.month, s.day) + vv::EncodeTime(s.hour, s.minute, s.second); }
 
-// A clock standing on one day, so that two-digit years and dates without a year
+// The clock stands on one day, so that two-digit years and dates without a year
 // read the same whatever the day the tests run.
-class FixedClock : public vv::Clock {
- public:
-  explicit FixedClock(TDateTime now) : now_(now) {}
-  TDateTime Now() override { return now_; }
-  uint32_t GetTickCount() override { return 0; }
-  void Sleep(uint32_t) override {}
-
- private:
-  TDateTime now_;
-};
-
 class DatesTest : public vvtest::FrameTest {
- protected:
-  void SetUp() override {
-    FrameTest::SetUp();
-    vv::SetClock(&clock_);
-  }
-  void TearDown() override {
-    vv::SetClock(nullptr);
-    FrameTest::TearDown();
-  }
-
  private:
-  FixedClock clock_{vv::EncodeDate(2025, 6, 15)};
+  vvtest::FixedClock clock_{vv::EncodeDate(2025, 6, 15)};
 };
 
 TEST(DateEncoding, CountsDaysFrom18991230) {
@@ -240,11 +221,10 @@ TEST_F(DatesTest, DefReaders_AnswerDefaultWithoutLogging) {
 }
 
 TEST_F(DatesTest, ProcessSettingsChanged_AreReadFirst) {
-  vv::TFormatSettings saved = vv::ProcessFormatSettings();
+  vvtest::FormatSettingsGuard keep;
   vv::ProcessFormatSettings().dateSeparator = '.';
   vv::ProcessFormatSettings().shortDateFormat = "d.m.yyyy";
   EXPECT_EQ(vv::StrToDateTimeEx("5.3.2024"), vv::EncodeDate(2024, 3, 5));
-  vv::ProcessFormatSettings() = saved;
 }
 
 TEST(DatesWithoutHost, UnreadableText_RaisesWithoutLogging) {

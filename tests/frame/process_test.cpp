@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/wait.h"
 
 namespace {
 
@@ -37,6 +36,21 @@ done
 mv "$dir/args.tmp" "$dir/args"
 )";
 
+// The children of this process running the program named name that are zombies
+// (ended, not reaped), or else those still running. Children of other tests
+// (which an unload of the frame may have left unreaped) do not count.
+int Children(const std::string& name, bool zombies) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, comm, state, ppid;
+    if (stat >> pid >> comm >> state >> ppid && ppid == std::to_string(getpid()) && comm == "(" + name + ")" &&
+        (state == "Z") == zombies)
+      ++count;
+  }
+  return count;
+}
+
 class StartProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { program_ = WriteFile("recorder", kRecorder, 0755); }
@@ -51,7 +65,7 @@ class StartProgramTest : public ::testing::Test {
   // The lines the recorder wrote, waiting for it up to ten seconds.
   std::vector<std::string> RecordedArgs() {
     const std::string path = dir_.File("args");
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vvtest::WaitFor([&] { return fs::exists(path); });
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -107,6 +121,7 @@ TEST_F(StartProgramTest, ProgramThatCannotStart_FalseWithTheProgramAndReason) {
 }
 
 TEST_F(StartProgramTest, ManyStarts_EachRunsAndEndedOnesAreReaped) {
+  const size_t startedBefore = vv::StartedProgramCount();
   const std::string quick = WriteFile("quick", "#!/bin/sh\n: > \"$1\"\n", 0755);
   for (int i = 0; i < 20; ++i) {
     std::string error;
@@ -114,20 +129,15 @@ TEST_F(StartProgramTest, ManyStarts_EachRunsAndEndedOnesAreReaped) {
   }
   for (int i = 0; i < 20; ++i) {
     const std::string path = dir_.File("ran" + std::to_string(i));
-    for (int w = 0; w < 500 && !fs::exists(path); ++w) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(fs::exists(path)) << i;
+    EXPECT_TRUE(vvtest::WaitFor([&] { return fs::exists(path); })) << i;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Every child has ended (a zombie until reaped) before the next start reaps them.
+  EXPECT_TRUE(vvtest::WaitFor([] { return Children("quick", false) == 0; }));
+  EXPECT_EQ(vv::StartedProgramCount() - startedBefore, 20u);
   std::string error;
   ASSERT_TRUE(vv::StartProgram(quick, {dir_.File("last")}, error)) << error;
   // Of the twenty ended children none is left a zombie; only the last may be one.
-  int zombies = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string pid, comm, state, ppid;
-    if (stat >> pid >> comm >> state >> ppid && state == "Z" && ppid == std::to_string(getpid())) ++zombies;
-  }
-  EXPECT_LE(zombies, 1);
+  EXPECT_LE(Children("quick", true), 1);
 }
 
 }  // namespace

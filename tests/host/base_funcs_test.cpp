@@ -8,7 +8,7 @@
 
 #include "frame/text/dates.h"
 #include "hostapp/base_funcs.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

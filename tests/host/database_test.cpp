@@ -5,11 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "frame/exceptions.h"
 #include "hostapp/datetime_text.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -186,6 +187,85 @@ TEST_F(DatabaseTest, Query_RowsInSqlOrder_EofFirstNextAndRecordCount) {
   EXPECT_EQ(q->RecordCount(), 0);
   EXPECT_TRUE(q->Eof());
   EXPECT_EQ(q->GetFields()->IndexOf("ID"), 1) << "an empty result still names its columns";
+}
+
+// Rows are stepped as they are read; what is written while a query is part way
+// through never shows in it, whichever way the write reaches the connection.
+TEST_F(DatabaseTest, Query_WritesWhileStepping_AreNotSeenByTheOpenQuery) {
+  Exec("INSERT INTO T(ID, NAME) VALUES(1, 'a'); INSERT INTO T(ID, NAME) VALUES(2, 'b');"
+       "INSERT INTO T(ID, NAME) VALUES(3, 'c')");
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"a command", [&] { Exec("UPDATE T SET NAME = NAME || 'x'; INSERT INTO T(ID, NAME) VALUES(4, 'd')"); }},
+      {"a transaction rolled back",
+       [&] {
+         db_->BeginTrans();
+         Exec("DELETE FROM T");
+         db_->Rollback();
+       }},
+      {"a writing query", [&] { ASSERT_TRUE(db_->NewQuery(nullptr)->OpenSQL("DELETE FROM T WHERE ID = 3")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = Scalar("SELECT group_concat(NAME, ',') FROM (SELECT NAME FROM T ORDER BY ID)");
+    const int rows = Count("T");
+    auto q = db_->NewQuery(nullptr);
+    ASSERT_TRUE(q->OpenSQL("SELECT NAME FROM T ORDER BY ID"));
+    auto name = q->GetFields()->Get(0);
+    std::string seen = name->AsString();
+    q->Next();
+    c.write();
+    for (; !q->Eof(); q->Next()) seen += "," + name->AsString();
+    EXPECT_EQ(seen, before);
+    EXPECT_EQ(q->RecordCount(), rows);
+    q->First();
+    EXPECT_EQ(name->AsString(), before.substr(0, before.find(',')));
+  }
+}
+
+TEST_F(DatabaseTest, Query_RecordCountAskedPartWay_KeepsTheCurrentRowAndTheParameters) {
+  Exec("INSERT INTO T(ID, NAME) VALUES(1, 'a'); INSERT INTO T(ID, NAME) VALUES(2, 'b');"
+       "INSERT INTO T(ID, NAME) VALUES(3, 'c'); INSERT INTO T(ID, NAME) VALUES(4, 'd')");
+  auto q = db_->NewQuery(nullptr);
+  q->GetParams()->Add("LAST", vv::kDBTypeInteger, int64_t{3});
+  ASSERT_TRUE(q->OpenSQL("SELECT NAME FROM T WHERE ID <= :LAST ORDER BY ID")) << q->GetLastError();
+  q->Next();
+  EXPECT_EQ(q->RecordCount(), 3);
+  EXPECT_EQ(q->GetFields()->Get(0)->AsString(), "b");
+  q->Next();
+  q->First();
+  EXPECT_EQ(q->GetFields()->Get(0)->AsString(), "a") << "First steps the statement again";
+}
+
+// A text run again takes its kept statement, which still follows the schema and
+// takes fresh values; two queries of one text each get their own statement.
+TEST_F(DatabaseTest, Query_SameTextAgain_ReadsCurrentRowsAndTwoOpenAtOnceStayApart) {
+  Exec("INSERT INTO T(ID, NAME) VALUES(1, 'a'); INSERT INTO T(ID, NAME) VALUES(2, 'b')");
+  const std::string sql = "SELECT * FROM T ORDER BY ID";
+  auto first = db_->NewQuery(nullptr), second = db_->NewQuery(nullptr);
+  ASSERT_TRUE(first->OpenSQL(sql));
+  ASSERT_TRUE(second->OpenSQL(sql));
+  second->Next();
+  EXPECT_EQ(first->GetFields()->FieldByName("NAME")->AsString(), "a");
+  EXPECT_EQ(second->GetFields()->FieldByName("NAME")->AsString(), "b");
+  ASSERT_TRUE(first->OpenSQL("SELECT 1"));
+  ASSERT_TRUE(second->OpenSQL("SELECT 1"));
+  Exec("ALTER TABLE T ADD COLUMN EXTRA VARCHAR(10) DEFAULT 'e'");
+  ASSERT_TRUE(first->OpenSQL(sql));
+  EXPECT_EQ(first->GetFields()->FieldByName("EXTRA")->AsString(), "e");
+}
+
+TEST_F(DatabaseTest, Query_RowThatFailsPartWay_RaisesInsteadOfEndingQuietly) {
+  Exec("INSERT INTO T(ID, N) VALUES(1, 1); INSERT INTO T(ID, N) VALUES(2, 0)");
+  auto q = db_->NewQuery(nullptr);
+  // The second row overflows: its step fails, not the first.
+  ASSERT_TRUE(q->OpenSQL("SELECT abs(-9223372036854775807 - 1 + N) FROM T ORDER BY ID")) << q->GetLastError();
+  EXPECT_FALSE(q->Eof());
+  EXPECT_THROW(q->Next(), vv::Exception);
+  EXPECT_TRUE(q->Eof());
 }
 
 TEST_F(DatabaseTest, Fields_ByNameIgnoreLetterCase_FirstOfTwoSameNamesWins) {

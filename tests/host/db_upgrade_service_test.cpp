@@ -7,7 +7,7 @@
 
 #include "hostapp/busin_funcs.h"
 #include "hostapp/database.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

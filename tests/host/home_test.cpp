@@ -5,7 +5,7 @@
 
 #include "hostapp/home.h"
 #include "hostapp/host.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

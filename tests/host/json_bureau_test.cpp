@@ -10,7 +10,7 @@
 #include <string>
 
 #include "hostapp/json_bureau.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 #include "hostapp/platform_manager.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

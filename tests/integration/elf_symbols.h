@@ -1,4 +1,6 @@
-// The names of the symbols that a shared object's dynamic symbol table defines.
+// What a shared object's ELF file says of it: the symbols its dynamic symbol
+// table defines and those it takes from others, and whether it has thread-local
+// storage.
 #pragma once
 
 #include <elf.h>
@@ -13,7 +15,9 @@
 
 namespace vvtest {
 
-inline std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+// The dynamic symbols of path that it defines (defined true) or takes from
+// others (defined false).
+inline std::set<std::string> DynamicSymbols(const std::string& path, bool defined) {
   std::set<std::string> names;
   int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) return names;
@@ -31,7 +35,7 @@ inline std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
     const char* strtab = reinterpret_cast<const char*>(base + sh[sh[i].sh_link].sh_offset);
     size_t count = sh[i].sh_size / sizeof(Elf64_Sym);
     for (size_t k = 1; k < count; ++k) {
-      if (syms[k].st_shndx == SHN_UNDEF) continue;
+      if ((syms[k].st_shndx == SHN_UNDEF) == defined) continue;
       int type = ELF64_ST_TYPE(syms[k].st_info);
       if (type == STT_SECTION || type == STT_FILE) continue;
       names.insert(strtab + syms[k].st_name);
@@ -39,6 +43,26 @@ inline std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
   }
   munmap(map, static_cast<size_t>(st.st_size));
   return names;
+}
+
+inline std::set<std::string> DefinedDynamicSymbols(const std::string& path) { return DynamicSymbols(path, true); }
+
+// True when path has a thread-local storage segment (PT_TLS).
+inline bool HasThreadLocalStorage(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  Elf64_Ehdr eh{};
+  bool tls = false;
+  if (pread(fd, &eh, sizeof eh, 0) == static_cast<ssize_t>(sizeof eh)) {
+    for (int i = 0; i < eh.e_phnum && !tls; ++i) {
+      Elf64_Phdr ph{};
+      const off_t at = static_cast<off_t>(eh.e_phoff + static_cast<Elf64_Off>(i) * eh.e_phentsize);
+      if (pread(fd, &ph, sizeof ph, at) != static_cast<ssize_t>(sizeof ph)) break;
+      tls = ph.p_type == PT_TLS;
+    }
+  }
+  close(fd);
+  return tls;
 }
 
 }  // namespace vvtest

@@ -11,7 +11,7 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

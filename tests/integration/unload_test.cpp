@@ -10,7 +10,8 @@
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 #include "hostapp/platform_manager.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
+#include "tests/integration/elf_symbols.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ struct LoadedHost {
   vvhost::Loader loader{host};
   bool loaded = false;
 };
+
+// glibc keeps a library mapped after dlclose while it has thread-local objects
+// with destructors: the library has no thread-local storage at all.
+TEST(ProductUnload, TheLibraryHoldsNoThreadLocalStorage) {
+  EXPECT_FALSE(vvtest::HasThreadLocalStorage(kProduct));
+  EXPECT_EQ(vvtest::DynamicSymbols(kProduct, false).count("__cxa_thread_atexit_impl"), 0u);
+}
 
 TEST(ProductUnload, AfterAGbkConversion_TheImageGoesAndASecondHostLoadsAFreshLibrary) {
   vvtest::TempDir dir;

@@ -16,8 +16,9 @@
 #include "hostapp/base_funcs.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
+#include "tests/common/fixed_clock.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 
 namespace {
@@ -44,13 +45,9 @@ constexpr const char* kFailingScript =
     "<upgrade><statement>CREATE TABLE HALF_MARK (X)</statement>"
     "<statement>INSERT INTO NO_SUCH_TABLE VALUES (1)</statement></upgrade>\n";
 
-class FixedClock : public vv::Clock {
- public:
-  TDateTime Now() override { return now; }
-  uint32_t GetTickCount() override { return 0; }
-  void Sleep(uint32_t) override {}
-
-  TDateTime now = vv::EncodeDate(2024, 3, 15) + vv::EncodeTime(10, 0, 0);
+// The shared fixed clock, standing at 2024-03-15 10:00:00.
+struct FixedClock : vvtest::FixedClock {
+  FixedClock() : vvtest::FixedClock(vv::EncodeDate(2024, 3, 15) + vv::EncodeTime(10, 0, 0)) {}
 };
 
 // A host on a fresh home in a temporary folder (real database, settings, folders

@@ -13,7 +13,7 @@
 #include "frame/host/dkdj_mgr_intf.h"
 #include "hostapp/home.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace vvtest {

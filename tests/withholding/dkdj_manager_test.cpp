@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/text/dates.h"
+#include "tests/common/format_settings_guard.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 #include "withholding/dkdj_reg_info.h"
 #include "withholding/revenue_info.h"
@@ -61,7 +62,7 @@ TEST_F(InitSubAppTest, InitSubApp_HostWithoutTheFurtherSB0603Manager_RefreshesTh
 
 TEST_F(InitSubAppTest, InitEnvFailure_ComesAfterTheCompanyLineAndTheDateSettings) {
   vv::TFormatSettings& s = vv::ProcessFormatSettings();
-  const vv::TFormatSettings saved = s;
+  vvtest::FormatSettingsGuard keep;
   s.longDateFormat = "dd/MM/yyyy";
   global().platform->AddPortalCompany({"1001", "91310000A001", "", "甲公司门户", "", ""});
   global().platform->SetCurrent("91310000A001");
@@ -73,7 +74,6 @@ TEST_F(InitSubAppTest, InitEnvFailure_ComesAfterTheCompanyLineAndTheDateSettings
   // The platform's company name first, then the environment, then its reason.
   EXPECT_EQ(global().Calls(),
             (std::vector<std::string>{"GetPlatformManager()", "InitEnv(SERVICEDLL=x;)", "GetLastError()"}));
-  s = saved;
 }
 
 TEST_F(InitSubAppTest, InitEnvFailureOrStop_CopiesTheHostsReasonAndStaysUnprepared) {
@@ -147,7 +147,7 @@ TEST_F(InitSubAppTest, InitDKDJBaseInfo_AnswersInitEnvAndLogsExceptionsOnly) {
 
 TEST_F(InitSubAppTest, Init_DateFmt_SetsTheProcessDateSettings) {
   vv::TFormatSettings& s = vv::ProcessFormatSettings();
-  const vv::TFormatSettings saved = s;
+  vvtest::FormatSettingsGuard keep;
   s.timeAMString = "上午";
   std::string p = params;
   ASSERT_EQ(manager->InitDKDJBaseInfo(p, nullptr), 0);
@@ -157,7 +157,6 @@ TEST_F(InitSubAppTest, Init_DateFmt_SetsTheProcessDateSettings) {
   EXPECT_EQ(s.timePMString, "");
   EXPECT_EQ(s.longDateFormat, "yyyy-MM-dd");
   EXPECT_EQ(s.shortTimeFormat, "hh:nn:ss");
-  s = saved;
 }
 
 TEST_F(InitSubAppTest, BusinessInfo_LoadsTaxpayersOfTheMonthAndStoresTheMonthsRecord) {

@@ -299,6 +299,8 @@ TEST_F(EpportalTest, Registe_Failures_StopWithReasonAndNothingAfter) {
   };
   const Case cases[] = {
       {"no region", false, "", "", "获取行政区划代码失败。", "", "AddCompany"},
+      {"region holding the separator", false, "310000;SyncType=9", "",
+       "行政区划代码含有参数分隔符“;”，不能写入参数串：310000;SyncType=9", "", "AddCompany"},
       {"single, company refused", false, "310000", "AddCompany", "新增企业信息失败。",
        "TDKDJManager.DoReisteEpportal 新增企业信息失败", "AddBsyUser"},
       {"multi, company refused", true, "310000", "AddCompany", "新增企业信息失败。",

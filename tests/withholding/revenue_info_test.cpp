@@ -188,6 +188,33 @@ TEST_F(RevenueInfosTest, IndexOf_FollowsEveryChangeOfTheItems) {
          l.Add("D");
        },
        {"B", "C", "D"}},
+      {"DeleteLast", [](IRevenueInfos& l) { l.Delete(2); }, {"A", "B"}},
+      {"InsertNewInTheMiddle", [](IRevenueInfos& l) { l.Insert(1, "N"); }, {"A", "N", "B", "C"}},
+      {"RenameLastThenDeleteIt",
+       [](IRevenueInfos& l) {
+         l.GetItem(2)->SetName("R");
+         l.Delete(2);
+         l.Add("D");
+       },
+       {"A", "B", "D"}},
+      {"RenameThenInsertBefore",
+       [](IRevenueInfos& l) {
+         l.GetItem(1)->SetName("R");
+         l.Insert(0, "N");
+       },
+       {"N", "A", "R", "C"}},
+      {"DeleteLastThenAddItsName",
+       [](IRevenueInfos& l) {
+         l.Delete(2);
+         l.Add("C");
+       },
+       {"A", "B", "C"}},
+      {"ClearThenAdd",
+       [](IRevenueInfos& l) {
+         l.Clear();
+         l.Add("B");
+       },
+       {"B"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

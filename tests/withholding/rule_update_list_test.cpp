@@ -19,17 +19,16 @@
 #include "hostapp/progress_views.h"
 #include "support/gbk.h"
 #include "support/xml.h"
+#include "tests/common/fixed_clock.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FixedClock : public vv::Clock {
- public:
-  vv::TDateTime Now() override { return vv::EncodeDate(2024, 6, 3) + vv::EncodeTime(9, 30, 0); }
-  uint32_t GetTickCount() override { return 0; }
-  void Sleep(uint32_t) override {}
+// The shared fixed clock, standing at 2024-06-03 09:30:00.
+struct FixedClock : vvtest::FixedClock {
+  FixedClock() : vvtest::FixedClock(vv::EncodeDate(2024, 6, 3) + vv::EncodeTime(9, 30, 0)) {}
 };
 
 std::string ReadFile(const fs::path& path) {

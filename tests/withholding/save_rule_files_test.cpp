@@ -10,7 +10,7 @@
 #include "frame/text/dates.h"
 #include "hostapp/database.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 #include "withholding/revenue_info.h"
 
 namespace {

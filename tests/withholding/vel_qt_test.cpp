@@ -20,6 +20,8 @@
 #include "frame/text/file_text.h"
 #include "hostapp/kjywr_info.h"
 #include "support/gbk.h"
+#include "tests/common/wait.h"
+#include "tests/common/fixed_clock.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 #include "withholding/vel_qt_interface.h"
 
@@ -31,12 +33,9 @@ using vv::ComPtr;
 
 constexpr const char* kTestKey = "Test#Key-16chars";
 
-class FixedClock : public vv::Clock {
- public:
-  vv::TDateTime Now() override { return now; }
-  uint32_t GetTickCount() override { return 0; }
-  void Sleep(uint32_t) override {}
-  vv::TDateTime now = vv::EncodeDate(2024, 5, 17) + vv::EncodeTime(9, 30, 15, 0);
+// The shared fixed clock, standing at 2024-05-17 09:30:15.
+struct FixedClock : vvtest::FixedClock {
+  FixedClock() : vvtest::FixedClock(vv::EncodeDate(2024, 5, 17) + vv::EncodeTime(9, 30, 15, 0)) {}
 };
 
 // The token's plain text: what the new-declaration program reads back with the key.
@@ -86,11 +85,9 @@ const std::string kList =
 class VelQTIntfTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vv::SetClock(&clock);
     exe = dir.File("client.exe");
     std::ofstream(exe) << "x";
   }
-  void TearDown() override { vv::SetClock(nullptr); }
 
   bool Init(vv::TVelQTIntf& intf, const std::string& list = kList, const std::string& gds = "1",
             const std::string& mark = "PC") {
@@ -272,16 +269,11 @@ class VQTManagerTest : public vvtest::DKDJManagerTest {
  protected:
   void SetUp() override {
     DKDJManagerTest::SetUp();
-    vv::SetClock(&clock);
     company->SetDJXH("10013100000000001");
     Agent(company)->SetLocationCode("310101");
     global().platform->SetRegion("310101");
     global().platform->SetProductCode("97");
     debugger().ClearLines();
-  }
-  void TearDown() override {
-    vv::SetClock(nullptr);
-    DKDJManagerTest::TearDown();
   }
 
   static vvhost::TKjywrInfo* Agent(const ComPtr<vv::IKjywrInfo>& info) {
@@ -516,7 +508,7 @@ class ServiceCentreTest : public VQTManagerTest {
   // The arguments the service centre got, waiting for it up to ten seconds.
   std::vector<std::string> StartedArgs() {
     const fs::path path = fs::path(Program()).parent_path() / "started";
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    vvtest::WaitFor([&] { return fs::exists(path); });
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
