@@ -13,7 +13,7 @@
 #include "support/gbk.h"
 #include "tests/common/faulty_vfs.h"
 #include "tests/common/frame_fixture.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 

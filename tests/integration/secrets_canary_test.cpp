@@ -16,7 +16,7 @@
 
 #include "hostapp/password_encoder.h"
 #include "hostapp/settings_store.h"
-#include "tests/host/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
