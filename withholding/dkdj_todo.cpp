@@ -53,6 +53,7 @@ constexpr const char* kToDoForm = "SB0603";
 constexpr const char* kToDoFolder = "TodoData";
 constexpr const char* kToDoExt = ".todo";
 constexpr const char* kNoDateText = "--";
+constexpr const char* kSmallestStoredTime = "0001-01-01 00:00:00";
 constexpr const char* kNotFilledText = "未填写";
 constexpr const char* kShadeMenuPath = "ERVNU-ZIZUR2";
 
@@ -295,9 +296,12 @@ std::string TDKDJManager::DoGetToDoListJson() {
       entry["level"] = *declared ? "2" : "1";
       entry["status_int"] = std::to_string(*status);
       entry["status_str"] = *declared ? DeclareStatusText(*status) : kNotFilledText;
-      // A declaration without feedback has no time (never stored, or the smallest one).
+      // A declaration without feedback has no time: none stored, or the smallest
+      // one, which the store writes as a text that lies before the calendar.
       ComPtr<IDBValue> fksj = fields->FieldByName("FKSJ");
-      const TDateTime time = fksj->IsNull() ? kMinDateTime : fksj->AsDateTime();
+      const bool none = fksj->IsNull() || Trim(fksj->AsString()).empty() ||
+                        Trim(fksj->AsString()).rfind(kSmallestStoredTime, 0) == 0;
+      const TDateTime time = none ? kMinDateTime : fksj->AsDateTime();
       entry["finish_time"] = time <= kMinDateTime ? kNoDateText : FormatDateTime("yyyy-mm-dd hh:nn:ss", time);
     }
     Json list = Json::array();

@@ -387,6 +387,13 @@ class MediaManager final : public vv::Implements<vv::RefCountedObject, vv::IDKDJ
   ComPtr<vv::ISwitchInfo> CreateSwitchInfo() override { return nullptr; }
   bool IsExistCompanyInEpportal(vv::IKjywrInfo*, std::string&) override { return false; }
   bool RegisteEpportalCompany(vv::IKjywrInfo*) override { return false; }
+  int ChangeSDYF(const std::string&, const std::string&) override { return -1; }
+  int GetPageSize() override { return 0; }
+  void SetPageSize(int) override {}
+  bool IsMultSubApp() override { return false; }
+  bool IsEpportalMode() override { return false; }
+  void BuildToDoListJson() override {}
+  void GetZQXX(const std::string&, const std::string&, std::string&) override {}
   bool CanShowVQTShade(bool) override { return false; }
   void SetVQTFuncParams(std::string&) override {}
   void ExecuteRIZoVeZavudEri(bool) override {}

@@ -326,6 +326,8 @@ TEST_F(DKDJToDoFileTest, TheFeedbackTimeIsWrittenUnlessItIsTheSmallest) {
   } cases[] = {
       {"'2024-06-10 09:30:15'", "2024-06-10 09:30:15"},
       {"'0001-01-01 00:00:00'", "--"},
+      {"'0100-01-01 00:00:00'", "--"},
+      {"''", "--"},
       {"NULL", "--"},
   };
   for (const Case& c : cases) {
