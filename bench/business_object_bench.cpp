@@ -29,12 +29,12 @@ class TBenchRecord final : public vv::TBusinessObject {
 #define VV_INTEGER_FIELD(n) int32_t F##n = 0;
 #define VV_FLOAT_FIELD(n) double F##n = 0;
 #define VV_FLAG_FIELD(n) bool F##n = false;
-  VV_TEXTS(VV_TEXT_FIELD)
-  VV_INTEGERS(VV_INTEGER_FIELD)
-  VV_AMOUNTS(VV_FLOAT_FIELD)
-  VV_DATES(VV_FLOAT_FIELD)
-  VV_FLAGS(VV_FLAG_FIELD)
+// The fields, the same in the business object and the plain struct.
+#define VV_RECORD_FIELDS                                                                              \
+  VV_TEXTS(VV_TEXT_FIELD)                                                                             \
+  VV_INTEGERS(VV_INTEGER_FIELD) VV_AMOUNTS(VV_FLOAT_FIELD) VV_DATES(VV_FLOAT_FIELD) VV_FLAGS(VV_FLAG_FIELD) \
   bool FB01 = false;
+  VV_RECORD_FIELDS
 
  public:
 #define VV_PUBLISH(n) vv::Field<&TBenchRecord::F##n>(#n),
@@ -48,12 +48,7 @@ class TBenchRecord final : public vv::TBusinessObject {
 
 // The same record as a plain struct.
 struct PlainRecord {
-  VV_TEXTS(VV_TEXT_FIELD)
-  VV_INTEGERS(VV_INTEGER_FIELD)
-  VV_AMOUNTS(VV_FLOAT_FIELD)
-  VV_DATES(VV_FLOAT_FIELD)
-  VV_FLAGS(VV_FLAG_FIELD)
-  bool FB01 = false;
+  VV_RECORD_FIELDS
 };
 
 // The texts of one record, in the order of the published list.

@@ -11,9 +11,11 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/service_frame.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 
 namespace vv {
@@ -53,8 +55,6 @@ constexpr NamedSet kNamedSets[] = {
     {"KXPZ", SumRule::kAllBut, kKXPZNotSummable},
 };
 
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // The sum flag of a column in the set setName.
 int32_t SumFlag(const std::string& setName, const std::string& fieldName, int kind, bool visible) {
@@ -159,7 +159,7 @@ std::string QuoteDelimited(const std::string& entry, char delimiter) {
 
 std::string ColumnSetItemsToStr(IColumnSetItems* items) {
   if (!items) throw Exception(kColumnSetNoItemsMsg);
-  ComPtr<IBaseFuncs> base = Required(GetBaseFuncs(), "基础函数服务");
+  ComPtr<IBaseFuncs> base = RequireBaseFuncs();
   std::string value;
   for (int i = 0; i < items->GetCount(); ++i) {
     ComPtr<IColumnSetItem> item = items->GetColumnSetItem(i);
@@ -204,8 +204,8 @@ ComPtr<IColumnSetItem> TColumnSetManager::NewColumnSetItem() { return Make<TColu
 ComPtr<IColumnSetItems> TColumnSetManager::NewColumnSetItems() { return Make<TColumnSetItems>(); }
 
 std::string TColumnSetManager::SettingsSection() {
-  const bool nsgl = Required(GetSubAppInfo(), "子应用信息服务")->IsNSGL();
-  ComPtr<IKjywrInfo> agent = Required(GetCurrentKjywrInfo(), "当前扣缴义务人");
+  const bool nsgl = RequireSubAppInfo()->IsNSGL();
+  ComPtr<IKjywrInfo> agent = RequireCurrentKjywrInfo();
   return (nsgl ? "NSGL" : "DKDJ") + std::to_string(agent->GetKJYWRID());
 }
 
@@ -232,7 +232,7 @@ void TColumnSetManager::InitColumnSetItems(IColumnInfoList* columns) {
 void TColumnSetManager::GetUserConfigColumnPZ() {
   RunGuarded("TColumnSetManager.GetUserConfigColumnPZ", FErrorInfo, [&] {
     const std::string value =
-        Required(GetUserConfig(), "用户配置服务")->ReadString(SettingsSection(), FSetName, "");
+        RequireUserConfig()->ReadString(SettingsSection(), FSetName, "");
     if (!value.empty()) ConvertStrToItems(value);
   });
 }
@@ -280,21 +280,20 @@ ComPtr<IColumnSetItems> TColumnSetManager::ColumnsToColumnSetItems(IColumnInfoLi
 }
 
 void TColumnSetManager::ApplyColumnSet(const std::string& setName, IColumnInfoList* columns) {
-  // 1. The items of the grid with the saved settings.
+  // The items of the grid with the saved settings.
   FSetName = setName;
   InitColumnSetItems(columns);
   GetUserConfigColumnPZ();
   if (!columns) return;
-  // 2.
   SortItemsByXH();
-  // 3. The copy is made before the grid's list is touched, so that a host that
-  //    cannot make it keeps its columns.
+  // The copy is made before the grid's list is touched, so that a host that
+  // cannot make it keeps its columns.
   ComPtr<IColumnInfoList> copy = QueryAs<IColumnInfoList>(NewItems().get());
   if (!copy) throw Exception(kColumnSetNoListMsg);
   copy->Assign(columns);
   columns->Clear();
-  // 4. Each column is taken out of the copy when it is put back, so that columns
-  //    sharing a field name come back once each.
+  // Each column is taken out of the copy when it is put back, so that columns
+  // sharing a field name come back once each.
   for (int i = 0; i < FItems->GetCount(); ++i) {
     ComPtr<IColumnSetItem> item = FItems->GetColumnSetItem(i);
     const int index = copy->IndexOf(item->GetFieldName());
@@ -311,15 +310,16 @@ int32_t TColumnSetManager::SaveColumnSetItems(const std::string& setName, IColum
   return RunGuarded("TColumnSetManager.SaveColumnSetItems", FErrorInfo, kResultFail, [&] {
     // The whole value is built before anything is written.
     const std::string value = ColumnSetItemsToStr(items);
-    Required(GetUserConfig(), "用户配置服务")->WriteString(SettingsSection(), setName, value);
+    RequireUserConfig()->WriteString(SettingsSection(), setName, value);
     return kResultOk;
   });
 }
 
 TColSortDirection TColumnSetManager::GetSortColumn(std::string& fieldName) {
   for (int i = 0; i < FItems->GetCount(); ++i) {
+    // The host may have put none into the list it was handed.
     ComPtr<IColumnSetItem> item = FItems->GetColumnSetItem(i);
-    if (item->GetSortDirection() == TColSortDirection::sdNull) continue;
+    if (!item || item->GetSortDirection() == TColSortDirection::sdNull) continue;
     fieldName = item->GetFieldName();
     return item->GetSortDirection();
   }

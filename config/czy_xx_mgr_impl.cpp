@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include <exception>
 #include <span>
 #include <string_view>
 
@@ -12,7 +11,9 @@
 #include "frame/error_info.h"
 #include "frame/exceptions.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/service_frame.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 #include "support/md5.h"
@@ -63,15 +64,7 @@ int DatabaseFailure(IErrorInfo* errorInfo) {
   return kResultFail;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// The text without the control characters and blanks at either end.
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
 
 // One field check of the two verify sets: the column it reports and the message
 // of its failure ("" when it passes).
@@ -123,7 +116,7 @@ TCZYManager::TCZYManager() {
 
 int TCZYManager::InitCZYXX() {
   return RunGuarded("TCZYManager.InitCZYXX", FErrorInfo, kResultFail, [&] {
-    ComPtr<IDBQuery> query = Required(GetDBMechanism(), "数据库服务")->NewQuery(nullptr);
+    ComPtr<IDBQuery> query = RequireDBMechanism()->NewQuery(nullptr);
     query->SetSQL(kSelectSQL);
     if (!query->Open()) return DatabaseFailure(FErrorInfo.get());
     if (query->RecordCount() <= 0) {
@@ -134,7 +127,7 @@ int TCZYManager::InitCZYXX() {
     // not read leaves the record as it was.
     ComPtr<IDBFields> fields = query->GetFields();
     auto text = [&](const char* column) { return fields->FieldByName(column)->AsWideString(); };
-    ComPtr<IBaseFuncs> base = Required(GetBaseFuncs(), "基础函数服务");
+    ComPtr<IBaseFuncs> base = RequireBaseFuncs();
     auto flag = [&](const char* column) {
       return base->TextToBool(std::to_string(fields->FieldByName(column)->AsInteger()));
     };
@@ -188,7 +181,7 @@ std::string TCZYManager::JoinLines(const std::vector<std::string>& list) {
 // Binds the fields both inserts and the record's update write; the flags go as
 // the host's Boolean text made an integer.
 void TCZYManager::BindRecord(IDBParams* params) {
-  ComPtr<IBaseFuncs> base = Required(GetBaseFuncs(), "基础函数服务");
+  ComPtr<IBaseFuncs> base = RequireBaseFuncs();
   params->Add("XM", kDBTypeText, FXM);
   params->Add("SJ", kDBTypeText, FSJ);
   params->Add("GDDH", kDBTypeText, FGDDH);
@@ -202,13 +195,13 @@ void TCZYManager::BindRecord(IDBParams* params) {
 
 int TCZYManager::SavePassword(const std::string& password) {
   return RunGuarded("TCZYManager.SavePassword", FErrorInfo, kResultFail, [&] {
-    // 1. The platform encodes the password's GBK bytes; a host that gives no
-    //    form must not leave an empty password that nothing matches.
+    // The platform encodes the password's GBK bytes; a host that gives no
+    // form must not leave an empty password that nothing matches.
     const std::string encoded =
-        Required(GetPlatformManager(), "平台服务")->EncodePassword(ToGbk(password).bytes);
+        RequirePlatformManager()->EncodePassword(ToGbk(password).bytes);
     if (encoded.empty()) throw Exception(kNoEncodedPasswordMsg);
-    // 2./3. Update MM alone, or insert the row with the record's fields.
-    ComPtr<IDBCommand> command = Required(GetDBMechanism(), "数据库服务")->NewCommand(nullptr);
+    // Update MM alone, or insert the row with the record's fields.
+    ComPtr<IDBCommand> command = RequireDBMechanism()->NewCommand(nullptr);
     ComPtr<IDBParams> params = command->GetParams();
     if (FRowExists) {
       command->SetSQL(kUpdatePasswordSQL);
@@ -217,9 +210,8 @@ int TCZYManager::SavePassword(const std::string& password) {
       BindRecord(params.get());
     }
     params->Add("MM", kDBTypeText, encoded);
-    // 4. A failed write changes nothing in memory.
+    // A failed write changes nothing in memory.
     if (!command->Execute()) return DatabaseFailure(FErrorInfo.get());
-    // 5.
     FMM = encoded;
     FRowExists = true;
     return kResultOk;
@@ -228,17 +220,16 @@ int TCZYManager::SavePassword(const std::string& password) {
 
 int TCZYManager::SaveUserInfo() {
   return RunGuarded("TCZYManager.SaveUserInfo", FErrorInfo, kResultFail, [&] {
-    // 1. The update time is renewed even when the write then fails.
+    // The update time is renewed even when the write then fails.
     FGXSJ = Now();
-    // 2./3. Every field but MM; an inserted row has no password yet.
-    ComPtr<IDBCommand> command = Required(GetDBMechanism(), "数据库服务")->NewCommand(nullptr);
+    // Every field but MM; an inserted row has no password yet.
+    ComPtr<IDBCommand> command = RequireDBMechanism()->NewCommand(nullptr);
     command->SetSQL(FRowExists ? kUpdateUserSQL : kInsertUserSQL);
     ComPtr<IDBParams> params = command->GetParams();
     BindRecord(params.get());
     params->Add("WYSBH", kDBTypeText, FWYSBH);
     params->Add("QQ", kDBTypeText, FQQ);
     params->Add("GWZZ", kDBTypeText, FGWZZ);
-    // 4.
     if (!command->Execute()) return DatabaseFailure(FErrorInfo.get());
     FRowExists = true;
     return kResultOk;
@@ -254,10 +245,10 @@ int TCZYManager::Refuse(const std::string& msg) {
 
 int TCZYManager::CheckPasswordRule(const std::string& password) {
   return RunUntraced("TCZYManager.CheckPasswordRule", FErrorInfo.get(), kResultFail, [&] {
-    // 1. The length counts GBK bytes.
+    // The length counts GBK bytes.
     const std::string bytes = ToGbk(password).bytes;
     if (bytes.size() < kMinPasswordBytes || bytes.size() > kMaxPasswordBytes) return Refuse(kPasswordRuleMsg);
-    // 2. Each byte of a double-byte character is a symbol.
+    // Each byte of a double-byte character is a symbol.
     bool digit = false, letter = false, symbol = false;
     for (char c : bytes) {
       if (IsDigit(c))
@@ -267,7 +258,6 @@ int TCZYManager::CheckPasswordRule(const std::string& password) {
       else
         symbol = true;
     }
-    // 3./4.
     if (int{digit} + int{letter} + int{symbol} < 2) return Refuse(kPasswordRuleMsg);
     return kResultOk;
   });
@@ -280,14 +270,14 @@ bool TCZYManager::SameEncoded(const std::string& stored, const std::string& enco
 
 int TCZYManager::CheckPassword(const std::string& password) {
   return RunUntraced("TCZYManager.CheckPassword", FErrorInfo.get(), kResultFail, [&] {
-    ComPtr<IPlatformManager> platform = Required(GetPlatformManager(), "平台服务");
+    ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string bytes = ToGbk(password).bytes;
-    // 1. The form stored from the password itself.
+    // The form stored from the password itself.
     const std::string plain = platform->EncodePassword(bytes);
-    // 2. The form stored from its MD5 text, which older records hold.
+    // The form stored from its MD5 text, which older records hold.
     const std::string digest = platform->EncodePassword(Md5Hex(bytes));
-    // 3. Both are compared whatever the first gives, so that the time taken does
-    //    not tell which form is stored.
+    // Both are compared whatever the first gives, so that the time taken does
+    // not tell which form is stored.
     const bool matchesPlain = SameEncoded(FMM, plain);
     const bool matchesDigest = SameEncoded(FMM, digest);
     const bool right = matchesPlain || matchesDigest;
@@ -297,22 +287,19 @@ int TCZYManager::CheckPassword(const std::string& password) {
 
 std::string CheckFixedTelephone(const std::string& text) {
   const std::string s = ToGbk(text).bytes;
-  // 1. No fixed telephone is a valid answer.
-  if (Trimmed(s).empty()) return "";
-  // 2.
+  // No fixed telephone is a valid answer.
+  if (TrimView(s).empty()) return "";
   for (char c : s)
     if (!IsDigit(c) && c != '-') return "固定电话只能由数字和'-'组成";
-  // 3.
   if (s.front() != '0') return "固定电话开头应为0";
   const size_t dash = s.find('-');
   if (dash != std::string::npos) {
-    // 4. Area code, then the number, which may hold further "-".
+    // Area code, then the number, which may hold further "-".
     if (dash < 3 || dash > 4) return "固定电话区号只能由3-4位数字组成";
     const size_t rest = s.size() - dash - 1;
     if (rest < 7 || rest > 12) return "固定电话地区号码只能由7-12位数字组成";
     return "";
   }
-  // 5.
   if (s.size() < 10 || s.size() > 16) return "固定电话号码长度应介于10-16位";
   return "";
 }

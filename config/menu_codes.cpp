@@ -6,8 +6,9 @@
 #include <set>
 #include <utility>
 
+#include "frame/frame_state.h"
 #include "frame/exceptions.h"
-#include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/trace.h"
 #include "platform/platform.h"
 
@@ -16,9 +17,7 @@ namespace vv {
 // --- codes ------------------------------------------------------------------------
 
 std::string SubAppMenuPrefix() {
-  ComPtr<ISubAppInfo> subApp = GetSubAppInfo();
-  if (!subApp) throw Exception("宿主程序未提供子应用信息接口。");
-  return subApp->GetSubAppCode();
+  return RequireSubAppInfo()->GetSubAppCode();
 }
 
 std::string FullMenuCode(std::string_view code) { return SubAppMenuPrefix().append(code); }
@@ -36,8 +35,9 @@ std::string StripPrefix(const std::string& code, const std::string& prefix) {
 
 namespace {
 
-// The state of the search, one per process: the windows visited by the search
-// under way (made when first needed) and the view window found last.
+// The state of the search, one per process and kept in the frame's state: the
+// windows visited by the search under way (made when first needed) and the view
+// window found last.
 struct PortalViewSearch {
   std::unique_ptr<std::set<vvp_window>> visited;
   vvp_window view = 0;
@@ -45,8 +45,6 @@ struct PortalViewSearch {
   // must not be unwound through.
   std::exception_ptr failure;
 };
-
-PortalViewSearch gSearch;
 
 // The visiting step: each window once, however often the nested walks meet it; a
 // later view window replaces an earlier one. Always goes on, but after a failure.
@@ -78,22 +76,20 @@ void SearchPortal(PortalViewSearch& search) {
 
 bool IsNSGLIsOpen(IErrorInfo* errorInfo) {
   return RunGuarded("TMenuManager.IsNSGLIsOpen", errorInfo, false, [] {
-    PortalViewSearch& search = gSearch;
-    // 1.
+    PortalViewSearch& search = FrameOwned<PortalViewSearch>();
     if (!search.visited) search.visited = std::make_unique<std::set<vvp_window>>();
     // A view window that has closed can never show the view again; the portal's
     // new one is found by a fresh search.
     if (search.view && !vvp_is_window(search.view)) search.view = 0;
-    // 2.
     if (!search.view) SearchPortal(search);
     if (!search.view) return false;
-    // 3. Once seen, the next call looks at the portal afresh.
+    // Once seen, the next call looks at the portal afresh.
     const bool open = vvp_find_child_window(search.view, 0, kNSGLViewClass, kNSGLViewCaption) != 0;
     if (open) search.view = 0;
     return open;
   });
 }
 
-void ForgetVisitedWindows() { gSearch.visited.reset(); }
+void ForgetVisitedWindows() { FrameOwned<PortalViewSearch>().visited.reset(); }
 
 }  // namespace vv

@@ -11,6 +11,7 @@
 #include "frame/exceptions.h"
 #include "frame/host/code_dict_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/service_frame.h"
 #include "frame/text/comma_text.h"
 #include "frame/trace.h"
@@ -84,9 +85,7 @@ constexpr std::string_view kRegion4403 = "4403";
 constexpr const char* kFuncCodeKey = "funccode";
 
 
-ComPtr<ISysConfig> SysConfig() { return Required(GetSysConfig(), "系统配置接口"); }
-ComPtr<IPlatformManager> Platform() { return Required(GetPlatformManager(), "平台服务"); }
-std::string RegionCode() { return Platform()->GetCurrentXZQHDM(); }
+std::string RegionCode() { return RequirePlatformManager()->GetCurrentXZQHDM(); }
 
 // The last two characters of code (all of a shorter one).
 std::string_view LastTwo(std::string_view code) { return code.substr(code.size() < 2 ? 0 : code.size() - 2); }
@@ -125,13 +124,13 @@ int TMenuManager::Init() {
   return RunGuarded("TMenuManager.Init", FErrorInfo, kResultFail, [&] {
     FHideList.clear();
     FShowList.clear();
-    FAllMenus = Platform()->GetAllMenus();
+    FAllMenus = RequirePlatformManager()->GetAllMenus();
     return kResultOk;
   });
 }
 
 void TMenuManager::PushLists() {
-  ComPtr<IPlatformManager> platform = Platform();
+  ComPtr<IPlatformManager> platform = RequirePlatformManager();
   platform->SetMenusVisible(JoinCommaText(FShowList), true);
   platform->SetMenusVisible(JoinCommaText(FHideList), false);
 }
@@ -153,8 +152,7 @@ int TMenuManager::HideMenu(const std::string& code) {
 
 int TMenuManager::ShowMenu(const std::string& code) {
   return RunGuarded("TMenuManager.ShowMenu", FErrorInfo, kResultFail, [&] {
-    auto it = std::find(FHideList.begin(), FHideList.end(), code);
-    if (it != FHideList.end()) FHideList.erase(it);
+    std::erase(FHideList, code);
     RebuildAndPush();
     return kResultOk;
   });
@@ -165,19 +163,17 @@ int TMenuManager::ShowMenu(const std::string& code) {
 int TMenuManager::SetMenusState(const std::string& kind) {
   return RunGuarded("TMenuManager.SetMenusState", FErrorInfo, kResultFail, [&] {
     int result = kResultFail;
-    // 1. Menus are left alone while the client is not running normally.
+    // Menus are left alone while the client is not running normally.
     if (GlobalAccess()->GetRunFlag() != "0") return result;
-    // 2. The user's own hidden menus come first.
+    // The user's own hidden menus come first.
     FShowList.clear();
-    FHideList = SplitCommaText(Required(GetUserConfig(), "用户配置接口")->GetHiddenMenus());
-    // 3.
-    const std::vector<std::string> codes = Platform()->GetAllMenus();
-    // 4. A failure of the rules is in the error record; what they built is pushed.
+    FHideList = SplitCommaText(RequireUserConfig()->GetHiddenMenus());
+    const std::vector<std::string> codes = RequirePlatformManager()->GetAllMenus();
+    // A failure of the rules is in the error record; what they built is pushed.
     if (kind == kAgentEditionKind)
       result = InitMenus_DLB(codes);
     else if (kind == kOtherEditionKind)
       result = InitMenus_DQY(codes);
-    // 5.
     PushLists();
     return result;
   });
@@ -196,10 +192,8 @@ int TMenuManager::InitMenus_DLB(const std::vector<std::string>& codes) {
 
 int TMenuManager::InitMenus_DQY(const std::vector<std::string>& codes) {
   return RunGuarded("TMenuManager.InitMenus_DQY", FErrorInfo, kResultFail, [&] {
-    // 1.
-    FMenuVariant = SysConfig()->MenuVariant();
+    FMenuVariant = RequireSysConfig()->MenuVariant();
     const std::string code107 = FullMenuCode(kMenuCode107);
-    // 2.
     for (const std::string& code : codes) {
       if (CheckMenuDiff_DQY(code)) continue;
       if (code == code107 || (code == kMenuCode93108_08 && RegionCode().find(kRegion4403) == std::string::npos))
@@ -230,14 +224,14 @@ bool TMenuManager::RuleHides(const HideRule& rule, size_t matched, const std::st
     case kVariantIsNot:
       return FMenuVariant != rule.variant;
     case kSwitchOff:
-      return !(SysConfig().get()->*rule.onOff)();
+      return !(RequireSysConfig().get()->*rule.onOff)();
     case kSwitchOn:
-      return (SysConfig().get()->*rule.onOff)();
+      return (RequireSysConfig().get()->*rule.onOff)();
     case kSwitch220IsZero:
-      return SysConfig()->SwitchMenu220() == 0;
+      return RequireSysConfig()->SwitchMenu220() == 0;
     case kDeclareOptionOff: {
-      if (!Required(GetCodeDictOption(), "编码字典选项")->GetOptionValue()) return true;
-      const int state = Required(GetSBInfo(), "申报信息接口")->GetDeclareState();
+      if (!RequireCodeDictOption()->GetOptionValue()) return true;
+      const int state = RequireSBInfo()->GetDeclareState();
       return state != 0 && state != 1;
     }
     case kVariantOrPayTaxYHD:
@@ -261,7 +255,7 @@ bool TMenuManager::RuleHides(const HideRule& rule, size_t matched, const std::st
 std::string TMenuManager::PayTaxModel() {
   ComPtr<IKjywrInfo> agent = GetCurrentKjywrInfo();
   if (!agent) return kPayTaxModelDefault;
-  return Required(GetUserConfig(), "用户配置接口")
+  return RequireUserConfig()
       ->ReadString(agent->GetKJYWRBM(), std::string(kPayTaxModelIdent), kPayTaxModelDefault);
 }
 
@@ -282,17 +276,14 @@ bool TMenuManager::IsMenuUse(const std::string& params) {
   bool result = true;
   // A failure is only logged: the answer stays what it was.
   RunGuarded("TMenuManager.IsMenuUse", static_cast<IErrorInfo*>(nullptr), [&] {
-    // 1.
-    if (!IsNSGLIsOpen(FErrorInfo.get()) || SysConfig()->NSGLMenuLimit() != 1) return;
-    // 2.
-    ComPtr<IBaseFuncs> base = Required(GetBaseFuncs(), "基础函数服务");
+    if (!IsNSGLIsOpen(FErrorInfo.get()) || RequireSysConfig()->NSGLMenuLimit() != 1) return;
+    ComPtr<IBaseFuncs> base = RequireBaseFuncs();
     const std::string funcCode = base->HasParam(params, kFuncCodeKey) ? base->GetParam(params, kFuncCodeKey) : "";
-    // 3.
     if (funcCode.empty()) return;
     const std::string prefix = SubAppMenuPrefix();
     for (std::string_view allowed : kNSGLAllowedMenus)
       if (funcCode == prefix + std::string(allowed)) return;
-    Required(GetUIManager(), "界面管理接口")->ShowMessage(kNSGLMenuLimitMsg, 0);
+    RequireUIManager()->ShowMessage(kNSGLMenuLimitMsg, 0);
     result = false;
   });
   return result;

@@ -55,74 +55,14 @@ class TMenuManager final : public Implements<TBusinessObject, IMenuManager> {
   int SetMenusState(const std::string& kind) override;
   std::string StripMenuPrefix(const std::string& code) override { return StripPrefix(code, SubAppMenuPrefix()); }
   std::string GetFullMenuCode(const std::string& code) override { return FullMenuCode(code); }
-  std::string GetMenuCode101_01_00_00_00() override { return FullMenuCode("101-01-00-00-00"); }
-  std::string GetMenuCode103_01_00_00_00() override { return FullMenuCode("103-01-00-00-00"); }
-  std::string GetMenuCode103_02_00_00_00() override { return FullMenuCode("103-02-00-00-00"); }
-  std::string GetMenuCode101_02_00_00_00() override { return FullMenuCode("101-02-00-00-00"); }
-  std::string GetMenuCode101_02_00_01_00() override { return FullMenuCode("101-02-00-01-00"); }
-  std::string GetMenuCode101_02_01_00_00() override { return FullMenuCode("101-02-01-00-00"); }
-  std::string GetMenuCode101_02_01_01_00() override { return FullMenuCode("101-02-01-01-00"); }
-  std::string GetMenuCode101_02_01_02_00() override { return FullMenuCode("101-02-01-02-00"); }
-  std::string GetMenuCode101_02_01_03_00() override { return FullMenuCode("101-02-01-03-00"); }
-  std::string GetMenuCode101_02_01_04_00() override { return FullMenuCode("101-02-01-04-00"); }
-  std::string GetMenuCode101_02_01_05_00() override { return FullMenuCode("101-02-01-05-00"); }
-  std::string GetMenuCode101_02_01_06_00() override { return FullMenuCode("101-02-01-06-00"); }
-  std::string GetMenuCode101_02_01_07_00() override { return FullMenuCode("101-02-01-07-00"); }
-  std::string GetMenuCode101_02_01_08_00() override { return FullMenuCode("101-02-01-08-00"); }
-  std::string GetMenuCode101_02_01_09_00() override { return FullMenuCode("101-02-01-09-00"); }
-  std::string GetMenuCode101_02_01_10_00() override { return FullMenuCode("101-02-01-10-00"); }
-  std::string GetMenuCode101_02_01_11_00() override { return FullMenuCode("101-02-01-11-00"); }
-  std::string GetMenuCode101_02_01_11_01() override { return FullMenuCode("101-02-01-11-01"); }
-  std::string GetMenuCode101_02_01_11_02() override { return FullMenuCode("101-02-01-11-02"); }
-  std::string GetMenuCode101_02_01_11_03() override { return FullMenuCode("101-02-01-11-03"); }
-  std::string GetMenuCode101_02_01_11_04() override { return FullMenuCode("101-02-01-11-04"); }
-  std::string GetMenuCode101_02_01_11_05() override { return FullMenuCode("101-02-01-11-05"); }
-  std::string GetMenuCode101_02_01_11_06() override { return FullMenuCode("101-02-01-11-06"); }
-  std::string GetMenuCode101_02_01_11_07() override { return FullMenuCode("101-02-01-11-07"); }
-  std::string GetMenuCode101_02_01_11_08() override { return FullMenuCode("101-02-01-11-08"); }
-  std::string GetMenuCode101_02_01_12_00() override { return FullMenuCode("101-02-01-12-00"); }
-  std::string GetMenuCode101_02_04_00_00() override { return FullMenuCode("101-02-04-00-00"); }
-  std::string GetMenuCode101_02_03_00_00() override { return FullMenuCode("101-02-03-00-00"); }
-  std::string GetMenuCode101_02_02_00_00() override { return FullMenuCode("101-02-02-00-00"); }
-  std::string GetMenuCode101_02_01_11_09() override { return FullMenuCode("101-02-01-11-09"); }
-  std::string GetMenuCode101_02_01_13_00() override { return FullMenuCode("101-02-01-13-00"); }
-  std::string GetMenuCode101_02_01_14_00() override { return FullMenuCode("101-02-01-14-00"); }
-  std::string GetMenuCode101_02_01_11_10() override { return FullMenuCode("101-02-01-11-10"); }
-  std::string GetMenuCode101_02_01_11_11() override { return FullMenuCode("101-02-01-11-11"); }
-  std::string GetMenuCode101_02_01_11_12() override { return FullMenuCode("101-02-01-11-12"); }
-  std::string GetMenuCode101_02_01_11_13() override { return FullMenuCode("101-02-01-11-13"); }
-  std::string GetMenuCode101_02_01_11_14() override { return FullMenuCode("101-02-01-11-14"); }
-  std::string GetMenuCode101_02_01_11_15() override { return FullMenuCode("101-02-01-11-15"); }
+#define VV_OVERRIDE_MENU_CODE(id) \
+  std::string GetMenuCode##id() override { return FullMenuCode(FixedMenuCodeText(#id).View()); }
+  VV_FIXED_MENU_CODES(VV_OVERRIDE_MENU_CODE)
+#undef VV_OVERRIDE_MENU_CODE
   int RefreshModeMenuByModeCode() override;
-  std::string GetMenuCode106_01_00_00_00() override { return FullMenuCode("106-01-00-00-00"); }
-  std::string GetMenuCode101_02_01_15_00() override { return FullMenuCode("101-02-01-15-00"); }
-  std::string GetMenuCode104_04_00_00_00() override { return FullMenuCode("104-04-00-00-00"); }
-  std::string GetMenuCode104_04_01_00_00() override { return FullMenuCode("104-04-01-00-00"); }
-  std::string GetMenuCode104_04_02_00_00() override { return FullMenuCode("104-04-02-00-00"); }
-  std::string GetMenuCode101_03_03_00_00() override { return FullMenuCode("101-03-03-00-00"); }
-  std::string GetMenuCode101_03_04_00_00() override { return FullMenuCode("101-03-04-00-00"); }
-  std::string GetMenuCode110_02_00_00_00() override { return FullMenuCode("110-02-00-00-00"); }
-  std::string GetMenuCode101_02_05_01_00() override { return FullMenuCode("101-02-05-01-00"); }
-  std::string GetMenuCode101_02_05_02_00() override { return FullMenuCode("101-02-05-02-00"); }
   bool IsMenuUse(const std::string& params) override;
-  std::string GetMenuCode100_01_00_00_00() override { return FullMenuCode("100-01-00-00-00"); }
   std::string GetMenuCodes101_03() override;
-  std::string GetMenuCode103_03_00_00_00() override { return FullMenuCode("103-03-00-00-00"); }
-  std::string GetMenuCode105_06_00_00_00() override { return FullMenuCode("105-06-00-00-00"); }
-  std::string GetMenuCode111_01_01_00_00() override { return FullMenuCode("111-01-01-00-00"); }
-  std::string GetMenuCode111_01_01_01_00() override { return FullMenuCode("111-01-01-01-00"); }
-  std::string GetMenuCode101_02_01_16_00() override { return FullMenuCode("101-02-01-16-00"); }
-  std::string GetMenuCode112_01_01_02_00() override { return FullMenuCode("112-01-01-02-00"); }
-  std::string GetMenuCode112_01_01_03_00() override { return FullMenuCode("112-01-01-03-00"); }
-  std::string GetMenuCode112_01_01_00_00() override { return FullMenuCode("112-01-01-00-00"); }
-  std::string GetMenuCode117_01_01_00_00() override { return FullMenuCode("117-01-01-00-00"); }
-  std::string GetMenuCode117_01_01_01_00() override { return FullMenuCode("117-01-01-01-00"); }
-  std::string GetMenuCode118_01_01_01_00() override { return FullMenuCode("118-01-01-01-00"); }
-  std::string GetMenuCode118_01_01_00_00() override { return FullMenuCode("118-01-01-00-00"); }
   std::string GetMenuCodeEmpty() override { return ""; }
-  std::string GetMenuCode112_01_01_05_00() override { return FullMenuCode("112-01-01-05-00"); }
-  std::string GetMenuCode110_05_00_00_00() override { return FullMenuCode("110-05-00-00-00"); }
-  std::string GetMenuCode101_02_01_11_16() override { return FullMenuCode("101-02-01-11-16"); }
 
   // The agent edition: a code is shown when it ends in "99" outside the subtree
   // P + "101-02", else hidden. 0, or -1 with the reason in the error record.

@@ -1,6 +1,5 @@
 #include "config/online_help_mgr_impl.h"
 
-#include <exception>
 #include <filesystem>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "frame/exceptions.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/process.h"
 #include "frame/service_frame.h"
 #include "frame/trace.h"
@@ -21,27 +21,8 @@ namespace {
 constexpr const char* kFunCodeMark = "FunCode";
 constexpr const char* kClassroomAct = "2";
 
-// A host service the operation cannot do without; raises when the host has none.
-template <class I>
-ComPtr<I> HostService(ComPtr<I> (*get)(), const char* what) {
-  return Required(get(), what);
-}
-
 // text as the 8-bit client carries it: a character GBK cannot hold becomes "?".
 std::string Through8Bit(const std::string& text) { return FromGbk(ToGbk(text).bytes); }
-
-// Logs an exception of body as "[name]message" without tracing the operation.
-template <class R, class Body>
-R RunLogged(const char* qualifiedName, R failure, Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    ReportException(qualifiedName, nullptr, e.what());
-  } catch (...) {
-    ReportException(qualifiedName, nullptr, "unknown exception");
-  }
-  return failure;
-}
 
 // The current agent's code, "" when no agent is current.
 std::string CurrentAgentCode() {
@@ -53,10 +34,10 @@ std::string CurrentAgentCode() {
 // argument. False, with the user told, when the program is not there; raises
 // when it is there but cannot be started.
 bool StartClassroom(const std::string& params) {
-  const std::string program = HostService(&GetPlatformManager, "平台服务")->GetPortalDir() + kClassroomProgram;
+  const std::string program = RequirePlatformManager()->GetPortalDir() + kClassroomProgram;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(program, ec)) {
-    HostService(&GetUIManager, "界面服务")->ShowMessageEx(kNoClassroomMsg, 0);
+    RequireUIManager()->ShowMessageEx(kNoClassroomMsg, 0);
     return false;
   }
   std::string error;
@@ -127,15 +108,14 @@ TOnlineHelpMgr::TOnlineHelpMgr()
 
 void TOnlineHelpMgr::LoadFile() {
   RunGuarded("TOnlineHelpMgr.LoadFile", nullptr, [&] {
-    // 1.
-    const std::string path = HostService(&GetSubAppInfo, "子应用信息接口")->GetDataDir() + kHelpCatalogueFile;
-    // 2. Without a catalogue every lookup finds nothing.
+    const std::string path = RequireSubAppInfo()->GetDataDir() + kHelpCatalogueFile;
+    // Without a catalogue every lookup finds nothing.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
       LogMsg("[TOnlineHelpMgr.LoadFile]" + path + "不存在");
       return;
     }
-    // 3. A failure part-way keeps what was read before it.
+    // A failure part-way keeps what was read before it.
     const TXMLOnLineHelpsType root = LoadOnLineHelps(path);
     ReadList(root.Get_OLYWZYList(), *FYWZYList, false);
     ReadList(root.Get_OLCJWTLIst(), *FCJWTList, false);
@@ -150,24 +130,24 @@ int TOnlineHelpMgr::OpenCorvaneClassroom(const std::string& act, const std::stri
                                          const std::string& area, const std::string& type,
                                          const std::string& innerURL) {
   return RunGuarded("TOnlineHelpMgr.OpenCorvaneClassroom", nullptr, kResultFail, [&] {
-    // 1. The host's pairs in their order, then the inner address the platform's way.
+    // The host's pairs in their order, then the inner address the platform's way.
     std::string params;
-    ComPtr<IBaseFuncs> base = HostService(&GetBaseFuncs, "基础函数服务");
+    ComPtr<IBaseFuncs> base = RequireBaseFuncs();
     base->SetParam(params, "act", act);
     base->SetParam(params, "sh", sh);
     base->SetParam(params, "cp", cp);
     base->SetParam(params, "area", area);
     base->SetParam(params, "type", type);
-    HostService(&GetPlatformManager, "平台服务")->SetParam(params, "qrnInnerURL", innerURL);
-    // 2./3. A missing program is the user's to know; it is no failure here.
+    RequirePlatformManager()->SetParam(params, "qrnInnerURL", innerURL);
+    // A missing program is the user's to know; it is no failure here.
     StartClassroom(params);
     return kResultOk;
   });
 }
 
 void TOnlineHelpMgr::OpenClassroomPage(const std::string& target, TCorvaneClassroomType type) {
-  const std::string cp = HostService(&GetSubAppInfo, "子应用信息接口")->GetCode();
-  const std::string area = HostService(&GetPlatformManager, "平台服务")->GetCurrentXZQHDM();
+  const std::string cp = RequireSubAppInfo()->GetCode();
+  const std::string area = RequirePlatformManager()->GetCurrentXZQHDM();
   OpenCorvaneClassroom(kClassroomAct, CurrentAgentCode(), cp, area, ClassroomTypeName(type), Through8Bit(target));
 }
 
@@ -195,32 +175,28 @@ void TOnlineHelpMgr::OpenCenterStudyPage(const std::string& key, TCorvaneClassro
 }
 
 void TOnlineHelpMgr::OpenCenterStudy(const std::string& key) {
-  RunLogged("TOnlineHelpMgr.OpenCenterStudy", 0, [&] {
-    OpenCenterStudyPage(key, TCorvaneClassroomType::content);
-    return 0;
-  });
+  RunUntraced("TOnlineHelpMgr.OpenCenterStudy", nullptr,
+              [&] { OpenCenterStudyPage(key, TCorvaneClassroomType::content); });
 }
 
 void TOnlineHelpMgr::OpenCenterStudyVideo(const std::string& key) {
-  RunLogged("TOnlineHelpMgr.OpenCenterStudyVideo", 0, [&] {
-    OpenCenterStudyPage(key, TCorvaneClassroomType::video);
-    return 0;
-  });
+  RunUntraced("TOnlineHelpMgr.OpenCenterStudyVideo", nullptr,
+              [&] { OpenCenterStudyPage(key, TCorvaneClassroomType::video); });
 }
 
 bool TOnlineHelpMgr::OpenClassroomByFunCode(const std::string& text) {
-  return RunLogged("TOnlineHelpMgr.OpenClassroomByFunCode", false, [&] {
-    // 1. Note the order: cp before sh here.
+  return RunUntraced("TOnlineHelpMgr.OpenClassroomByFunCode", nullptr, false, [&] {
+    // Note the order: cp before sh here.
     std::string params;
-    ComPtr<IBaseFuncs> base = HostService(&GetBaseFuncs, "基础函数服务");
+    ComPtr<IBaseFuncs> base = RequireBaseFuncs();
     base->SetParam(params, "act", kClassroomAct);
-    base->SetParam(params, "cp", HostService(&GetSubAppInfo, "子应用信息接口")->GetCode());
+    base->SetParam(params, "cp", RequireSubAppInfo()->GetCode());
     base->SetParam(params, "sh", CurrentAgentCode());
-    base->SetParam(params, "area", HostService(&GetPlatformManager, "平台服务")->GetCurrentXZQHDM());
-    // 3. Nothing to start without the mark.
+    base->SetParam(params, "area", RequirePlatformManager()->GetCurrentXZQHDM());
+    // Nothing to start without the mark.
     const size_t mark = text.find(kFunCodeMark);
     if (mark == std::string::npos) return false;
-    // 2. What comes before the first mark is appended as it stands.
+    // What comes before the first mark is appended as it stands.
     params += Through8Bit(text.substr(0, mark));
     return StartClassroom(params);
   });
@@ -230,14 +206,11 @@ bool TOnlineHelpMgr::OpenClassroomByFunCode(const std::string& text) {
 
 void TOnlineHelpMgr::ShowOnlineHelps(const std::string& key, int arg) {
   RunGuarded("TOnlineHelpMgr.ShowOnlineHelps", nullptr, [&] {
-    // 1./2.
     ComPtr<IHelpItem> entry = FOLHelpList->FindByKey(key.empty() ? kDefaultHelpKey : key);
     if (!entry) return;
-    // 3.
     const std::string value = entry->GetValue();
     TraceMsg("[打开Tovik]" + value);
-    // 4.
-    if (!HostService(&GetPlatformManager, "平台服务")->ShowOnlineHelps(value, arg))
+    if (!RequirePlatformManager()->ShowOnlineHelps(value, arg))
       LogMsg("门户提供的PlatformManager.ShowOnlineHelps异常");
   });
 }

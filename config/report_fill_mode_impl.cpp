@@ -1,9 +1,6 @@
 #include "config/report_fill_mode_impl.h"
 
-#include <exception>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "config/report_fill_mode_items.h"
 #include "config/report_fill_mode_xml.h"
@@ -12,8 +9,11 @@
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/report_manage_intf.h"
+#include "frame/host/required_services.h"
+#include "frame/scope.h"
 #include "frame/service_frame.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 
 namespace vv {
@@ -30,24 +30,6 @@ ComPtr<IKjywrInfo> CurrentAgent() {
   if (!agent) throw Exception(kNoCurrentAgentMsg);
   return agent;
 }
-
-// The deciphered copy of the configuration lives only while it is read: removed
-// when the load ends, failed or not.
-class TempFileRemover {
- public:
-  explicit TempFileRemover(std::string path) : path_(std::move(path)) {}
-  ~TempFileRemover() { Remove(); }
-  TempFileRemover(const TempFileRemover&) = delete;
-  TempFileRemover& operator=(const TempFileRemover&) = delete;
-
-  void Remove() noexcept {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove(path_, ec);
-  }
-
- private:
-  std::string path_;
-};
 
 // Runs EndUpdate of a report when the building of it ends, failed or not, so a
 // report kept after a failed load still records what the host switches.
@@ -118,12 +100,10 @@ TReportFillModeManager::TReportFillModeManager() : FFillModes(Make<TRepFillModeI
 TReportFillModeManager::~TReportFillModeManager() { FFillModes->Clear(); }
 
 void TReportFillModeManager::BuildSection(const char* step) {
-  try {
-    FSection = FillModeSection();
-  } catch (const std::exception& e) {
-    FSection.clear();
-    ReportException(step, nullptr, e.what());
-  }
+  // Without a current agent the section stays empty and every later step that
+  // needs it refuses.
+  FSection.clear();
+  RunUntraced(step, nullptr, [&] { FSection = FillModeSection(); });
 }
 
 const std::string& TReportFillModeManager::RequireSection() const {
@@ -133,7 +113,7 @@ const std::string& TReportFillModeManager::RequireSection() const {
 
 bool TReportFillModeManager::InEnabledList(const std::string& code) const {
   for (const std::string& listed : FEnabledList)
-    if (SameLatinText(listed, code)) return true;
+    if (SameText(listed, code)) return true;
   return false;
 }
 
@@ -146,11 +126,10 @@ void TReportFillModeManager::AppendEnabled(const std::string& code) {
 
 void TReportFillModeManager::LoadModeFromINI() {
   RunGuarded("TReportFillModeManager.LoadModeFromINI", nullptr, [&] {
-    // 1. The mode after a load is always 2, whatever "MODE" holds.
+    // The mode after a load is always 2, whatever "MODE" holds.
     FMode = kModeTwo;
-    // 2.
     const std::string text =
-        Required(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kEnabledSDXMIdent, kNoList);
+        RequireUserConfig()->ReadString(RequireSection(), kEnabledSDXMIdent, kNoList);
     if (text.empty() || text == kNoList) {
       FEnabledLoaded = false;
       return;
@@ -163,23 +142,23 @@ void TReportFillModeManager::LoadModeFromINI() {
 bool TReportFillModeManager::LoadItemFromXML() {
   return RunGuarded("TReportFillModeManager.LoadItemFromXML", nullptr, false, [&] {
     const std::string section = RequireSection();
-    ComPtr<IUserConfig> store = Required(GetUserConfig(), "用户设置服务");
-    // 1. Decipher into a temporary file of the host's.
-    ComPtr<IBaseFuncs> base = Required(GetBaseFuncs(), "基础函数服务");
-    const std::string source = Required(GetSubAppInfo(), "子应用信息接口")->GetDataDir() + kRepFillModeFile;
+    ComPtr<IUserConfig> store = RequireUserConfig();
+    // Decipher into a temporary file of the host's.
+    ComPtr<IBaseFuncs> base = RequireBaseFuncs();
+    const std::string source = RequireSubAppInfo()->GetDataDir() + kRepFillModeFile;
     const std::string target = base->GetTempFileName(".~tmp");
-    TempFileRemover plain(target);
-    if (!base->DecryptFile(source, target, GlobalAccess()->GetFileKey(), 0)) {
+    // The deciphered copy lives only while it is read: removed when the load
+    // ends, failed or not.
+    TempPath plain(target);
+    if (!base->DecryptFile(source, target, RequireFileKey(), 0)) {
       TraceMsg(kDecryptFailedMsg);
       throw Exception(kDecryptFailedMsg);
     }
-    // 2. The document is in memory once parsed: the plain copy goes at once.
+    // The document is in memory once parsed: the plain copy goes at once.
     ComPtr<IXMLRepFillModeConfigType> config = LoadRepFillModeConfig(target);
-    plain.Remove();
-    // 3.
+    plain.RemoveNow();
     if (FMode != 1 && FMode != kModeTwo) FMode = config->Get_DefalutMode();
     FUniqueID = config->Get_UniqueID();
-    // 4.-7.
     FFillModes->Clear();
     for (int i = 0; i < config->GetCount(); ++i) {
       ComPtr<IXMLRepFillModeType> xmlMode = config->Get_RepFillMode(i);
@@ -188,11 +167,11 @@ bool TReportFillModeManager::LoadItemFromXML() {
       FFillModes->Add(mode);
       mode->SetMode(modeNumber);
       mode->SetCaption(xmlMode->Get_CAPTION());
-      mode->SetRepFileDesc(TrimText(xmlMode->Get_RepFileDesc()));
+      mode->SetRepFileDesc(Trim(xmlMode->Get_RepFileDesc()));
       ComPtr<IXMLRepCategoryTypeList> xmlCategories = xmlMode->Get_RepCategory();
       for (int j = 0; j < xmlCategories->GetCount(); ++j) {
         ComPtr<IXMLRepCategoryType> xmlCategory = xmlCategories->Get_Item(j);
-        // 5. A category stays even when all its reports are left out.
+        // A category stays even when all its reports are left out.
         ComPtr<IRFModeCategoryItem> category;
         mode->GetCategories()->Add(category);
         category->SetName(xmlCategory->Get_CAPTION());
@@ -201,14 +180,11 @@ bool TReportFillModeManager::LoadItemFromXML() {
           AddReport(*xmlCategory->Get_Report(k), modeNumber, *category->GetReports());
       }
     }
-    // 8.
     FCurrent = ModeTwo();
-    // 9.
     FEnabledLoaded = true;
     std::string joined;
     for (const std::string& code : FEnabledList) joined += (joined.empty() ? "" : "|") + code;
     store->WriteString(section, kEnabledSDXMIdent, joined);
-    // 10.
     if (store->ReadString(section, kSDXMInitedIdent, kNotInited) == kNotInited)
       store->WriteString(section, kSDXMInitedIdent, "1");
     return true;
@@ -218,21 +194,21 @@ bool TReportFillModeManager::LoadItemFromXML() {
 bool TReportFillModeManager::LeftOut(ITaxItemManager* manager) {
   // Tested in this order; the first that holds leaves the report out.
   if (CurrentAgent()->GetAgentOption() == 0 && SameManager(manager, GetAgentOptionTaxItemManager())) return true;
-  const std::string region = Required(GetPlatformManager(), "平台服务")->GetCurrentXZQHDM();
+  const std::string region = RequirePlatformManager()->GetCurrentXZQHDM();
   if (std::string_view(region).substr(0, 2) == "32" && SameManager(manager, GetRegionalTaxItemManager()))
     return true;
-  ComPtr<ISysConfig> switches = Required(GetSysConfig(), "系统开关服务");
+  ComPtr<ISysConfig> switches = RequireSysConfig();
   if (!switches->SwitchTaxItemReport() && SameManager(manager, GetSwitchedTaxItemManager())) return true;
   if (!switches->SwitchMenu101_02_01_17() && SameManager(manager, GetMenuSwitchedTaxItemManager())) return true;
   return false;
 }
 
 void TReportFillModeManager::AddReport(IXMLReportType& source, int32_t fillMode, IRFModeReportItems& reports) {
-  // 6. A CLASS that is no GUID text fails the whole load.
+  // A CLASS that is no GUID text fails the whole load.
   const std::string code = source.Get_CLASS();
   ComPtr<ITaxItemManager> manager = FindTaxItemManager(code);
   if (!manager || LeftOut(manager.get())) return;
-  // 7. Built while updating, so nothing reaches the settings store for it.
+  // Built while updating, so nothing reaches the settings store for it.
   ComPtr<IRFModeReportItem> report;
   reports.Add(report);
   UpdateScope updating(report.get());
@@ -253,24 +229,22 @@ void TReportFillModeManager::AddReport(IXMLReportType& source, int32_t fillMode,
 
 void TReportFillModeManager::LoadItemFromDKDJData(IRFModeReportItem* report) {
   RunGuarded("TReportFillModeManager.LoadItemFromDKDJData", nullptr, [&] {
-    // 1. Only before the agent's first seeding, and only for reports still off.
+    // Only before the agent's first seeding, and only for reports still off.
     if (report->GetEnable()) return;
-    if (Required(GetUserConfig(), "用户设置服务")->ReadString(RequireSection(), kSDXMInitedIdent, kNotInited) !=
+    if (RequireUserConfig()->ReadString(RequireSection(), kSDXMInitedIdent, kNotInited) !=
         kNotInited)
       return;
-    // 2.
     const int agentId = CurrentAgent()->GetKJYWRID();
     const std::string item = report->GetTaxItemManager()->GetSDXM();
-    ComPtr<IDBMechanism> db = Required(GetDBMechanism(), "数据库服务");
-    for (const std::string& month : Lines(Required(GetSBInfo(), "申报信息服务")->GetMonths("yyyyMM", true))) {
+    ComPtr<IDBMechanism> db = RequireDBMechanism();
+    for (const std::string& month : Lines(RequireSBInfo()->GetMonths("yyyyMM", true))) {
       ComPtr<IDBQuery> query = db->NewQuery(nullptr);
       query->SetSQL(FormatSQL(kSbcbSQL, {agentId, month, item}));
-      // 3.
       if (!query->Open()) {
         LogMsg(kFillModeDbFailedMsg);
         return;
       }
-      // 4. One month with people is enough.
+      // One month with people is enough.
       if (query->RecordCount() > 0) {
         report->SetEnable(true);
         AppendEnabled(report->GetCode());
@@ -299,13 +273,11 @@ void TReportFillModeManager::GetNameByCode(const std::string& code, std::string&
 
 void TReportFillModeManager::SetFillMode(int32_t mode) {
   RunGuarded("TReportFillModeManager.SetFillMode", nullptr, [&] {
-    // 1.
     FSection = FillModeSection();
-    // 2. Fill mode 2 is current whatever mode is asked for.
+    // Fill mode 2 is current whatever mode is asked for.
     FCurrent = ModeTwo();
-    // 3.
     FMode = mode;
-    Required(GetUserConfig(), "用户设置服务")->WriteString(FSection, kModeIdent, std::to_string(mode));
+    RequireUserConfig()->WriteString(FSection, kModeIdent, std::to_string(mode));
   });
 }
 

@@ -8,6 +8,7 @@
 #include "frame/guid.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "frame/host/required_services.h"
 #include "frame/text/format.h"
 #include "frame/trace.h"
 
@@ -15,6 +16,8 @@ namespace vv {
 
 namespace {
 
+// The order of the stored list: Latin letters as their lower case, so that codes
+// differing only in letter case stand next to each other for SameText to fold.
 char LowerLatin(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool LessLatinText(const std::string& a, const std::string& b) {
@@ -34,7 +37,8 @@ std::vector<std::string> SortedCodes(const std::string& text) {
     start = bar + 1;
   }
   std::stable_sort(codes.begin(), codes.end(), LessLatinText);
-  codes.erase(std::unique(codes.begin(), codes.end(), SameLatinText), codes.end());
+  auto same = [](const std::string& a, const std::string& b) { return SameText(a, b); };
+  codes.erase(std::unique(codes.begin(), codes.end(), same), codes.end());
   return codes;
 }
 
@@ -58,11 +62,6 @@ ComPtr<ITaxItemManager> FindTaxItemManager(const std::string& code) {
   return ReportManageService()->GetTaxItemManager(id);
 }
 
-bool SameLatinText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerLatin(x) == LowerLatin(y); });
-}
-
 // --- reports -------------------------------------------------------------------------------------
 
 ComPtr<ITaxItemManager> TRFModeReportItem::GetTaxItemManager() {
@@ -73,22 +72,20 @@ ComPtr<ITaxItemManager> TRFModeReportItem::GetTaxItemManager() {
 
 void TRFModeReportItem::SetEnable(bool value) {
   RunGuarded("TRFModeReportItem.SetEnable", nullptr, [&] {
-    // 1. Loading and unchanged values record nothing.
+    // Loading and unchanged values record nothing.
     if (value == FEnable || FUpdating) {
       FEnable = value;
       return;
     }
-    // 2./3. The agent's list as it stands now, whoever wrote it last.
+    // The agent's list as it stands now, whoever wrote it last.
     const std::string section = FillModeSection();
-    ComPtr<IUserConfig> store = GetUserConfig();
-    if (!store) throw Exception("宿主程序未提供用户设置服务。");
+    ComPtr<IUserConfig> store = RequireUserConfig();
     std::vector<std::string> codes = SortedCodes(store->ReadString(section, kEnabledSDXMIdent, ""));
-    // 4.
-    auto at = std::find_if(codes.begin(), codes.end(), [&](const std::string& c) { return SameLatinText(c, FCode); });
+    auto at = std::find_if(codes.begin(), codes.end(), [&](const std::string& c) { return SameText(c, FCode); });
     if (value && at == codes.end())
       codes.insert(std::upper_bound(codes.begin(), codes.end(), FCode, LessLatinText), FCode);
     if (!value && at != codes.end()) codes.erase(at);
-    // 5./6. Enable changes only once the list is written.
+    // Enable changes only once the list is written.
     store->WriteString(section, kEnabledSDXMIdent, JoinCodes(codes));
     FEnable = value;
   });
@@ -113,10 +110,12 @@ void TRFModeCategoryItem::AssignProps(IBusinessObject* source) {
   ComPtr<IRFModeCategoryItem> category = QueryAs<IRFModeCategoryItem>(source);
   if (!category) return;
   ComPtr<IRFModeReportItems> from = category->GetReports();
-  for (int i = 0; i < from->GetCount(); ++i) {
+  for (int i = 0; from && i < from->GetCount(); ++i) {
+    ComPtr<IRFModeReportItem> report = from->Get(i);
+    if (!report) continue;
     ComPtr<IRFModeReportItem> copy;
     FReports->Add(copy);
-    copy->AssignProps(from->Get(i).get());
+    copy->AssignProps(report.get());
   }
 }
 
@@ -124,16 +123,18 @@ void TRFModeCategoryItem::AssignProps(IBusinessObject* source) {
 
 void TRepFillModeItem::GetNameByCode(const std::string& code, std::string& name) {
   name.clear();
+  // The host may have put a missing entry into either list: it is passed over.
   for (int i = 0; i < FCategories->GetCount(); ++i) {
     ComPtr<IRFModeCategoryItem> category = FCategories->Get(i);
-    if (SameLatinText(category->GetCode(), code)) {
+    if (!category) continue;
+    if (SameText(category->GetCode(), code)) {
       name = category->GetName();
       return;
     }
     ComPtr<IRFModeReportItems> reports = category->GetReports();
-    for (int j = 0; j < reports->GetCount(); ++j) {
+    for (int j = 0; reports && j < reports->GetCount(); ++j) {
       ComPtr<IRFModeReportItem> report = reports->Get(j);
-      if (SameLatinText(report->GetNbFuncCode(), code)) {
+      if (report && SameText(report->GetNbFuncCode(), code)) {
         name = report->GetName();
         return;
       }

@@ -11,6 +11,7 @@
 #include "frame/host/report_fill_mode_intf.h"
 #include "frame/business_object.h"
 #include "frame/items.h"
+#include "frame/text/text.h"
 
 namespace vv {
 
@@ -27,9 +28,6 @@ std::string FillModeSection();
 // or none when the host has none of it. Raises EConvertError when code is not a
 // GUID text, and what the report services' accessor raises.
 ComPtr<ITaxItemManager> FindTaxItemManager(const std::string& code);
-
-// Whether a and b are equal with the case of Latin letters ignored.
-bool SameLatinText(const std::string& a, const std::string& b);
 
 class TRFModeReportItem final : public BusinessObjectImpl<IRFModeReportItem> {
   std::string FName;
@@ -120,14 +118,17 @@ class TRFModeItemsImpl : public TItemsImpl<I> {
     if (index >= 0) this->Delete(index);
     return index;
   }
+  // A missing entry of the source (the host's list may hold none) is skipped: a
+  // blank copy of it would be a report or category nobody made.
   void AssignFrom(I* source, bool clearFirst) {
     if (clearFirst) this->Clear();
     if (!source) return;
     for (int i = 0; i < source->GetCount(); ++i) {
       ComPtr<ItemI> from = source->Get(i);
+      if (!from) continue;
       ComPtr<ItemI> copy;
       Add(copy);
-      if (from) copy->AssignProps(from.get());
+      copy->AssignProps(from.get());
     }
   }
 };
@@ -160,7 +161,8 @@ class TRFModeCategoryItem final : public BusinessObjectImpl<IRFModeCategoryItem>
   void SetCode(const std::string& value) override { FCode = value; }
   ComPtr<IRFModeReportItems> NewReportItems() override { return Make<TRFModeReportItems>(); }
   // The base copy (Name, Code), then a copy of each of the source's reports
-  // appended behind the reports the category holds.
+  // appended behind the reports the category holds; a source without a report
+  // list adds none, and a missing report is skipped.
   void AssignProps(IBusinessObject* source) override;
 
   static constexpr auto kPublished = Publish<TBusinessObject>(
@@ -181,7 +183,7 @@ class TRFModeCategoryItems final
     return FindIndex([&](IRFModeCategoryItem& c) { return c.GetName() == name; });
   }
   int IndexOfCode(const std::string& code) override {
-    return FindIndex([&](IRFModeCategoryItem& c) { return SameLatinText(c.GetCode(), code); });
+    return FindIndex([&](IRFModeCategoryItem& c) { return SameText(c.GetCode(), code); });
   }
   void Insert(int index, IRFModeCategoryItem* item) override { InsertAt(index, item); }
   int Remove(IRFModeCategoryItem* item) override { return RemoveItem(item); }
@@ -223,7 +225,7 @@ class TRepFillModeItems final : public TRFModeItemsImpl<IRepFillModeItems, IRepF
     return FindIndex([&](IRepFillModeItem& m) { return m.GetMode() == mode; });
   }
   int IndexOfCaption(const std::string& caption) override {
-    return FindIndex([&](IRepFillModeItem& m) { return SameLatinText(m.GetCaption(), caption); });
+    return FindIndex([&](IRepFillModeItem& m) { return SameText(m.GetCaption(), caption); });
   }
 };
 

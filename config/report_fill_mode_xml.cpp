@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/exceptions.h"
+#include "frame/text/text.h"
 
 namespace vv {
 
@@ -26,14 +27,14 @@ constexpr const char* kRemovedTag = "__removed__";
 
 // The integer an item's text stands for: decimal digits with an optional sign.
 int32_t ParseInteger(const std::string& name, const std::string& text) {
-  const std::string digits = TrimText(text);
+  const std::string_view digits = TrimView(text);
   size_t at = (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) ? 1 : 0;
   bool ok = at < digits.size();
-  for (size_t i = at; ok && i < digits.size(); ++i) ok = digits[i] >= '0' && digits[i] <= '9';
+  for (size_t i = at; ok && i < digits.size(); ++i) ok = IsDigit(digits[i]);
   long long value = 0;
   if (ok) {
     errno = 0;
-    value = std::strtoll(digits.c_str(), nullptr, 10);
+    value = std::strtoll(std::string(digits).c_str(), nullptr, 10);
     ok = errno == 0 && value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
   }
   if (!ok) throw EConvertError("'" + text + "' is not a valid integer value (" + name + ")");
@@ -238,24 +239,7 @@ ComPtr<IXMLRepFillModeConfigType> LoadRepFillModeConfig(const std::string& fileN
   return Make<TXMLRepFillModeConfigType>(std::move(doc), root);
 }
 
-bool XmlFlag(const std::string& text) {
-  static constexpr char kTrue[] = "TRUE";
-  if (text.size() != sizeof kTrue - 1) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kTrue[i]) return false;
-  }
-  return true;
-}
-
-std::string TrimText(const std::string& text) {
-  // Bytes of UTF-8 multibyte characters are all above the blank.
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
+bool XmlFlag(const std::string& text) { return SameText(text, "TRUE"); }
 
 std::string ConvertRepFileDesc(const std::string& text) {
   return ReplaceEscape(ReplaceEscape(text, 'n', "\r\n"), 'b', " ");

@@ -129,9 +129,6 @@ ComPtr<IXMLRepFillModeConfigType> LoadRepFillModeConfig(const std::string& fileN
 // Text of a Report's ENABLE or ISMUST as a Boolean: "TRUE" in any letter case.
 bool XmlFlag(const std::string& text);
 
-// Trims leading and trailing blanks and control characters from text.
-std::string TrimText(const std::string& text);
-
 // text with each "\n" made a carriage return and line feed, then each "\b" one
 // blank (the letter in either case).
 std::string ConvertRepFileDesc(const std::string& text);

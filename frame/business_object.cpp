@@ -115,10 +115,11 @@ enum class Read { kOk, kNotNumber, kOutOfRange };
 // every digit.
 Read ReadScaled(std::string_view text, int scale, int64_t lo, int64_t hi, int64_t& out) {
   std::string_view s = Trim(text);
-  const char sep = DecimalSeparator();
   size_t i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  // Asked for only when the digits stop short of the end.
+  auto separator = [] { return DecimalSeparator(); };
   {
     // The common forms, at most 18 digits with no more decimals than scale and
     // no exponent, are exact in 64 bits: read at once, to the same value.
@@ -126,7 +127,7 @@ Read ReadScaled(std::string_view text, int scale, int64_t lo, int64_t hi, int64_
     int64_t whole = 0;
     int count = 0, decimals = 0;
     for (; k < s.size() && s[k] >= '0' && s[k] <= '9' && count < 18; ++k, ++count) whole = whole * 10 + (s[k] - '0');
-    if (k < s.size() && s[k] == sep)
+    if (k < s.size() && s[k] == separator())
       for (++k; k < s.size() && s[k] >= '0' && s[k] <= '9' && count < 18; ++k, ++count, ++decimals)
         whole = whole * 10 + (s[k] - '0');
     if (count > 0 && k == s.size() && decimals <= scale && count + scale - decimals <= 18) {
@@ -137,6 +138,7 @@ Read ReadScaled(std::string_view text, int scale, int64_t lo, int64_t hi, int64_
       return Read::kOk;
     }
   }
+  const char sep = separator();
   std::string digits;  // significant digits: value = digits × 10^exponent
   int64_t exponent = 0;
   bool anyDigit = false;

@@ -7,7 +7,10 @@
 #include <unzip.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,7 +19,9 @@
 #include <string_view>
 
 #include "frame/text/text.h"
+#include "frame/exceptions.h"
 #include "frame/text/params.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -27,33 +32,23 @@ namespace {
 constexpr size_t kIvSize = 16;
 constexpr size_t kBlockSize = 16;
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return !in.bad();
-}
-
-// Written beside path and renamed into place, so that path is either whole or absent.
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  const std::string part = path + ".part";
-  {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(part, ec);
-      return false;
-    }
-  }
+// The whole file at path; False with the reason in error, a missing file named
+// as missing.
+bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
   std::error_code ec;
-  fs::rename(part, path, ec);
-  if (ec) fs::remove(part, ec);
-  return !ec;
+  if (!fs::exists(path, ec)) {
+    error = path + " does not exist";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  if (in) s << in.rdbuf();
+  if (!in || in.bad()) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  out = s.str();
+  return true;
 }
 
 // The cipher key: the SHA-256 digest of the key text, wiped when it goes.
@@ -120,10 +115,7 @@ bool EncryptFile(const std::string& src, const std::string& dst, const std::stri
     return false;
   }
   std::string plain;
-  if (!ReadWholeFile(src, plain)) {
-    error = "cannot read " + src;
-    return false;
-  }
+  if (!ReadWholeFile(src, plain, error)) return false;
   unsigned char iv[kIvSize];
   if (RAND_bytes(iv, sizeof iv) != 1) {
     error = "no random IV";
@@ -135,11 +127,7 @@ bool EncryptFile(const std::string& src, const std::string& dst, const std::stri
     error = "cipher failed";
     return false;
   }
-  if (!WriteWholeFile(dst, std::string(reinterpret_cast<const char*>(iv), sizeof iv) + cipher)) {
-    error = "cannot write " + dst;
-    return false;
-  }
-  return true;
+  return WriteOwnerFile(dst, std::string(reinterpret_cast<const char*>(iv), sizeof iv) + cipher, error);
 }
 
 bool ZipEntries(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& entries,
@@ -252,10 +240,14 @@ std::string BaseFuncs::FormatDate(const std::string& fmt, vv::TDateTime date) {
 
 std::string BaseFuncs::GetTempDir() {
   Note("GetTempDir");
-  if (tempDir.empty())
-    tempDir = (fs::temp_directory_path() / ("vvhost-" + std::to_string(getpid()))).string();
-  std::error_code ec;
-  fs::create_directories(tempDir, ec);
+  std::string error;
+  if (tempDir.empty()) {
+    // A name nobody can have taken first; removed with the host.
+    tempDir = MakeTempFolder("vvhost-", error);
+    if (tempDir.empty()) throw vv::Exception(error);
+    madeTempDir_.Add(tempDir);
+  }
+  if (!MakeOwnerFolders(tempDir, error)) throw vv::Exception(error);
   return WithSeparator(tempDir);
 }
 
@@ -272,6 +264,13 @@ std::string BaseFuncs::GetTempFileName(const std::string& ext) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return path;
   }
+}
+
+std::string BaseFuncs::FormatAreaCode(const std::string& code, int length, int flag) {
+  Note("FormatAreaCode", {code, std::to_string(length), std::to_string(flag)});
+  std::string shaped = code.substr(0, static_cast<size_t>(std::max(length, 0)));
+  shaped.resize(static_cast<size_t>(std::max(length, 0)), '0');
+  return shaped;
 }
 
 std::string BaseFuncs::NewGuidName() {
@@ -294,15 +293,14 @@ bool BaseFuncs::DecryptFile(const std::string& src, const std::string& dst, cons
   if (decryptFails) return (lastError = "decryption refused"), false;
   if (key.empty()) return (lastError = "no key"), false;
   std::string data;
-  if (!ReadWholeFile(src, data)) return (lastError = "cannot read " + src), false;
+  if (!ReadWholeFile(src, data, lastError)) return false;
   if (data.size() < kIvSize + kBlockSize) return (lastError = "not an enciphered file"), false;
   CipherKey k(key);
   std::string plain;
   if (!k.ok() ||
       !RunCipher(false, k, reinterpret_cast<const unsigned char*>(data.data()), data.substr(kIvSize), plain))
     return (lastError = "wrong key or damaged file"), false;
-  if (!WriteWholeFile(dst, plain)) return (lastError = "cannot write " + dst), false;
-  return true;
+  return WriteOwnerFile(dst, plain, lastError);
 }
 
 bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) {
@@ -313,9 +311,7 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
   std::unique_ptr<void, UnzClose> z(unzOpen64(zip.c_str()));
   if (!z) return (lastError = "not a zip archive: " + zip), false;
   const std::string dir = WithSeparator(destDir);
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return (lastError = "cannot make " + dir), false;
+  if (!MakeOwnerFolders(dir, lastError)) return false;
   if (listDotEntries) list = dir + ".\n" + dir + "..\n";
 
   for (int rc = unzGoToFirstFile(z.get()); rc == UNZ_OK; rc = unzGoToNextFile(z.get())) {
@@ -332,10 +328,10 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
     if (!SafeEntryName(entry)) return (lastError = "entry leaves the folder: " + entry), false;
     const std::string target = dir + entry;
     if (entry.back() == '/') {
-      fs::create_directories(target, ec);
+      if (!MakeOwnerFolders(target, lastError)) return false;
       continue;
     }
-    fs::create_directories(fs::path(target).parent_path(), ec);
+    if (!MakeOwnerFolders(fs::path(target).parent_path().string(), lastError)) return false;
     if (unzOpenCurrentFile(z.get()) != UNZ_OK) return (lastError = "cannot read entry " + entry), false;
     std::string bytes;
     char buf[16384];
@@ -343,7 +339,7 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
     while ((n = unzReadCurrentFile(z.get(), buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
     const bool crcOk = unzCloseCurrentFile(z.get()) == UNZ_OK;
     if (n < 0 || !crcOk) return (lastError = "damaged entry " + entry), false;
-    if (!WriteWholeFile(target, bytes)) return (lastError = "cannot write " + target), false;
+    if (!WriteOwnerFile(target, bytes, lastError)) return false;
     list += target + "\n";
   }
   return true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/host/base_funcs_intf.h"
+#include "frame/scope.h"
 #include "hostapp/stand_ins.h"
 
 namespace vvhost {
@@ -33,14 +34,19 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   // A key counts where a pair starts, as GetParam finds it.
   bool HasParam(const std::string& params, const std::string& key) override;
   std::string FormatDate(const std::string& fmt, vv::TDateTime date) override;
-  // tempDir, made when missing; without one a folder of this process under the
-  // system's temporary folder.
+  // tempDir, made (0700) when missing; without one a fresh folder under the
+  // system's temporary folder (mkdtemp), removed with this object. Raises
+  // vv::Exception with the reason when the folder cannot be made.
   std::string GetTempDir() override;
   std::string GetTempFileName(const std::string& ext) override;
+  // code cut or padded with "0" on the right to length digits (flag not read).
+  std::string FormatAreaCode(const std::string& code, int length, int flag) override;
   // A new random GUID's text without braces ("8-4-4-4-12" upper-case hex digits).
   std::string NewGuidName() override;
   // Recorded as "DecryptFile(src, dst, flags)"; False also for an empty key, a
-  // file too short to hold an IV and a block, and a wrong key (bad padding).
+  // file too short to hold an IV and a block, and a wrong key (bad padding). dst
+  // is written 0600; lastError tells a missing src from an unreadable one and an
+  // unwritable dst.
   bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) override;
   bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) override;
   std::string BoolToText(bool value) override { return value ? "1" : "0"; }
@@ -64,6 +70,7 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
 
  private:
   int tempCounter_ = 0;
+  vv::TempPath madeTempDir_;
 };
 
 }  // namespace vvhost

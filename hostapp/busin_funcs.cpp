@@ -6,6 +6,7 @@
 
 #include "frame/db_transaction.h"
 #include "frame/exceptions.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -27,7 +28,7 @@ bool BusinFuncs::WriteParam(const std::string& cslx, const std::string& code,
     return false;
   }
   try {
-    vv::DBTransaction transaction(db.get());
+    vv::TransactionScope transaction(db, vv::TransactionMode::kOwn);
     ComPtr<vv::IDBCommand> command = db->NewCommand(nullptr);
     ComPtr<vv::IDBParams> params = command->GetParams();
     params->Add("CSLX", vv::kDBTypeText, cslx);
@@ -49,9 +50,9 @@ bool BusinFuncs::WriteParam(const std::string& cslx, const std::string& code,
 std::string BusinFuncs::NewRequestFile(const std::string& code, const std::string& ext) {
   Note("NewRequestFile", {code, ext});
   if (requestDir.empty()) throw vv::Exception("宿主程序未设置请求文件目录。");
+  std::string error;
+  if (!MakeOwnerFolders(requestDir, error)) throw vv::Exception("无法创建请求文件目录" + requestDir + "：" + error);
   std::error_code ec;
-  std::filesystem::create_directories(requestDir, ec);
-  if (ec) throw vv::Exception("无法创建请求文件目录" + requestDir + "：" + ec.message());
   std::string path;
   do {
     path = requestDir + code + "_" + std::to_string(++requests_) + ext;

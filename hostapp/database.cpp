@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "frame/exceptions.h"
+#include "frame/text/text.h"
 #include "hostapp/datetime_text.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -27,17 +29,6 @@ constexpr const char* kTransactionRefused =
     "transaction statements are not allowed in a statement text; use BeginTrans, Commit and Rollback";
 constexpr const char* kTransactionFailed =
     "the database rolled the open transaction back; end it with Rollback";
-
-bool SameAscii(const char* a, size_t an, const char* b, size_t bn) {
-  if (an != bn) return false;
-  for (size_t i = 0; i < an; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // A parameter name without its marker (":NAME", "@NAME", "$NAME").
 std::string_view BareName(std::string_view name) {
@@ -69,14 +60,8 @@ std::string NumberText(double d) {
   return std::string(buf, r.ptr);
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool ParseInt64(std::string_view s, int64_t& out) {
-  s = TrimBlanks(s);
+  s = vv::TrimView(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -341,7 +326,7 @@ struct Database::Rows {
     int found = -1;
     for (int c = 0; c < columns && found < 0; ++c) {
       const std::string& n = names[static_cast<size_t>(c)];
-      if (SameAscii(n.data(), n.size(), name.data(), name.size())) found = c;
+      if (vv::SameText(n, name)) found = c;
     }
     if (asked.size() < 64) asked.emplace_back(name, found);
     return found;
@@ -427,7 +412,7 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
       case SQLITE_BLOB: {
         std::string s(rows_->Bytes(column_, type));
         vv::TDateTime dt = 0;
-        if (TrimBlanks(s).empty()) return 0;
+        if (vv::TrimView(s).empty()) return 0;
         if (!TextToDateTime(s, dt)) throw vv::EConvertError("'" + s + "' is not a valid date and time");
         return dt;
       }
@@ -525,7 +510,7 @@ struct Database::ParamList {
   Param& Slot(const std::string& name) {
     std::string_view bare = BareName(name);
     for (Param& p : items)
-      if (SameAscii(p.name.data(), p.name.size(), bare.data(), bare.size())) {
+      if (vv::SameText(p.name, bare)) {
         std::string kept = std::move(p.name);
         p = Param();
         p.name = std::move(kept);
@@ -537,7 +522,7 @@ struct Database::ParamList {
   }
   const Param* Find(std::string_view bare) const {
     for (const Param& p : items)
-      if (SameAscii(p.name.data(), p.name.size(), bare.data(), bare.size())) return &p;
+      if (vv::SameText(p.name, bare)) return &p;
     return nullptr;
   }
 };
@@ -787,6 +772,8 @@ ComPtr<Database> Database::OpenWith(const std::string& path,
   std::string schema;
   if (isNew && !readSchema(source, schema, error)) return nullptr;
 
+  // A new file is the owner's alone; SQLite gives its journals the file's mode.
+  if (path != ":memory:" && !fs::exists(path, ec) && !CreateOwnerFile(path, error)) return nullptr;
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {

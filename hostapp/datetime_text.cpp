@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "frame/text/text.h"
+
 namespace vvhost {
 
 namespace {
@@ -20,7 +22,7 @@ struct Reader {
   bool Number(int minDigits, int maxDigits, int64_t& out) {
     out = 0;
     int n = 0;
-    while (pos < s.size() && n < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
+    while (pos < s.size() && n < maxDigits && vv::IsDigit(s[pos])) {
       out = out * 10 + (s[pos] - '0');
       ++pos;
       ++n;
@@ -35,12 +37,6 @@ struct Reader {
     return false;
   }
 };
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -65,7 +61,7 @@ std::string DateTimeToText(vv::TDateTime dt) {
 }
 
 bool TextToDateTime(std::string_view text, vv::TDateTime& out) {
-  Reader r{Trim(text)};
+  Reader r{vv::TrimView(text)};
   int64_t y, mo, d, h = 0, mi = 0, sec = 0;
   if (!r.Number(4, 4, y) || !r.Char('-', '/') || !r.Number(1, 2, mo) || !r.Char('-', '/') ||
       !r.Number(1, 2, d))

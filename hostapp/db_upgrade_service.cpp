@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "frame/db_transaction.h"
+#include "frame/scope.h"
+#include "frame/text/text.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/program_paths.h"
 
@@ -32,13 +34,6 @@ bool IsElement(const xmlNode* node, const char* name) {
   return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
-std::string Trimmed(const std::string& s) {
-  const char* blanks = " \t\r\n";
-  size_t first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 }  // namespace
 
 bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statements,
@@ -51,7 +46,7 @@ bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statem
       xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
   if (!doc) {
     const xmlError* e = xmlGetLastError();
-    error = "cannot read the upgrade script " + file + (e && e->message ? ": " + Trimmed(e->message) : "");
+    error = "cannot read the upgrade script " + file + (e && e->message ? ": " + vv::Trim(e->message) : "");
     return false;
   }
   if (doc->intSubset || doc->extSubset) {
@@ -79,7 +74,7 @@ bool ReadUpgradeScript(const std::string& file, std::vector<std::string>& statem
       }
     }
     std::unique_ptr<xmlChar, XmlFree> content(xmlNodeGetContent(node));
-    std::string sql = Trimmed(content ? reinterpret_cast<const char*>(content.get()) : "");
+    std::string sql = vv::Trim(content ? reinterpret_cast<const char*>(content.get()) : "");
     if (sql.empty()) {
       error = "the statement at line " + std::to_string(node->line) + " of " + file + " is empty";
       return false;
@@ -110,11 +105,10 @@ bool InstallSampleUpgradeScripts(const std::string& upgradeDir, const std::strin
     const std::string target = upgradeDir + name;
     std::error_code ec;
     if (fs::exists(target, ec)) continue;
-    const std::string plain = funcs->GetTempFileName(".xml");
-    bool done = funcs->DecryptFile(source + name, plain, buildKey, 0);
+    vv::TempPath plain(funcs->GetTempFileName(".xml"));
+    bool done = funcs->DecryptFile(source + name, plain.Path(), buildKey, 0);
     if (!done) error = "cannot decipher " + source + name + ": " + funcs->lastError;
-    if (done) done = EncryptFile(plain, target, key, error);
-    fs::remove(plain, ec);
+    if (done) done = EncryptFile(plain.Path(), target, key, error);
     if (!done) return false;
   }
   return true;
@@ -130,7 +124,7 @@ int DBUpgradeService::Upgrade(const std::string& scriptFile, vv::IDBMechanism* d
     return -1;
   }
   try {
-    vv::DBTransaction transaction(db);
+    vv::TransactionScope transaction(db, vv::TransactionMode::kOwn);
     ComPtr<vv::IDBCommand> command = db->NewCommand(nullptr);
     for (size_t i = 0; i < statements.size(); ++i) {
       if (!command->ExecSQL(statements[i])) {

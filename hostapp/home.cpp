@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "hostapp/owner_files.h"
 #include "hostapp/password_encoder.h"
 
 namespace vvhost {
@@ -44,26 +45,15 @@ std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {
     return nullptr;
   }
   if (d.back() != '/') d += '/';
-  std::error_code ec;
-  for (const char* sub : kFolders) {
-    fs::create_directories(d + sub, ec);
-    if (ec) {
-      error = "cannot make " + d + sub + ": " + ec.message();
-      return nullptr;
-    }
-  }
+  HomeKeys keys;
+  std::shared_ptr<SettingsStores> settings = OpenHomeSettings(d, keys, error);
+  if (!settings) return nullptr;
+  for (const char* sub : kFolders)
+    if (!MakeOwnerFolders(d + sub, error)) return nullptr;
   ComPtr<Database> db = Database::Open(d + "vvhost.db", error);
   if (!db) return nullptr;
-  std::shared_ptr<SettingsStores> settings(SettingsStores::Open(d + "settings.db", error));
-  if (!settings) return nullptr;
-  // Both keys belong to the home: files enciphered for it and stored password
-  // forms must still fit in the next run.
-  std::string fileKey = LoadHostKey(settings->System(), "Host", "FileKey", error);
-  if (fileKey.empty()) return nullptr;
-  std::string passwordKey = LoadPasswordKey(settings->System(), error);
-  if (passwordKey.empty()) return nullptr;
   if (!MakeTokenKey(settings->User(), error)) return nullptr;
-  return std::unique_ptr<Home>(new Home(d, db, settings, std::move(fileKey), std::move(passwordKey)));
+  return std::unique_ptr<Home>(new Home(d, db, settings, std::move(keys)));
 }
 
 void Home::Attach(GlobalAccess& global) {
@@ -76,8 +66,9 @@ void Home::Attach(GlobalAccess& global) {
   // What the sample bureau received, for a person to read.
   global.netManager->requestDir = dir_ + "Bureau/requests/";
   global.taxNetManager->requestDir = dir_ + "Bureau/requests/";
-  global.fileKey = fileKey_;
-  global.platform->SetPasswordKey(passwordKey_);
+  global.fileKey = keys_.fileKey;
+  global.platform->SetPasswordKey(keys_.passwordKey);
+  global.platform->SetPasswordIterations(keys_.passwordIterations);
 }
 
 void Home::AttachStandalone(GlobalAccess& global) {
@@ -95,6 +86,7 @@ void Home::AttachStandalone(GlobalAccess& global) {
   }
   // The sample bureau answers from the answers kept with the sources.
   global.netManager->answerFolders["6002"] = SampleBureauDir() + "6002/one";
+  global.netManager->answerFolders["6021"] = SampleBureauDir() + "6021/sample";
   global.taxNetManager->answerFolders["6046"] = SampleBureauDir() + "6046/pass";
 }
 

@@ -14,29 +14,32 @@
 #include "frame/com.h"
 #include "hostapp/database.h"
 #include "hostapp/global_access.h"
+#include "hostapp/home_keys.h"
 #include "hostapp/settings_store.h"
 
 namespace vvhost {
 
 class Home {
  public:
-  // Opens the home at dir, making the folder, the database and the settings file
-  // when missing, and the home's keys when it has none yet (among them the
-  // new-declaration program's launch-token key, a user setting). None with the
-  // reason in error when any of them cannot be opened or kept.
+  // Opens the home at dir, making the folder (0700), the database and the settings
+  // file (0600) when missing. A home whose database exists but whose settings file
+  // or keys are missing or unreadable is refused and left as it is: keys made
+  // again would lock out the stored password and every file enciphered for the
+  // home. The new-declaration program's launch-token key (a user setting) is made
+  // whenever it is missing: it guards no stored data. None with the reason in
+  // error when anything cannot be opened or kept.
   static std::unique_ptr<Home> Open(const std::string& dir, std::string& error);
   Home(const Home&) = delete;
   Home& operator=(const Home&) = delete;
 
   // Makes global answer this home: its database, settings, folders, temporary
-  // folder, file key and password key. Both keys are settings of the home (made at
-  // random on first use, never written elsewhere); Open fails when they cannot be
-  // read or kept.
+  // folder, file key, password key and the password's iteration count, all
+  // settings of the home (made when the home is made, never written elsewhere).
   void Attach(GlobalAccess& global);
   // Attach, then what a host that runs the client on its own needs besides: the
   // declaration forms' tax-item managers, a sample company as the current one
   // when the host knows no company yet, and the sample bureau's answers (6002
-  // "one", 6046 "pass"). What the bureau receives is kept in Bureau/requests/.
+  // "one", 6021 "sample", 6046 "pass"). What the bureau receives is kept in Bureau/requests/.
   void AttachStandalone(GlobalAccess& global);
 
   const std::string& Dir() const { return dir_; }
@@ -44,19 +47,13 @@ class Home {
   const std::shared_ptr<SettingsStores>& Settings() const { return settings_; }
 
  private:
-  Home(std::string dir, ComPtr<Database> db, std::shared_ptr<SettingsStores> settings,
-       std::string fileKey, std::string passwordKey)
-      : dir_(std::move(dir)),
-        db_(std::move(db)),
-        settings_(std::move(settings)),
-        fileKey_(std::move(fileKey)),
-        passwordKey_(std::move(passwordKey)) {}
+  Home(std::string dir, ComPtr<Database> db, std::shared_ptr<SettingsStores> settings, HomeKeys keys)
+      : dir_(std::move(dir)), db_(std::move(db)), settings_(std::move(settings)), keys_(std::move(keys)) {}
 
   std::string dir_;  // ends in '/'
   ComPtr<Database> db_;
   std::shared_ptr<SettingsStores> settings_;
-  std::string fileKey_;      // made at random on first use, kept in the system settings
-  std::string passwordKey_;  // likewise: what the platform encodes passwords under
+  HomeKeys keys_;
 };
 
 }  // namespace vvhost

@@ -13,6 +13,7 @@
 #include "frame/text/file_text.h"
 #include "frame/text/text.h"
 #include "support/json.h"
+#include "hostapp/owner_files.h"
 #include "hostapp/program_paths.h"
 
 namespace vvhost {
@@ -42,45 +43,6 @@ void Mask(vv::Json& value) {
   } else if (value.is_array()) {
     for (vv::Json& element : value) Mask(element);
   }
-}
-
-// Makes dir (and what lies above it) owner-only where it is made; False with the reason.
-bool MakeOwnerDir(const std::string& dir, std::string& error) {
-  std::string path;
-  for (size_t i = 0; i <= dir.size(); ++i) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    path = dir.substr(0, i);
-    if (path.empty()) continue;
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = "cannot make " + path + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  return true;
-}
-
-// Writes bytes into a new owner-only file beside path, renamed over it.
-bool WriteOwnerFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string part = path + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot create " + part + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(part.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(part.c_str());
-  }
-  return ok;
 }
 
 // The whole file; False when it cannot be read.
@@ -149,7 +111,7 @@ int JsonService::Execute(vv::IJsonRequest* request) {
   if (!requestDir.empty()) {
     std::string error;
     const std::string path = NextKeptPath(own->code);
-    if (!vv::IsPlainName(own->code) || !MakeOwnerDir(requestDir, error) ||
+    if (!vv::IsPlainName(own->code) || !MakeOwnerFolders(requestDir, error) ||
         !WriteOwnerFile(path, MaskJsonRequest(own->request), error)) {
       lastError->SetError(-1, "请求未能保存：" + (error.empty() ? "服务代码不合法。" : error));
       return -1;

@@ -66,6 +66,18 @@ int TKjywrInfo::Save(int) {
   return Store(store);
 }
 
+void TKjywrInfo::ResetRecord() {
+  ClearProps();
+  FKJYWRID = -1;
+  FOnlineFlag = false;
+  FDJXHFlag.clear();
+  FBTFDWList.clear();
+  FDownloadFlag = 0;
+  FRegionCode.clear();
+  FNSRZT_MC.clear();
+  FHDXXTime = 0;
+}
+
 int TKjywrInfo::SaveWithParams(const std::string& params) {
   std::shared_ptr<CompanyStore> store = store_.lock();
   if (store) store->calls.Note("SaveWithParams", {std::to_string(FKJYWRID), FKJYWRBM, params});

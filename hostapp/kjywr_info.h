@@ -82,6 +82,8 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   int SaveWithParams(const std::string& params) override;
   // SaveWithParams with no parameters, failing with the store's plainSaveResult.
   int Save(int flag) override;
+  // Every published field to its empty value and KJYWRID -1; the further state too.
+  void ResetRecord() override;
   bool GetNetUpdateFlag() override { return FNetUpdateFlag; }
   void SetNetUpdateFlag(bool on) { FNetUpdateFlag = on; }
   void SetStore(std::weak_ptr<CompanyStore> store) { store_ = std::move(store); }
@@ -107,6 +109,7 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   std::string FREGISTETIME;
   int32_t FFBMSBSFQY = 0;
   std::string FBMBH, FBMMC, FBZ;
+  int32_t FEnterMark = 0, FReRegMark = 0;
 
   bool FOnlineFlag = false;
   std::string FDJXHFlag, FBTFDWList;
@@ -157,7 +160,8 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
       vv::Field<&TKjywrInfo::FOnlineFlag>("OnlineFlag"), vv::Field<&TKjywrInfo::FDJXHFlag>("DJXHFlag"),
       vv::Field<&TKjywrInfo::FBTFDWList>("BTFDWList"), vv::Field<&TKjywrInfo::FDownloadFlag>("DownloadFlag"),
       vv::Field<&TKjywrInfo::FRegionCode>("RegionCode"), vv::Field<&TKjywrInfo::FNSRZT_MC>("NSRZT_MC"),
-      vv::Field<&TKjywrInfo::FHDXXTime>("HDXXTime", vv::kDateTimeType));
+      vv::Field<&TKjywrInfo::FHDXXTime>("HDXXTime", vv::kDateTimeType),
+      vv::Field<&TKjywrInfo::FEnterMark>("EnterMark"), vv::Field<&TKjywrInfo::FReRegMark>("ReRegMark"));
   vv::PublishedClass ClassInfo() const noexcept override { return kPublished; }
 };
 

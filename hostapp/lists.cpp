@@ -1,15 +1,11 @@
 #include "hostapp/lists.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <iterator>
 
-namespace vvhost {
+#include "frame/text/text.h"
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+namespace vvhost {
 
 void NamedClassList::CheckIndex(int index) const {
   if (index < 0 || index >= Count()) vv::RaiseListIndexError(index);
@@ -31,7 +27,7 @@ void NamedClassList::Add(const std::string& name, const vv::ClassRef* cls) {
 
 int NamedClassList::IndexOf(const std::string& name) {
   for (size_t i = 0; i < entries_.size(); ++i)
-    if (SameName(entries_[i].first, name)) return static_cast<int>(i);
+    if (vv::SameText(entries_[i].first, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -52,36 +48,27 @@ ComPtr<vv::INamedClassList> ListService::NewNamedClassList(int size) {
   return list;
 }
 
-namespace {
-
-std::string UpperName(const std::string& name) {
-  std::string key = name;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
-}
-
-}  // namespace
-
+// Names compare with the ASCII letters' case ignored: each is kept under its
+// upper-case form.
 void NamedValueList::SetValueCount(int count) { valueCount_ = count < 0 ? 0 : count; }
 
 void NamedValueList::SetValues(const std::string& name, const std::vector<std::string>& values) {
   std::vector<std::string> kept(values.begin(), values.begin() + static_cast<long>(std::min<size_t>(
                                                                    values.size(), static_cast<size_t>(valueCount_))));
   kept.resize(static_cast<size_t>(valueCount_));
-  values_[UpperName(name)] = std::move(kept);
+  values_[vv::UpperAscii(name)] = std::move(kept);
 }
 
 std::string NamedValueList::GetValue(const std::string& name, int index) {
-  auto it = values_.find(UpperName(name));
+  auto it = values_.find(vv::UpperAscii(name));
   if (it == values_.end() || index < 0 || static_cast<size_t>(index) >= it->second.size()) return "";
   return it->second[static_cast<size_t>(index)];
 }
 
-void NamedValueList::Remove(const std::string& name) { values_.erase(UpperName(name)); }
+void NamedValueList::Remove(const std::string& name) { values_.erase(vv::UpperAscii(name)); }
 
 int NamedValueList::IndexOf(const std::string& name) {
-  auto it = values_.find(UpperName(name));
+  auto it = values_.find(vv::UpperAscii(name));
   return it == values_.end() ? -1 : static_cast<int>(std::distance(values_.begin(), it));
 }
 

@@ -13,9 +13,6 @@ namespace vvhost {
 
 using vv::ComPtr;
 
-// Names compare without regard to ASCII letter case, as the host's lists do.
-bool SameName(const std::string& a, const std::string& b);
-
 class NamedClassList final : public vv::Implements<vv::RefCountedObject, vv::INamedClassList> {
  public:
   const vv::ClassRef* GetClass(int index) override;

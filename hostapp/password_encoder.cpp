@@ -1,9 +1,10 @@
 #include "hostapp/password_encoder.h"
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "frame/text/text.h"
 #include "hostapp/settings_store.h"
 
 namespace vvhost {
@@ -23,14 +24,15 @@ std::string Hex(const unsigned char* bytes, size_t size) {
 
 }  // namespace
 
-std::string EncodePasswordBytes(std::string_view key, std::string_view bytes) {
-  if (key.empty()) return "";
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest, &size))
+std::string EncodePasswordBytes(std::string_view key, std::string_view bytes, int iterations) {
+  if (key.empty() || iterations <= 0) return "";
+  unsigned char derived[32];
+  if (PKCS5_PBKDF2_HMAC(bytes.data(), static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(key.data()),
+                        static_cast<int>(key.size()), iterations, EVP_sha256(), sizeof derived, derived) != 1)
     return "";
-  return Hex(digest, size);
+  std::string form = Hex(derived, sizeof derived);
+  OPENSSL_cleanse(derived, sizeof derived);
+  return form;
 }
 
 std::string NewPasswordKey() {
@@ -39,9 +41,15 @@ std::string NewPasswordKey() {
   return Hex(key, sizeof key);
 }
 
-std::string LoadHostKey(SettingsStore& store, const char* section, const char* ident, std::string& error) {
+std::string LoadHostKey(SettingsStore& store, const char* section, const char* ident, bool make,
+                        std::string& error) {
   std::string key = store.ReadString(section, ident, "");
   if (!key.empty()) return key;
+  if (!make) {
+    error = std::string("the key ") + section + "/" + ident + " is missing" +
+            (store.LastError().empty() ? std::string() : ": " + store.LastError());
+    return "";
+  }
   key = NewPasswordKey();
   if (key.empty()) {
     error = std::string("no random source for the key ") + section + "/" + ident;
@@ -54,8 +62,27 @@ std::string LoadHostKey(SettingsStore& store, const char* section, const char* i
   return key;
 }
 
-std::string LoadPasswordKey(SettingsStore& store, std::string& error) {
-  return LoadHostKey(store, kPasswordKeySection, kPasswordKeyIdent, error);
+std::string LoadPasswordKey(SettingsStore& store, bool make, std::string& error) {
+  return LoadHostKey(store, kPasswordKeySection, kPasswordKeyIdent, make, error);
+}
+
+int LoadPasswordIterations(SettingsStore& store, bool make, std::string& error) {
+  const std::string text = store.ReadString(kPasswordKeySection, kPasswordIterationsIdent, "");
+  if (text.empty()) {
+    if (make && !store.WriteString(kPasswordKeySection, kPasswordIterationsIdent,
+                                   std::to_string(kDefaultPasswordIterations))) {
+      error = std::string("cannot keep ") + kPasswordKeySection + "/" + kPasswordIterationsIdent + ": " +
+              store.LastError();
+      return 0;
+    }
+    return kDefaultPasswordIterations;
+  }
+  const int count = vv::IntOfText(text);
+  if (count <= 0) {
+    error = std::string(kPasswordKeySection) + "/" + kPasswordIterationsIdent + " is no positive count: " + text;
+    return 0;
+  }
+  return count;
 }
 
 }  // namespace vvhost

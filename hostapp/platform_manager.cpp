@@ -367,7 +367,7 @@ int PlatformManager::GetTaxBureau() {
 std::string PlatformManager::EncodePassword(const std::string& password) {
   // A password is never recorded in clear, not even in the call list.
   Record("EncodePassword", {"***"});
-  return EncodePasswordBytes(passwordKey_, password);
+  return EncodePasswordBytes(passwordKey_, password, passwordIterations_);
 }
 
 bool PlatformManager::ShowOnlineHelps(const std::string& target, int arg) {

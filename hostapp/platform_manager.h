@@ -11,6 +11,7 @@
 
 #include "frame/com.h"
 #include "frame/host/platform_intf.h"
+#include "hostapp/password_encoder.h"
 
 namespace vvhost {
 
@@ -135,9 +136,11 @@ class PlatformManager final : public vv::Implements<vv::RefCountedObject, vv::IP
   void SetFuncAnswer(const std::string& group, const std::string& funcCode, std::string params);
   void SetStartParam(const std::string& key, std::string value) { startParams_[key] = std::move(value); }
   void SetUpgradeError(int code, std::string text) { upgradeErrorCode_ = code, upgradeErrorText_ = std::move(text); }
-  // The key EncodePassword digests under; an empty key makes EncodePassword
+  // The salt EncodePassword derives with; an empty key makes EncodePassword
   // answer "" (a platform that cannot encode).
   void SetPasswordKey(std::string key) { passwordKey_ = std::move(key); }
+  // The rounds of EncodePassword's derivation (the home's setting; tests lower it).
+  void SetPasswordIterations(int iterations) { passwordIterations_ = iterations; }
   // The company list cannot be read from now on (False) or again (True).
   void SetCompanyListReadable(bool readable) { companyListReadable_ = readable; }
   // Forces the result of the named operation (SwitchCompanyContext, AddBsyUser,
@@ -169,6 +172,7 @@ class PlatformManager final : public vv::Implements<vv::RefCountedObject, vv::IP
   bool Write(const char* operation, const std::string& companyKey, vv::IPlatformRecord* record);
 
   std::string passwordKey_;
+  int passwordIterations_ = kDefaultPasswordIterations;
   std::vector<PortalCompany> companies_;
   int current_ = -1;
   int nextCompanyId_ = 1001;

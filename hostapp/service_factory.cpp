@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frame/text/text.h"
+
 namespace vvhost {
 
 ServiceFactory::ServiceFactory()
@@ -46,7 +48,7 @@ bool ServiceFactory::CreateService(const std::string& name, const vv::Guid& iid,
   try {
     ComPtr<vv::IInterface> instance;
     auto host = std::find_if(hostClasses_.begin(), hostClasses_.end(),
-                             [&](const auto& e) { return SameName(e.first, name); });
+                             [&](const auto& e) { return vv::SameText(e.first, name); });
     if (host != hostClasses_.end()) {
       instance = host->second();
     } else if (resolver_) {

@@ -3,6 +3,11 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
+
+#include "frame/text/text.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -33,27 +38,46 @@ std::string WithTable(const std::string& sql, const char* table) {
   return out;
 }
 
-bool SameAsciiText(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    if (x != b[i]) return false;
-  }
-  return i == a.size() && !b[i];
-}
-
 }  // namespace
 
-std::unique_ptr<SettingsStores> SettingsStores::Open(const std::string& path, std::string& error) {
+std::unique_ptr<SettingsStores> SettingsStores::OpenFile(const std::string& path, int flags, std::string& error) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     error = "cannot open settings " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
     return nullptr;
   }
   sqlite3_busy_timeout(db, 2000);
-  std::unique_ptr<SettingsStores> stores(new SettingsStores(db));
+  return std::unique_ptr<SettingsStores>(new SettingsStores(db));
+}
+
+std::unique_ptr<SettingsStores> SettingsStores::OpenExisting(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "the settings file " + path + " is missing";
+    return nullptr;
+  }
+  std::unique_ptr<SettingsStores> stores = OpenFile(path, SQLITE_OPEN_READWRITE, error);
+  if (!stores) return nullptr;
+  sqlite3* db = stores->db_;
+  for (const StoreTable& t : kStoreTables) {
+    const std::string probe = WithTable("SELECT count(*) FROM %T", t.table);
+    if (sqlite3_exec(db, probe.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      error = "the settings file " + path + " is unreadable: " + sqlite3_errmsg(db);
+      return nullptr;
+    }
+  }
+  return stores;
+}
+
+std::unique_ptr<SettingsStores> SettingsStores::Open(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const bool inMemory = path == ":memory:";
+  if (!inMemory && !std::filesystem::exists(path, ec) && !CreateOwnerFile(path, error)) return nullptr;
+  std::unique_ptr<SettingsStores> stores = OpenFile(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+  if (!stores) return nullptr;
+  sqlite3* db = stores->db_;
   for (const StoreTable& t : kStoreTables) {
     const std::string create = WithTable(
         "CREATE TABLE IF NOT EXISTS %T (SECTION TEXT NOT NULL COLLATE NOCASE, IDENT TEXT NOT NULL COLLATE NOCASE, "
@@ -111,8 +135,8 @@ std::string SettingsStore::ReadString(const std::string& section, const std::str
 
 bool SettingsStore::ReadBool(const std::string& section, const std::string& ident, bool def) {
   const std::string v = ReadString(section, ident, "");
-  if (v == "1" || SameAsciiText(v, "true")) return true;
-  if (v == "0" || SameAsciiText(v, "false")) return false;
+  if (v == "1" || vv::SameText(v, "true")) return true;
+  if (v == "0" || vv::SameText(v, "false")) return false;
   return def;
 }
 

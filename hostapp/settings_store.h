@@ -61,8 +61,13 @@ class SettingsStore {
 // The four stores in one file.
 class SettingsStores {
  public:
-  // Opens or creates the settings file at path; none with the reason in error.
+  // Opens or creates the settings file at path (a new one 0600); none with the
+  // reason in error.
   static std::unique_ptr<SettingsStores> Open(const std::string& path, std::string& error);
+  // Opens the settings file at path as it stands, creating and changing nothing:
+  // none with the reason in error when it is missing, is no database or lacks
+  // the stores' tables.
+  static std::unique_ptr<SettingsStores> OpenExisting(const std::string& path, std::string& error);
   ~SettingsStores();
   SettingsStores(const SettingsStores&) = delete;
   SettingsStores& operator=(const SettingsStores&) = delete;
@@ -74,6 +79,8 @@ class SettingsStores {
   SettingsStore& Switches() { return Store(SettingsKind::Switches); }
 
  private:
+  // The file opened with SQLite's flags; none with the reason in error.
+  static std::unique_ptr<SettingsStores> OpenFile(const std::string& path, int flags, std::string& error);
   friend class SettingsStore;
   explicit SettingsStores(sqlite3* db);
 

@@ -18,6 +18,7 @@
 #include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
 #include "platform/platform.h"
+#include "hostapp/owner_files.h"
 
 namespace vvhost {
 
@@ -35,7 +36,11 @@ int CallLog::Count(const std::string& name) const {
 }
 
 SubAppInfo::SubAppInfo() {
-  SetHome((std::filesystem::temp_directory_path() / ("vvhost-" + std::to_string(getpid()))).string());
+  std::string error;
+  const std::string home = MakeTempFolder("vvhost-", error);
+  if (home.empty()) throw vv::Exception(error);
+  ownHome_.Add(home);
+  SetHome(home);
 }
 
 void SubAppInfo::SetHome(const std::string& home) {
@@ -54,8 +59,10 @@ std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
   Note(call);
   std::string d = dir;
   if (!d.empty() && d.back() != '/') d += '/';
-  std::error_code ec;
-  if (!d.empty()) std::filesystem::create_directories(d, ec);
+  // The folders hold the home's data: the owner's alone. A folder that cannot be
+  // made shows at the first file written into it.
+  std::string error;
+  if (!d.empty()) MakeOwnerFolders(d, error);
   return d;
 }
 
@@ -119,6 +126,11 @@ bool SysConfig::Switch(const char* call, const char* switchName) {
   return stores && stores->Switches().ReadBool("Switches", switchName, false);
 }
 
+std::string SysConfig::GetMediaFileName() {
+  Note("GetMediaFileName");
+  return mediaFileName;
+}
+
 void SysConfig::Set(const std::string& switchName, bool on) {
   if (stores) stores->Switches().WriteBool("Switches", switchName, on);
 }
@@ -153,7 +165,10 @@ std::string UserConfig::ReadString(const std::string& section, const std::string
 
 void UserConfig::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
   Note("WriteString", {section, ident, value});
-  if (stores) stores->User().WriteString(section, ident, value);
+  // A value that was not kept must not pass for saved: the library's operation
+  // takes its failure path with this reason.
+  if (stores && !stores->User().WriteString(section, ident, value))
+    throw vv::Exception("cannot keep the user setting " + section + "/" + ident + ": " + stores->User().LastError());
 }
 
 int UIManager::ShowMessageEx(const std::string& text, int kind) {
@@ -748,13 +763,20 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
   if (auto* request = dynamic_cast<NetRequest*>(own->request.get()))
     for (const auto& a : request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
   std::error_code ec;
-  if (!requestDir.empty()) {
-    // Kept for a person to read what was sent, named by arrival and code.
-    std::filesystem::create_directories(requestDir, ec);
+  std::string keptError;
+  if (!requestDir.empty() && MakeOwnerFolders(requestDir, keptError)) {
+    // Kept for a person to read what was sent, named by arrival and code; owner-only,
+    // since requests carry the company's data. The exchange does not depend on it.
+    // Numbered on from what the folder holds, so that a later run adds to it.
+    int arrival = 0;
+    for (std::filesystem::directory_iterator it(requestDir, ec), end; !ec && it != end; it.increment(ec)) ++arrival;
     for (const SentFile& file : sent.files) {
-      const std::string name = std::to_string(requests.size() + 1) + "_" + own->code + "_" +
-                               std::filesystem::path(file.fileName).filename().string();
-      std::ofstream(std::filesystem::path(requestDir) / name, std::ios::binary) << file.bytes;
+      std::filesystem::path kept;
+      do {
+        kept = std::filesystem::path(requestDir) / (std::to_string(++arrival) + "_" + own->code + "_" +
+                                                    std::filesystem::path(file.fileName).filename().string());
+      } while (std::filesystem::exists(kept, ec));
+      WriteOwnerFile(kept.string(), file.bytes, keptError);
     }
   }
   requests.push_back(std::move(sent));

@@ -25,6 +25,7 @@
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/host/ui_manager_intf.h"
+#include "frame/scope.h"
 #include "hostapp/error_info.h"
 #include "hostapp/settings_store.h"
 
@@ -84,7 +85,9 @@ class UIManager final : public StandIn<vv::IUIManager> {
   int confirmAnswer = 1;
 };
 // The sub-application's identity and folders. A folder is made when it is asked
-// for; SetHome puts all of them under one home folder.
+// for; SetHome puts all of them under one home folder. Without one they lie in a
+// fresh folder of this object's own (mkdtemp, never a name another user could
+// have made first), removed with it; raises vv::Exception when none can be made.
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
  public:
   SubAppInfo();
@@ -123,6 +126,8 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
 
  private:
   std::string Folder(const char* call, const std::string& dir);
+
+  vv::TempPath ownHome_;
 };
 
 // The read-only switches, kept in the switches store under section "Switches",
@@ -137,6 +142,10 @@ class SysConfig final : public StandIn<vv::ISysConfig> {
   bool IsEpportalEnv() override { return Switch("IsEpportalEnv", "IsEpportalEnv"); }
   bool CanSelectCompany() override { return Switch("CanSelectCompany", "CanSelectCompany"); }
   bool IsKjywrFileRequired() override { return Switch("IsKjywrFileRequired", "KjywrFileRequired"); }
+  // Recorded as "GetMediaFileName()"; answers mediaFileName.
+  std::string GetMediaFileName() override;
+
+  std::string mediaFileName = "media_registration.dat";
   // The menu switches are off, and the numbers 1, 0 and 0, until set.
   int MenuVariant() override { return Number("MenuVariant", 1); }
   int SwitchMenu220() override { return Number("SwitchMenu220", 0); }
@@ -338,7 +347,8 @@ class NetTransaction final : public StandIn<vv::INetTransaction> {
 // (UTF-8). Every Execute is recorded with the code, the head's fields and each
 // attachment's name and bytes as they stood when it ran, so that a test asserts
 // on what was sent; when requestDir is set each attachment is also kept there
-// as "<arrival>_<code>_<name>" for a person to read. onExecute (when set) sees
+// as "<arrival>_<code>_<name>" for a person to read, numbered on from the files
+// the folder holds. onExecute (when set) sees
 // the transaction as the bureau gets it; a result put under the code in results
 // makes Execute fail with it and errorMsg, handing out no files.
 class NetManager final : public StandIn<vv::INetManager> {
@@ -473,7 +483,13 @@ class TaxNsrManager final : public StandIn<vv::ITaxNsrManager> {
 };
 
 // A list of tax-item managers.
-class TaxItemManagers final : public vv::TItemsImpl<vv::ITaxItemManagers> {};
+class TaxItemManagers final : public vv::TItemsImpl<vv::ITaxItemManagers> {
+ public:
+  // Counted in updates.
+  void Update() override { ++updates; }
+
+  int updates = 0;
+};
 
 // Report services: each getter answers what the test put in its slot (none at first).
 class ReportManageService final : public StandIn<vv::IReportManageService> {

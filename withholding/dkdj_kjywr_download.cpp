@@ -59,9 +59,9 @@ constexpr int kErrNoEnterpriseAnswer = 2001015;
 constexpr const char* kNoEnterpriseAnswerMsg = "没有可处理的企业税务局信息。";
 constexpr const char* kDownloadFailedMsg = "获取企业信息失败。";
 constexpr const char* kRuleTableReadMsg = "取配置表信息出错！";
-constexpr const char* kPortalSwitchFailedLog = "TDKDJManager.DoSaveKjywrInfos 门户存在企业【%s】，但切换失败。";
+constexpr const char* kPortalSwitchFailedLog = "%s 门户存在企业【%s】，但切换失败。";
 constexpr const char* kPortalSwitchFailedMsg = "切换企业信息失败，可能原因数据库异常，请联系服务提供商。";
-constexpr const char* kPortalTaxNoEmptyLog = "TDKDJManager.DoSaveKjywrInfos 门户企业切换后 获取的纳税人识别号为空。";
+constexpr const char* kPortalTaxNoEmptyLog = "%s 门户企业切换后 获取的纳税人识别号为空。";
 constexpr const char* kPortalTaxNoEmptyMsg = "切换企业信息后纳税人识别号为空，可能原因数据库异常，请联系服务提供商。";
 constexpr const char* kRecordSaveWarningLog = "TDKDJManager.DoSaveKjywrInfos 保存当前扣缴义务人信息失败：";
 constexpr const char* kNoShowFrmEditWSBSLog = "[TDKDJManager.ThreeLicenseToOne] FShowFrmEditWSBS is nil";
@@ -420,21 +420,7 @@ int TDKDJManager::DoSaveKjywrInfos(IRevenueInfos* /*revenueInfos*/, const std::v
       return kResultFail;
     }
     // 9-11. The portal on the same company; its failures are warnings.
-    std::string taxNo;
-    if (!IsExistCompanyInEpportal(info.get(), taxNo)) {
-      RegisteEpportalCompany(info.get());
-      taxNo = info->GetKJYWRBM();
-    }
-    ComPtr<IPlatformManager> platform = RequirePlatformManager();
-    if (platform->GetCurrentSWDJZH() != taxNo && platform->SwitchCompanyContext(taxNo) != 0) {
-      LogFmt(kPortalSwitchFailedLog, {current->GetKJYWRBM()});
-      FErrorInfo->SetError(kErrBusiness, kPortalSwitchFailedMsg);
-    }
-    const std::string portalTaxNo = platform->GetCurrentSWDJZH();
-    if (portalTaxNo.empty()) {
-      LogMsg(kPortalTaxNoEmptyLog);
-      FErrorInfo->SetError(kErrBusiness, kPortalTaxNoEmptyMsg);
-    }
+    const std::string portalTaxNo = KeepPortalOn(info.get(), current->GetKJYWRBM(), "TDKDJManager.DoSaveKjywrInfos");
     // 12-13. The host learns whether the company's tax number changed.
     std::string changeParams;
     RequireBaseFuncs()->SetParam(changeParams, "QYSBH_CHANGE", SameText(portalTaxNo, info->GetSWDJZH()) ? "0" : "1");
@@ -446,6 +432,25 @@ int TDKDJManager::DoSaveKjywrInfos(IRevenueInfos* /*revenueInfos*/, const std::v
     // 14.
     return kResultOk;
   });
+}
+
+std::string TDKDJManager::KeepPortalOn(IKjywrInfo* record, const std::string& code, const char* name) {
+  std::string taxNo;
+  if (!IsExistCompanyInEpportal(record, taxNo)) {
+    RegisteEpportalCompany(record);
+    taxNo = record->GetKJYWRBM();
+  }
+  ComPtr<IPlatformManager> platform = RequirePlatformManager();
+  if (platform->GetCurrentSWDJZH() != taxNo && platform->SwitchCompanyContext(taxNo) != 0) {
+    LogFmt(kPortalSwitchFailedLog, {name, code});
+    FErrorInfo->SetError(kErrBusiness, kPortalSwitchFailedMsg);
+  }
+  std::string portalTaxNo = platform->GetCurrentSWDJZH();
+  if (portalTaxNo.empty()) {
+    LogFmt(kPortalTaxNoEmptyLog, {name});
+    FErrorInfo->SetError(kErrBusiness, kPortalTaxNoEmptyMsg);
+  }
+  return portalTaxNo;
 }
 
 void TDKDJManager::ThreeLicenseToOne(IKjywrInfo* info) {

@@ -495,14 +495,6 @@ ComPtr<IRevenueInfos> TDKDJManager::CreateRevenueInfos(const std::string&) {
                     [] { return ComPtr<IRevenueInfos>(Make<TRevenueInfos>()); });
 }
 
-// The rule-file road is not built yet: the manager says so instead of answering success.
-int TDKDJManager::FetchRevenueInfos(IRevenueInfos*, const std::string&, IProgressView*) {
-  return RunGuarded("TDKDJManager.FetchRevenueInfos", FErrorInfo, kResultFail, [&] {
-    FErrorInfo->SetError(kErrBusiness, "规则文件获取尚未提供。");
-    return kResultFail;
-  });
-}
-
 int TDKDJManager::DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::string>& files,
                                      const std::string& params, IProgressView* progress) {
   return TRuleUpdateList(FErrorInfo).DoGetRuleFiles_Net(list, files, params, progress);

@@ -47,25 +47,45 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   int DelDeclareDatas(IDeclareInfo* record, const std::string& unused, IProgressView* progress) override;
   int DKDJRegistered(int key) override;
   ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) override;
+  // Worked in withholding/dkdj_rule_files.cpp.
+  int RegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress) override;
   ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) override;
+  // Worked in withholding/dkdj_rule_files.cpp.
+  int LoadRevenueInfos(ComPtr<IRevenueInfos>& list, bool clearFirst, const std::string& params) override;
   int FetchRevenueInfos(IRevenueInfos* list, const std::string& params, IProgressView* progress) override;
   int InitQVMTAdpter(int& kjywrid) override;
   int InitDKDJBaseInfo(std::string& params, IProgressView* progress) override;
   int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) override;
   // Worked in withholding/dkdj_kjywr_download.cpp.
   int VerifyCurrentIdentity(const std::string& params, IProgressView* progress) override;
+  // Worked in withholding/dkdj_rule_files.cpp.
+  int RegisterDKDJWithSelector(IDKDJRegInfo* regInfo, IProgressView* progress, TSelectCompanyEvent selector) override;
   void ReSetDatabaseParams() override;
   // Worked in withholding/dkdj_kjywr_download.cpp.
   int DownLoadKjywrInfo(IKjywrInfo* info, const std::string& params, IProgressView* progress) override;
   int IdentityVerify(IKjywrInfo* info, const std::string& params, IProgressView* progress) override;
+  // Worked in withholding/dkdj_rule_files.cpp.
+  int GetRevenueInfos(IRevenueInfos* list, TShowFrmEditWSBS showFrmEditWSBS, const std::string& params,
+                      IProgressView* progress) override;
   void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) override;
   // Worked by TDKDJDBUpgrade (withholding/db_upgrade.h), which runs the guarded template.
   bool ExecuteDBUpgrade() override;
   // Worked in withholding/dkdj_kjywr_download.cpp.
   int DownLoadKjywrInfoEx(IKjywrInfo* info, const std::string& params, IProgressView* progress,
                           TSelectCompanyEvent onSelect) override;
+  // Worked in withholding/dkdj_company_reg.cpp.
+  bool RegisteCompany(IDKDJRegInfo* regInfo, IProgressView* progress, TRunType runType) override;
+  bool EnterCompany(IKjywrInfo* info, bool restore, IProgressView* progress,
+                    TSelectCompanyEvent onSelectCompany) override;
   ComPtr<ISecurityInfo> CreateSecurityInfo() override;
   ComPtr<ISwitchInfo> CreateSwitchInfo() override;
+  // Worked in withholding/dkdj_company_reg.cpp.
+  void RefreshFrameCompanyInfo() override;
+  // Worked in withholding/dkdj_rule_files.cpp.
+  int GetRevenueInfosEx(IRevenueInfos* list, const std::string& params, TSelectCompanyEvent selector,
+                        IProgressView* progress) override;
+  // Worked in withholding/dkdj_company_reg.cpp.
+  int ChangeCompany(const std::string& taxNo) override;
   // Worked in withholding/epportal_reg.cpp.
   bool IsExistCompanyInEpportal(IKjywrInfo* record, std::string& taxNo) override;
   bool RegisteEpportalCompany(IKjywrInfo* record) override;
@@ -133,6 +153,48 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // the host's form adjust a branch's account.
   void ThreeLicenseToOne(IKjywrInfo* info);
 
+  // --- the rule-file road (withholding/dkdj_rule_files.cpp) ---
+  // The function FetchRevenueInfos hands to GetRevenueInfos: a branch's account
+  // (the current agent's DZBSZH holds "-") becomes record's code with the
+  // current agent's suffix. Always 0.
+  static int ApplyBranchSuffix(IKjywrInfo* record);
+  // Nothing to fetch in network mode: every answer is fetched by its step. 0.
+  int DoGetRevenueInfos_Net(IRevenueInfos* list, IProgressView* progress);
+  // Deciphers and unpacks the list's media file into a new folder (unpackFolder
+  // receives it, also on a failure) and makes the unpacked files the list's file
+  // list. 0 or -1 (2001003, 2001004, 2001005).
+  int DoGetRevenueInfos_Media(IRevenueInfos* list, IProgressView* progress, std::string& unpackFolder);
+  // The enterprise step, then the rule-file step, each in its half of the range.
+  int DoSaveRevenueInfos(IRevenueInfos* list, const std::string& params, IProgressView* progress);
+  // Gets, checks and stores the rule files; the storing in one transaction of its
+  // own (a savepoint inside the caller's).
+  int DoRuleFiles(IRevenueInfos* list, const std::string& params, IProgressView* progress);
+  // Fills files with the answer files (network or media) and list's items with
+  // the update list's offered types.
+  int DoGetRuleFiles(IRevenueInfos* list, std::vector<std::string>& files, const std::string& params,
+                     IProgressView* progress);
+  // The update list and rule files among the unpacked media files.
+  int DoGetRuleFiles_Media(IRevenueInfos* list, std::vector<std::string>& files);
+  // Every file must be an update list or a rule file with its type (2001006).
+  int DoCheckRuleFiles(const std::vector<std::string>& files);
+  // The rule files into list's items and PZB, the code dictionary, the agent's
+  // record, the portal and the SB0603 list brought up to date.
+  int DoSaveRuleFiles(IRevenueInfos* list, const std::vector<std::string>& files, const std::string& params,
+                      IProgressView* progress);
+
+  // --- company registration (withholding/dkdj_company_reg.cpp) ---
+  bool DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IProgressView* progress);
+  // A new agent: the next free id, its fields, and the registration road in one
+  // transaction of its own. code and id receive the registered agent's, taken
+  // before rtRun puts the previous company back.
+  bool DoRegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress, TRunType runType, std::string& code, int& id);
+  // The caption of record (none: the current company) in the main frame.
+  void DoRefreshFrameCompanyInfo(IKjywrInfo* record);
+  // The host's form of a region code (4, 1); the empty code stays empty.
+  static std::string FormatAreaCode(const std::string& code);
+  // 0 for 1, 1 for every other mode.
+  static int ReverseFlag(int mode);
+
   // --- the income month, the grid, the to-do list and the filing period ---
   // Worked in withholding/dkdj_todo.cpp.
   int ChangeSDYF(const std::string& sdyf, const std::string& formCode) override;
@@ -185,6 +247,11 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   // record; appends the answer files' paths to files. 0 or -1.
   int DoGetRuleFiles_Net(IRevenueInfos* list, std::vector<std::string>& files, const std::string& params,
                          IProgressView* progress);
+  // Keeps the portal on the company of record (registered there when it is not),
+  // as step name ("TDKDJManager.DoSaveKjywrInfos"); a failing switch and an empty
+  // tax number afterwards are logged with code, left in the error record and
+  // passed over. Answers the portal's current tax number.
+  std::string KeepPortalOn(IKjywrInfo* record, const std::string& code, const char* name);
 
   TSelectCompanyEvent FOnSelectCompany;
   TShowFrmEditWSBS FShowFrmEditWSBS;

@@ -31,6 +31,9 @@ struct IBaseFuncs : IInterface {
   // nothing yet; never the same path twice. The caller creates (a file or a
   // folder) and removes what it puts there.
   virtual std::string GetTempFileName(const std::string& ext) = 0;
+  // The region code code in the host's form of length digits; flag as the
+  // library passes it (1).
+  virtual std::string FormatAreaCode(const std::string& code, int length, int flag) = 0;
   // A new unique text that may stand in a file name (letters, digits and "-"
   // only); never the same twice.
   virtual std::string NewGuidName() = 0;

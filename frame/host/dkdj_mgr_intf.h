@@ -26,6 +26,10 @@ using TShowFrmEditWSBS = std::function<int(IKjywrInfo* record)>;
 // answers with several, it sets chosen to the one to register (none: no choice).
 using TSelectCompanyEvent = std::function<void(ComPtr<IKjywrInfos> candidates, ComPtr<IKjywrInfo>& chosen)>;
 
+// When a company is registered: during the login (it stays current) or while the
+// client runs (the company current before stays current).
+enum TRunType { rtLogIn = 0, rtRun = 1 };
+
 // Every operation that answers an Integer answers 0 on success and -1 on failure,
 // with the reason in GetErrorInfo, unless it says otherwise; none raises. A missing
 // progress view stands for one that shows nothing.
@@ -50,8 +54,14 @@ struct IDKDJManager : IAppManager {
   virtual int DKDJRegistered(int key) = 0;
   // A new, empty registration information (mode 0); params is not read.
   virtual ComPtr<IDKDJRegInfo> CreateRegInfo(const std::string& params) = 0;
+  // FetchRevenueInfos of regInfo's own list, with no parameters.
+  virtual int RegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress) = 0;
   // A new, empty rule-file list (mode 0); params is not read.
   virtual ComPtr<IRevenueInfos> CreateRevenueInfos(const std::string& params) = 0;
+  // Fills list (cleared first when clearFirst) with the newest stored rule file of
+  // each type of the agent "KJYWRID" of params (a whole number), else of the
+  // current agent. A list of none fails.
+  virtual int LoadRevenueInfos(ComPtr<IRevenueInfos>& list, bool clearFirst, const std::string& params) = 0;
   // Registers or refreshes the current agent with the enterprise information and
   // rule files the tax bureau (list's RegMode 0) or a media file (1) holds for it,
   // filling list; params as the host's parameter text.
@@ -69,6 +79,10 @@ struct IDKDJManager : IAppManager {
   virtual int InitDKDJBusinessInfo(std::string& params, IProgressView* progress) = 0;
   // IdentityVerify for the current agent.
   virtual int VerifyCurrentIdentity(const std::string& params, IProgressView* progress) = 0;
+  // RegisterDKDJ with selector choosing among several enterprises for this one
+  // call; the previous selection event is put back however the call ends.
+  virtual int RegisterDKDJWithSelector(IDKDJRegInfo* regInfo, IProgressView* progress,
+                                       TSelectCompanyEvent selector) = 0;
   // Applies the host's database tuning file when the store asks for it or the
   // company has many taxpayers; reports to the log only.
   virtual void ReSetDatabaseParams() = 0;
@@ -79,6 +93,12 @@ struct IDKDJManager : IAppManager {
   // current agent's declaration mode is 0. Failures are logged, an exception
   // leaves the error record as it was.
   virtual int IdentityVerify(IKjywrInfo* info, const std::string& params, IProgressView* progress) = 0;
+  // The registration road: the media file opened (list's RegMode 1), then the
+  // enterprise information and the rule files stored, the rule files in one
+  // transaction. showFrmEditWSBS is kept for the enterprise step. On success the
+  // error record holds code 1 "信息获取成功。" and the unpacked files are gone.
+  virtual int GetRevenueInfos(IRevenueInfos* list, TShowFrmEditWSBS showFrmEditWSBS, const std::string& params,
+                              IProgressView* progress) = 0;
   // Keeps fn (none allowed) for the enterprise-information step.
   virtual void SetShowFrmEditWSBS(TShowFrmEditWSBS fn) = 0;
   // Brings the local database up to the sub-application's version (the upgrade
@@ -89,9 +109,27 @@ struct IDKDJManager : IAppManager {
   // call; the previous selection event is put back however the call ends.
   virtual int DownLoadKjywrInfoEx(IKjywrInfo* info, const std::string& params, IProgressView* progress,
                                   TSelectCompanyEvent onSelect) = 0;
+  // Registers the agent of regInfo's taxpayer number on this machine (a new one,
+  // or its unregistered record again) from the bureau or the media file. True when
+  // registered; runType decides which company is current afterwards.
+  virtual bool RegisteCompany(IDKDJRegInfo* regInfo, IProgressView* progress, TRunType runType) = 0;
+  // Makes info the current company and refreshes its rule files (registering it
+  // in the portal when that refresh fails). With restore the previous company
+  // comes back when it cannot be entered.
+  virtual bool EnterCompany(IKjywrInfo* info, bool restore, IProgressView* progress,
+                            TSelectCompanyEvent onSelectCompany) = 0;
   // New holders of values that the host fills and reads back.
   virtual ComPtr<ISecurityInfo> CreateSecurityInfo() = 0;
   virtual ComPtr<ISwitchInfo> CreateSwitchInfo() = 0;
+  // Writes the current company into the main frame's caption.
+  virtual void RefreshFrameCompanyInfo() = 0;
+  // FetchRevenueInfos with selector choosing among several enterprises for this
+  // one call; the previous selection event is put back however the call ends.
+  virtual int GetRevenueInfosEx(IRevenueInfos* list, const std::string& params, TSelectCompanyEvent selector,
+                                IProgressView* progress) = 0;
+  // Makes the local agent of taxNo current and prepares the sub-application for
+  // it: InitSubApp's answer; -1 when no local record holds the number.
+  virtual int ChangeCompany(const std::string& taxNo) = 0;
 
   // --- the income month, the grid, the to-do list and the filing period ---
   // Makes sdyf the income month being edited with its record of formCode current,

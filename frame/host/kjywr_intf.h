@@ -83,6 +83,8 @@ struct IKjywrInfo : IBusinessObject {
   // Stores this record as SaveWithParams does (the library passes 0). 0 on
   // success, else the reason is in GetErrorInfo.
   virtual int Save(int flag) = 0;
+  // Makes this record an empty new one (KJYWRID -1, every field empty).
+  virtual void ResetRecord() = 0;
   // Stores this record (params: the host's parameter text, the library passes it
   // empty). 0 on success, else the reason is in GetErrorInfo.
   virtual int SaveWithParams(const std::string& params) = 0;

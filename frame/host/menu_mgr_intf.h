@@ -13,10 +13,44 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/com.h"
 #include "frame/host/error_info_intf.h"
+
+// The fixed menu codes, each written once: X(101_02_01_11_03) stands for the
+// getter GetMenuCode101_02_01_11_03, which answers P + "101-02-01-11-03". The
+// interface keeps the host's order of operations, in which four operations that
+// answer no single code stand between the codes; the five runs keep that order.
+// The interface, the manager's overrides and kFixedMenuCodes are all made from
+// these lists.
+#define VV_FIXED_MENU_CODES_A(X) \
+  X(101_01_00_00_00) X(103_01_00_00_00) X(103_02_00_00_00) X(101_02_00_00_00) \
+  X(101_02_00_01_00) X(101_02_01_00_00) X(101_02_01_01_00) X(101_02_01_02_00) \
+  X(101_02_01_03_00) X(101_02_01_04_00) X(101_02_01_05_00) X(101_02_01_06_00) \
+  X(101_02_01_07_00) X(101_02_01_08_00) X(101_02_01_09_00) X(101_02_01_10_00) \
+  X(101_02_01_11_00) X(101_02_01_11_01) X(101_02_01_11_02) X(101_02_01_11_03) \
+  X(101_02_01_11_04) X(101_02_01_11_05) X(101_02_01_11_06) X(101_02_01_11_07) \
+  X(101_02_01_11_08) X(101_02_01_12_00) X(101_02_04_00_00) X(101_02_03_00_00) \
+  X(101_02_02_00_00) X(101_02_01_11_09) X(101_02_01_13_00) X(101_02_01_14_00) \
+  X(101_02_01_11_10) X(101_02_01_11_11) X(101_02_01_11_12) X(101_02_01_11_13) \
+  X(101_02_01_11_14) X(101_02_01_11_15)
+#define VV_FIXED_MENU_CODES_B(X) \
+  X(106_01_00_00_00) X(101_02_01_15_00) X(104_04_00_00_00) X(104_04_01_00_00) \
+  X(104_04_02_00_00) X(101_03_03_00_00) X(101_03_04_00_00) X(110_02_00_00_00) \
+  X(101_02_05_01_00) X(101_02_05_02_00)
+#define VV_FIXED_MENU_CODES_C(X) \
+  X(100_01_00_00_00)
+#define VV_FIXED_MENU_CODES_D(X) \
+  X(103_03_00_00_00) X(105_06_00_00_00) X(111_01_01_00_00) X(111_01_01_01_00) \
+  X(101_02_01_16_00) X(112_01_01_02_00) X(112_01_01_03_00) X(112_01_01_00_00) \
+  X(117_01_01_00_00) X(117_01_01_01_00) X(118_01_01_01_00) X(118_01_01_00_00)
+#define VV_FIXED_MENU_CODES_E(X) \
+  X(112_01_01_05_00) X(110_05_00_00_00) X(101_02_01_11_16)
+#define VV_FIXED_MENU_CODES(X) \
+  VV_FIXED_MENU_CODES_A(X) VV_FIXED_MENU_CODES_B(X) VV_FIXED_MENU_CODES_C(X) VV_FIXED_MENU_CODES_D(X) \
+  VV_FIXED_MENU_CODES_E(X)
 
 namespace vv {
 
@@ -32,8 +66,9 @@ struct IMenuManager : IInterface {
   // all-menus list that is not hidden, and pushes both lists to the platform,
   // the show list first. 0, or -1 with the reason in the error record.
   virtual int HideMenu(const std::string& code) = 0;
-  // Takes the first occurrence of code out of the hide list, then rebuilds and
-  // pushes both lists as HideMenu does. 0, or -1 with the reason in the error record.
+  // Takes every occurrence of code out of the hide list (a menu hidden both by the
+  // user and by a rule stands there twice), then rebuilds and pushes both lists as
+  // HideMenu does. 0, or -1 with the reason in the error record.
   virtual int ShowMenu(const std::string& code) = 0;
   // The codes to hide, in the order added (a code may stand twice).
   virtual const std::vector<std::string>& GetHideMenus() = 0;
@@ -58,85 +93,56 @@ struct IMenuManager : IInterface {
 
   // The fixed codes: each getter answers P + the code its name spells, hyphens for
   // the underscores (GetMenuCode101_02_01_11_03: P + "101-02-01-11-03").
-  virtual std::string GetMenuCode101_01_00_00_00() = 0;
-  virtual std::string GetMenuCode103_01_00_00_00() = 0;
-  virtual std::string GetMenuCode103_02_00_00_00() = 0;
-  virtual std::string GetMenuCode101_02_00_00_00() = 0;
-  virtual std::string GetMenuCode101_02_00_01_00() = 0;
-  virtual std::string GetMenuCode101_02_01_00_00() = 0;
-  virtual std::string GetMenuCode101_02_01_01_00() = 0;
-  virtual std::string GetMenuCode101_02_01_02_00() = 0;
-  virtual std::string GetMenuCode101_02_01_03_00() = 0;
-  virtual std::string GetMenuCode101_02_01_04_00() = 0;
-  virtual std::string GetMenuCode101_02_01_05_00() = 0;
-  virtual std::string GetMenuCode101_02_01_06_00() = 0;
-  virtual std::string GetMenuCode101_02_01_07_00() = 0;
-  virtual std::string GetMenuCode101_02_01_08_00() = 0;
-  virtual std::string GetMenuCode101_02_01_09_00() = 0;
-  virtual std::string GetMenuCode101_02_01_10_00() = 0;
-  virtual std::string GetMenuCode101_02_01_11_00() = 0;
-  virtual std::string GetMenuCode101_02_01_11_01() = 0;
-  virtual std::string GetMenuCode101_02_01_11_02() = 0;
-  virtual std::string GetMenuCode101_02_01_11_03() = 0;
-  virtual std::string GetMenuCode101_02_01_11_04() = 0;
-  virtual std::string GetMenuCode101_02_01_11_05() = 0;
-  virtual std::string GetMenuCode101_02_01_11_06() = 0;
-  virtual std::string GetMenuCode101_02_01_11_07() = 0;
-  virtual std::string GetMenuCode101_02_01_11_08() = 0;
-  virtual std::string GetMenuCode101_02_01_12_00() = 0;
-  virtual std::string GetMenuCode101_02_04_00_00() = 0;
-  virtual std::string GetMenuCode101_02_03_00_00() = 0;
-  virtual std::string GetMenuCode101_02_02_00_00() = 0;
-  virtual std::string GetMenuCode101_02_01_11_09() = 0;
-  virtual std::string GetMenuCode101_02_01_13_00() = 0;
-  virtual std::string GetMenuCode101_02_01_14_00() = 0;
-  virtual std::string GetMenuCode101_02_01_11_10() = 0;
-  virtual std::string GetMenuCode101_02_01_11_11() = 0;
-  virtual std::string GetMenuCode101_02_01_11_12() = 0;
-  virtual std::string GetMenuCode101_02_01_11_13() = 0;
-  virtual std::string GetMenuCode101_02_01_11_14() = 0;
-  virtual std::string GetMenuCode101_02_01_11_15() = 0;
+#define VV_DECLARE_MENU_CODE(id) virtual std::string GetMenuCode##id() = 0;
+  VV_FIXED_MENU_CODES_A(VV_DECLARE_MENU_CODE)
   // Kept for the host; does nothing and answers 0.
   virtual int RefreshModeMenuByModeCode() = 0;
-  virtual std::string GetMenuCode106_01_00_00_00() = 0;
-  virtual std::string GetMenuCode101_02_01_15_00() = 0;
-  virtual std::string GetMenuCode104_04_00_00_00() = 0;
-  virtual std::string GetMenuCode104_04_01_00_00() = 0;
-  virtual std::string GetMenuCode104_04_02_00_00() = 0;
-  virtual std::string GetMenuCode101_03_03_00_00() = 0;
-  virtual std::string GetMenuCode101_03_04_00_00() = 0;
-  virtual std::string GetMenuCode110_02_00_00_00() = 0;
-  virtual std::string GetMenuCode101_02_05_01_00() = 0;
-  virtual std::string GetMenuCode101_02_05_02_00() = 0;
+  VV_FIXED_MENU_CODES_B(VV_DECLARE_MENU_CODE)
   // False, after showing the user why, when the portal's tax-management view is
   // open, the host limits the menus there (NSGLMenuLimit 1) and the function of
   // params ("funccode=...;") is one other than submission; True otherwise. Never
   // raises.
   virtual bool IsMenuUse(const std::string& params) = 0;
-  virtual std::string GetMenuCode100_01_00_00_00() = 0;
+  VV_FIXED_MENU_CODES_C(VV_DECLARE_MENU_CODE)
   // P + "101-03-00-00-00" and the four codes below it, in order, joined by ",".
   virtual std::string GetMenuCodes101_03() = 0;
-  virtual std::string GetMenuCode103_03_00_00_00() = 0;
-  virtual std::string GetMenuCode105_06_00_00_00() = 0;
-  virtual std::string GetMenuCode111_01_01_00_00() = 0;
-  virtual std::string GetMenuCode111_01_01_01_00() = 0;
-  virtual std::string GetMenuCode101_02_01_16_00() = 0;
-  virtual std::string GetMenuCode112_01_01_02_00() = 0;
-  virtual std::string GetMenuCode112_01_01_03_00() = 0;
-  virtual std::string GetMenuCode112_01_01_00_00() = 0;
-  virtual std::string GetMenuCode117_01_01_00_00() = 0;
-  virtual std::string GetMenuCode117_01_01_01_00() = 0;
-  virtual std::string GetMenuCode118_01_01_01_00() = 0;
-  virtual std::string GetMenuCode118_01_01_00_00() = 0;
+  VV_FIXED_MENU_CODES_D(VV_DECLARE_MENU_CODE)
   // Always the empty text.
   virtual std::string GetMenuCodeEmpty() = 0;
-  // These two are wide texts at the host (UTF-8 here, as every wide text).
-  virtual std::string GetMenuCode112_01_01_05_00() = 0;
-  virtual std::string GetMenuCode110_05_00_00_00() = 0;
-  virtual std::string GetMenuCode101_02_01_11_16() = 0;
+  // The first two of these are wide texts at the host (UTF-8 here, as every wide text).
+  VV_FIXED_MENU_CODES_E(VV_DECLARE_MENU_CODE)
+#undef VV_DECLARE_MENU_CODE
 
  protected:
   ~IMenuManager() = default;
+};
+
+// The code of a fixed getter without P, from the name part of its getter:
+// "101_02_01_11_03" gives "101-02-01-11-03".
+class FixedMenuCodeText {
+ public:
+  static constexpr size_t kLength = 15;
+  consteval explicit FixedMenuCodeText(const char (&id)[kLength + 1]) {
+    for (size_t i = 0; i < kLength; ++i) text_[i] = id[i] == '_' ? '-' : id[i];
+  }
+  constexpr std::string_view View() const { return {text_, kLength}; }
+
+ private:
+  char text_[kLength + 1] = {};
+};
+
+// A fixed code the host asks for by its getter, with its code after P.
+struct FixedMenuCode {
+  std::string (IMenuManager::*getter)();
+  FixedMenuCodeText code;
+};
+
+// Every getter of a fixed code in the interface's order (GetMenuCodeEmpty and
+// GetMenuCodes101_03 aside, which answer no single code).
+inline constexpr FixedMenuCode kFixedMenuCodes[] = {
+#define VV_FIXED_MENU_CODE_ROW(id) {&IMenuManager::GetMenuCode##id, FixedMenuCodeText(#id)},
+    VV_FIXED_MENU_CODES(VV_FIXED_MENU_CODE_ROW)
+#undef VV_FIXED_MENU_CODE_ROW
 };
 
 }  // namespace vv

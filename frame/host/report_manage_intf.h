@@ -35,6 +35,9 @@ struct ITaxItemManager : IBusinessObject {
 struct ITaxItemManagers : IItems {
   static constexpr Guid kIID = "{E45DD442-81A0-42E2-A1F5-42479792A586}"_guid;
   using Parent = IItems;
+
+  // Brings the list up to date after an agent's rule files changed.
+  virtual void Update() = 0;
 };
 
 struct IReportManageService : IInterface {

@@ -46,6 +46,9 @@ std::string RequireFileKey() {
   if (key.empty()) throw Exception(std::string("宿主程序未提供") + kFileKeyName + "。");
   return key;
 }
+ComPtr<ICodeDictOption> RequireCodeDictOption() {
+  return Required(RequireCodeDictService()->GetCodeDictOption(), kCodeDictOptionName);
+}
 
 std::vector<ComPtr<ITaxItemManager>> RequireSB0603ListManagers() {
   std::vector<ComPtr<ITaxItemManager>> managers;

@@ -60,6 +60,7 @@ inline constexpr const char* kCZYManagerName = "操作员信息管理接口";
 inline constexpr const char* kDKDJCompanyManagerName = "企业管理接口";
 inline constexpr const char* kServiceFactoryName = "服务工厂";
 inline constexpr const char* kSharedValuesName = "共享变量表";
+inline constexpr const char* kCodeDictOptionName = "编码字典选项";
 
 ComPtr<IDBMechanism> RequireDBMechanism();
 ComPtr<IUIManager> RequireUIManager();
@@ -88,6 +89,8 @@ ComPtr<ITaxItemManager> RequireSB0636TaxItemManager();
 // The key of the host's file decryption (IGlobalAccess::GetFileKey); an empty key
 // raises "宿主程序未提供文件密钥。" before anything is deciphered with it.
 std::string RequireFileKey();
+// The code dictionary's option, reached through RequireCodeDictService.
+ComPtr<ICodeDictOption> RequireCodeDictOption();
 
 // The tax-item managers of form SB0603's list, in list order; a missing list or
 // an entry that is no tax-item manager raises as the accessors above do.

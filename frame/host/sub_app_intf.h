@@ -73,6 +73,8 @@ struct ISysConfig : IInterface {
   virtual bool CanSelectCompany() = 0;
   // On: a media registration file must hold the agent's enterprise information.
   virtual bool IsKjywrFileRequired() = 0;
+  // The name of the media registration file in the application folder.
+  virtual std::string GetMediaFileName() = 0;
 
   // --- menus ---
   // Which set of the withholding menus the client offers: 1, 2 or 3.
@@ -106,7 +108,8 @@ struct IUserConfig : IInterface {
   // The stored text, or def when there is none or the store cannot be read.
   virtual std::string ReadString(const std::string& section, const std::string& ident,
                                  const std::string& def) = 0;
-  // Stores value, replacing what was there; a failure to write is the host's to report.
+  // Stores value, replacing what was there; raises vv::Exception with the reason
+  // when the value cannot be kept.
   virtual void WriteString(const std::string& section, const std::string& ident, const std::string& value) = 0;
   // The menus the user hid, as comma text (empty when none).
   virtual std::string GetHiddenMenus() = 0;

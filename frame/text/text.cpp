@@ -35,7 +35,7 @@ std::string UpperAscii(std::string_view text) {
 bool IsDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
-    if (c < '0' || c > '9') return false;
+    if (!IsDigit(c)) return false;
   return true;
 }
 

@@ -14,6 +14,9 @@ struct IBusinessObject;
 // never cuts a character.
 constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+// One of the digits 0 to 9 (no other byte, whatever the locale).
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // text without the blanks at either end.
 std::string_view TrimView(std::string_view text);
 std::string Trim(std::string_view text);

@@ -2,6 +2,7 @@
 // sample host's upgrade scripts.
 //
 //   vvencrypt KEYFILE PLAIN ENCIPHERED [PLAIN ENCIPHERED ...]
+//   vvencrypt --media KEYFILE OUT ENTRY...   (a media file, see hostapp/media_file.h)
 //
 // The key is the first line of KEYFILE. When KEYFILE does not exist, a new random
 // key is written there first (readable by its owner only), so that one build tree
@@ -15,8 +16,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "hostapp/base_funcs.h"
+#include "hostapp/media_file.h"
 
 namespace {
 
@@ -47,6 +50,15 @@ std::string KeyOf(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "--media") {
+    const std::string key = KeyOf(argv[2]);
+    std::string error;
+    if (key.empty() || !vvhost::MakeMediaFile(argv[3], std::vector<std::string>(argv + 4, argv + argc), key, error)) {
+      std::fprintf(stderr, "vvencrypt: %s\n", key.empty() ? "no key" : error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (argc < 4 || argc % 2 != 0) {
     std::fprintf(stderr, "usage: vvencrypt KEYFILE PLAIN ENCIPHERED [PLAIN ENCIPHERED ...]\n");
     return 64;

@@ -5,7 +5,11 @@
 //
 // Exit codes: 0 done, 1 the road answered a failure, 2 the library could not be
 // loaded, 64 a wrong command line.
+//
+// Everything it makes is its user's alone (umask 077): the home holds the keys,
+// the password form and deciphered copies of the bureau's files.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +23,6 @@
 #include <vector>
 
 #include "frame/host/column_set_mgr_intf.h"
-#include "config/menu_codes.h"
 #include "company/dkdj_company_download_impl.h"
 #include "company/dkdj_hdxx_download_impl.h"
 #include "company/dkdj_pre_login.h"
@@ -31,6 +34,8 @@
 #include "frame/host/online_help_mgr_intf.h"
 #include "frame/service_frame.h"
 #include "frame/text/text.h"
+#include "frame/text/format.h"
+#include "frame/scope.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
 #include "hostapp/kjywr_info.h"
@@ -38,9 +43,11 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "hostapp/media_file.h"
 #include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
 #include "support/gbk.h"
+#include "withholding/dkdj_reg_info.h"
 
 namespace {
 
@@ -51,9 +58,15 @@ struct Options {
   std::vector<std::string> args;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]\n"
+// The usage on out; services and class run on no home and so take no --home.
+int Usage(FILE* out, int code) {
+  std::fprintf(out,
+               "usage: vvhost [--lib PATH] services | class NAME\n"
+               "       vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]   (every other command)\n"
+               "       vvhost --help\n"
+               "  --lib PATH   the service library (default: the one built with vvhost)\n"
+               "  --home DIR   the home to work on, made when missing (default: a fresh temporary\n"
+               "               one, removed at the end)\n"
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
                "  class NAME   print the class registered under NAME\n"
@@ -83,10 +96,17 @@ int Usage() {
                "                       with each report of the current one and whether it is enabled\n"
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
                "               (company, default clerk, declaration account), looked up again\n"
-               "  enterprise [--answer NAME]  the home's agent's enterprise information from the\n"
-               "               sample bureau (6002 answer NAME: one, several, branches, nohead),\n"
-               "               its fields (the first of several enterprises chosen), and the\n"
-               "               bureau's identity check\n"
+               "  enterprise [--answer NAME | --media FILE]  the home's agent's enterprise\n"
+               "               information from the sample bureau (6002 answer NAME: one, several,\n"
+               "               branches, nohead), its fields (the first of several enterprises\n"
+               "               chosen) and the bureau's identity check; or read from the media\n"
+               "               FILE by the registration road\n"
+               "  register [--media FILE]  register the home's agent with its enterprise\n"
+               "               information and rule files from the sample bureau or the media\n"
+               "               FILE (the build's sample is moved to the home's key first)\n"
+               "  enter CODE   enter the local company CODE (its rule files refreshed from the\n"
+               "               home's media file) and print the frame caption\n"
+               "  switch CODE  make the local company of taxpayer number CODE current\n"
                "  agents [MONTH]       the agents whose taxpayers have data for MONTH (default: the\n"
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
@@ -109,34 +129,40 @@ int Usage() {
                "               the filing deadline the bureau gives for form FORM in the tax\n"
                "               period PERIOD (yyyyMM, yyyyQn or yyyy; default: the income month),\n"
                "               J027 from the sample answer NAME, with the request kept under the home\n");
-  return 64;
+  return code;
 }
 
-bool ParseOptions(int argc, char** argv, Options& o) {
+// The options and the command of the command line; "" or what is wrong with it.
+std::string ParseOptions(int argc, char** argv, Options& o) {
+  bool homeGiven = false;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if ((a == "--lib" || a == "--home") && i + 1 < argc) {
-      (a == "--lib" ? o.lib : o.home) = argv[++i];
+    const std::string a = argv[i];
+    if (a == "--lib" || a == "--home") {
+      if (i + 1 == argc) return a + (a == "--lib" ? " needs a path" : " needs a folder");
+      const std::string value = argv[++i];
+      if (value.empty()) return a + (a == "--lib" ? " needs a path" : " needs a folder") + ", not an empty one";
+      (a == "--lib" ? o.lib : o.home) = value;
+      homeGiven = homeGiven || a == "--home";
+    } else if (o.command.empty() && a.starts_with("--")) {
+      return "unknown option " + a;
     } else if (o.command.empty()) {
       o.command = a;
     } else {
       o.args.push_back(a);
     }
   }
-  return !o.command.empty();
+  if (o.command.empty()) return "no command given";
+  if (homeGiven && (o.command == "services" || o.command == "class")) return o.command + " runs on no home: no --home";
+  return "";
 }
 
 // The library loaded beside the host and started as the client starts it.
 struct Session {
+  // A temporary home of this run, removed at the end, after everything on it closed.
+  vv::TempPath madeHome;
   vvhost::Host host;
   vvhost::Loader loader{host};
   std::unique_ptr<vvhost::Home> home;
-  std::string madeHome;  // a temporary home of this run, removed at the end
-
-  ~Session() {
-    std::error_code ec;
-    if (!madeHome.empty()) std::filesystem::remove_all(madeHome, ec);
-  }
 
   // The host set up on --home, or on a fresh temporary folder.
   bool OpenHome(const Options& o) {
@@ -147,7 +173,7 @@ struct Session {
         std::fprintf(stderr, "vvhost: cannot make a temporary home\n");
         return false;
       }
-      dir = madeHome = pattern;
+      madeHome.Add(dir = pattern);
     }
     std::string error;
     home = vvhost::Home::Open(dir, error);
@@ -159,15 +185,19 @@ struct Session {
     return true;
   }
 
-  bool Start(const Options& o) {
+  // The library loaded; a library that cannot be loaded is found before any home
+  // is made for it.
+  bool Load(const Options& o) {
     host.Install();
     if (!loader.Load(o.lib)) {
       std::fprintf(stderr, "vvhost: %s\n", loader.Error().c_str());
       return false;
     }
+    return true;
+  }
+  void Start(const Options& o) {
     loader.SetAppHandle(1);
     loader.ServicesInit("SERVICEDLL=" + o.lib + ";");
-    return true;
   }
   void Stop() {
     loader.ServicesFinal();
@@ -264,6 +294,11 @@ int Upgrade(Session& s) {
 int Operator(Session& s, const std::vector<std::string>& args) {
   vv::ComPtr<vv::ICZYManager> czy = CreateLibraryService<vv::ICZYManager>(s);
   if (!czy) return 1;
+  // A record that did not load would show as no operator and refuse every password.
+  if (czy->GetLastError()->GetErrorCode() != 0) {
+    std::printf("the operator record cannot be read: %s\n", czy->GetLastError()->GetErrorMsg().c_str());
+    return 1;
+  }
   const std::string action = args.empty() ? "show" : args[0];
   if (action == "show") {
     std::printf("XM: %s\nGW: %s\nSJ: %s\nSFQY: %s\npassword set: %s\n", czy->GetXM().c_str(),
@@ -315,7 +350,12 @@ int NewDeclaration(Session& s, const std::vector<std::string>&) {
   vvhost::GlobalAccess& global = s.host.Global();
   global.platform->SetProductCode("97");
   global.platform->SetRegion("310101");
+  // The location code is no stored field: the current record and the stored
+  // local company each carry it.
   static_cast<vvhost::TKjywrInfo*>(global.current.get())->SetLocationCode("310101");
+  vv::ComPtr<vv::IKjywrInfos> locals = global.kjywrManager->GetAll();
+  for (int i = 0; i < locals->GetCount(); ++i)
+    if (auto* local = dynamic_cast<vvhost::TKjywrInfo*>(locals->Get(i).get())) local->SetLocationCode("310101");
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
 
@@ -392,8 +432,13 @@ int Columns(Session& s, const std::vector<std::string>& args) {
       item->SetXH(i);
       item->SetIsVisible(!hide);
     }
+    s.host.Debug().ClearLines();
     if (manager->SaveColumnSetItems(set, items.get()) != 0) {
-      std::printf("column set %s not saved\n", set.c_str());
+      // The manager keeps its reason in the log; the host shows it.
+      std::string reason;
+      for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+        if (line.kind == vvhost::Debugger::Kind::kLogW) reason = line.text;
+      std::printf("column set %s not saved: %s\n", set.c_str(), reason.c_str());
       return 1;
     }
     std::printf("column set %s saved\n", set.c_str());
@@ -428,12 +473,21 @@ int Menus(Session& s, const std::vector<std::string>& args) {
     platform.SetMenus(codes);
     menus->Init();
   }
+  menus->GetErrorInfo()->Clear();
   const int result = menus->SetMenusState(kind);
   std::printf("SetMenusState(%s): %d\n", kind.c_str(), result);
   for (const std::string& code : menus->GetShowMenus()) std::printf("show %s\n", code.c_str());
   for (const std::string& code : menus->GetHideMenus()) std::printf("hide %s\n", code.c_str());
-  if (result != 0) std::printf("%s\n", menus->GetErrorInfo()->GetErrorMsg().c_str());
-  return result == 0 ? 0 : 1;
+  if (result == 0) return 0;
+  // The manager records a failure of its own, but refuses an unknown edition and
+  // a client that is not running normally without a record: the reason is then
+  // the host's to tell.
+  std::string reason = menus->GetErrorInfo()->GetErrorMsg();
+  if (reason.empty() && s.host.Global().GetRunFlag() != "0")
+    reason = "the menus are left alone while the client's run flag is \"" + s.host.Global().GetRunFlag() + "\"";
+  if (reason.empty()) reason = "no edition kind \"" + kind + "\" (\"00\" or \"99\")";
+  std::printf("%s\n", reason.c_str());
+  return 1;
 }
 
 // The home's agent registered in a fresh portal that does not hold it yet: the
@@ -489,6 +543,8 @@ int FillModes(Session& s, const std::vector<std::string>& args) {
   manager->GetCategories(categories);
   if (!categories) {
     std::printf("no current fill mode\n");
+    // The library knows only that the file did not decipher; the host knows why.
+    if (!global.baseFuncs->lastError.empty()) std::printf("host: %s\n", global.baseFuncs->lastError.c_str());
     return 1;
   }
   for (int i = 0; i < categories->GetCount(); ++i) {
@@ -520,15 +576,66 @@ bool OptionValue(const std::vector<std::string>& args, const char* name, std::st
   return true;
 }
 
+// The home's agent registered from the sample bureau (media FILE: from that media
+// file; one the build made is first moved to the home's key) with the terminal
+// progress bar. Prints the result and the error record's text; 0 on success.
+int RunRegistration(Session& s, vv::IDKDJManager& manager, const std::string& media) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager.CreateRegInfo("");
+  if (!regInfo) return 1;
+  if (!media.empty()) {
+    std::string file = media, error;
+    const std::string copy = global.subAppInfo->GetAppDir() + "media_registration.dat";
+    if (vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), copy, global.fileKey, error)) file = copy;
+    regInfo->SetRegMode(1);
+    regInfo->SetRegFile(file);
+  }
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const int result = manager.RegisterDKDJ(regInfo.get(), bar.get());
+  std::printf("RegisterDKDJ: %d\n%s\n", result, manager.GetErrorInfo()->GetErrorMsg().c_str());
+  return result == 0 ? 0 : 1;
+}
+
+// The rows of PZB of agent id.
+int StoredRuleFiles(vvhost::Database& db, int id) {
+  vv::ComPtr<vv::IDBQuery> q = db.NewQuery(nullptr);
+  if (!q->OpenSQL(vv::FormatSQL("SELECT COUNT(*) FROM PZB WHERE KJYWRID=%d", {id}))) return -1;
+  return q->GetFields()->Get(0)->AsInteger();
+}
+
+// The home's agent registered with its rule files: from the sample bureau, or from
+// the media file given.
+int Register(Session& s, const std::vector<std::string>& args) {
+  std::string media;
+  if (!OptionValue(args, "--media", media)) {
+    std::fprintf(stderr, "vvhost: --media needs a file\n");
+    return Usage(stderr, 64);
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager || !s.host.Global().current) return 1;
+  const int rc = RunRegistration(s, *manager, media);
+  std::printf("rule files stored: %d\n", StoredRuleFiles(*s.home->Db(), s.host.Global().current->GetKJYWRID()));
+  return rc;
+}
+
 // The home's agent's enterprise information from the sample bureau (answer
-// folder NAME of 6002, "one" without --answer), with the bureau's identity check.
+// folder NAME of 6002, "one" without --answer), with the bureau's identity check;
+// with --media FILE the registration road reads it from that media file.
 int Enterprise(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
-  std::string answer = "one";
-  if (!OptionValue(args, "--answer", answer)) return Usage();
+  std::string answer = "one", media;
+  if (!OptionValue(args, "--answer", answer) || !OptionValue(args, "--media", media)) {
+    std::fprintf(stderr, "vvhost: --answer and --media need a value\n");
+    return Usage(stderr, 64);
+  }
   global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager || !global.current) return 1;
+  if (!media.empty()) {
+    const int rc = RunRegistration(s, *manager, media);
+    if (rc == 0) PrintRecord(*global.current);
+    return rc;
+  }
   vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
   // Among several enterprises the first is chosen, as a user might.
   auto chooseFirst = [](vv::ComPtr<vv::IKjywrInfos> candidates, vv::ComPtr<vv::IKjywrInfo>& chosen) {
@@ -722,6 +829,53 @@ bool DownloadArgsFit(const std::vector<std::string>& a) {
   return roads <= 1;
 }
 
+// The local company of code, entered (its rule files refreshed from the home's
+// media file, the build's sample one moved there when the home has none), and the
+// frame caption it got.
+int Enter(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  vv::ComPtr<vv::IKjywrInfo> record = global.kjywrManager->all->GetByKey(args[0]);
+  if (!record) {
+    std::printf("no local company %s\n", args[0].c_str());
+    return 1;
+  }
+  const std::string media = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
+  std::string error;
+  if (!std::filesystem::exists(media) &&
+      !vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media, global.fileKey, error))
+    std::fprintf(stderr, "vvhost: no media file: %s\n", error.c_str());
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const bool entered = manager->EnterCompany(record.get(), true, bar.get(), nullptr);
+  std::printf("EnterCompany: %s\n", entered ? "True" : "False");
+  if (!entered) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  global.platform->ClearCalls();
+  manager->RefreshFrameCompanyInfo();
+  const std::vector<vvhost::PlatformCall> captions = global.platform->CallsOf("SetFrameCaption");
+  std::printf("caption: %s\n", captions.empty() ? "(none)" : captions.back().args.at(1).c_str());
+  return 0;
+}
+
+// The current company changed to the local company of a taxpayer number.
+int Switch(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return 1;
+  const int result = manager->ChangeCompany(args[0]);
+  std::printf("ChangeCompany: %d\n", result);
+  if (result != 0) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::IKjywrInfo& current = *s.host.Global().current;
+  std::printf("current company: %d %s %s\n", current.GetKJYWRID(), current.GetKJYWRBM().c_str(),
+              current.GetKJYWRMC().c_str());
+  return 0;
+}
+
 // --- the income month, the page size, the to-do file and the filing period ---
 
 // The income month of the home: as stored, else the clock's month.
@@ -847,8 +1001,12 @@ constexpr Command kCommands[] = {
     {"menus", true, [](const Args& a) { return a.size() <= 1; }, &Menus},
     {"fillmodes", true, [](const Args& a) { return a.size() <= 1; }, &FillModes},
     {"portal", true, [](const Args& a) { return a.empty(); }, &Portal},
-    {"enterprise", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--answer"); },
+    {"enterprise", true,
+     [](const Args& a) { return a.empty() || (a.size() == 2 && (a[0] == "--answer" || a[0] == "--media")); },
      &Enterprise},
+    {"register", true, [](const Args& a) { return a.empty() || (a.size() == 2 && a[0] == "--media"); }, &Register},
+    {"enter", true, [](const Args& a) { return a.size() == 1; }, &Enter},
+    {"switch", true, [](const Args& a) { return a.size() == 1; }, &Switch},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
     {"download", true, &DownloadArgsFit, &Download},
@@ -867,16 +1025,27 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::umask(077);
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout, 0);
   Options o;
-  if (!ParseOptions(argc, argv, o)) return Usage();
+  std::string wrong = ParseOptions(argc, argv, o);
   const Command* command = nullptr;
   for (const Command& c : kCommands)
     if (o.command == c.name) command = &c;
-  if (!command || !command->argsFit(o.args)) return Usage();
+  if (wrong.empty() && !command) wrong = "unknown command " + o.command;
+  if (wrong.empty() && !command->argsFit(o.args)) wrong = "wrong arguments for " + o.command;
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "vvhost: %s\n", wrong.c_str());
+    return Usage(stderr, 64);
+  }
 
   Session s;
-  if (command->onHome && !s.OpenHome(o)) return 1;
-  if (!s.Start(o)) return 2;
+  if (!s.Load(o)) return 2;
+  if (command->onHome && !s.OpenHome(o)) {
+    s.loader.Unload();
+    return 1;
+  }
+  s.Start(o);
   int rc = command->run(s, o.args);
   s.Stop();
   return rc;

@@ -397,6 +397,19 @@ class MediaManager final : public vv::Implements<vv::RefCountedObject, vv::IDKDJ
   bool CanShowVQTShade(bool) override { return false; }
   void SetVQTFuncParams(std::string&) override {}
   void ExecuteRIZoVeZavudEri(bool) override {}
+  int RegisterDKDJ(vv::IDKDJRegInfo*, vv::IProgressView*) override { return -1; }
+  int LoadRevenueInfos(ComPtr<vv::IRevenueInfos>&, bool, const std::string&) override { return -1; }
+  int RegisterDKDJWithSelector(vv::IDKDJRegInfo*, vv::IProgressView*, vv::TSelectCompanyEvent) override { return -1; }
+  int GetRevenueInfos(vv::IRevenueInfos*, vv::TShowFrmEditWSBS, const std::string&, vv::IProgressView*) override {
+    return -1;
+  }
+  bool RegisteCompany(vv::IDKDJRegInfo*, vv::IProgressView*, vv::TRunType) override { return false; }
+  bool EnterCompany(vv::IKjywrInfo*, bool, vv::IProgressView*, vv::TSelectCompanyEvent) override { return false; }
+  void RefreshFrameCompanyInfo() override {}
+  int GetRevenueInfosEx(vv::IRevenueInfos*, const std::string&, vv::TSelectCompanyEvent, vv::IProgressView*) override {
+    return -1;
+  }
+  int ChangeCompany(const std::string&) override { return -1; }
 
   ComPtr<vvhost::ErrorInfo> errorInfo = vv::Make<vvhost::ErrorInfo>();
   int result = 0;

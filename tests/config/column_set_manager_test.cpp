@@ -453,6 +453,29 @@ TEST_F(ColumnSetManagerTest, GetSortColumn_FirstItemWithADirection) {
   EXPECT_EQ(field, "B");
 }
 
+TEST_F(ColumnSetManagerTest, HostMadeLists_MissingEntries_AreSkipped) {
+  // A grid the host hands over with a missing column between two real ones.
+  auto gridWithAHole = [] {
+    ComPtr<ColumnInfoList> grid = vv::Make<ColumnInfoList>();
+    grid->AddColumn(vv::Make<ColumnInfo>("A", "标题A", 2));
+    grid->Add(nullptr);
+    grid->AddColumn(vv::Make<ColumnInfo>("B", "标题B", 3));
+    return grid;
+  };
+  Store("B,0,1,0,0,0,1|A,1,0,0,0,0,0");
+  ComPtr<ColumnInfoList> grid = gridWithAHole();
+  manager_->ApplyColumnSet(kSet, grid.get());
+  EXPECT_EQ(grid->FieldNames(), "B,A");
+
+  // The manager's own list (A, then B) after the host put none in A's place.
+  manager_->GetColumnSetItems(kSet, gridWithAHole().get());
+  EXPECT_EQ(ItemNames(), "A,B");
+  manager_->GetItems()->SetItem(0, static_cast<vv::IColumnSetItem*>(nullptr));
+  std::string field;
+  EXPECT_EQ(manager_->GetSortColumn(field), TColSortDirection::sdAsc);
+  EXPECT_EQ(field, "B");
+}
+
 // --- the delimited text ------------------------------------------------------------------------------
 
 TEST(ColumnSetText, SplitDelimited_FollowsTheDelimitedTextRules) {

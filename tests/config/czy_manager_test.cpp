@@ -25,6 +25,8 @@ using vv::TCZYManager;
 using vvhost::Debugger;
 
 constexpr const char* kKey = "test-installation-key";
+// Few rounds keep the many encodings of these tests fast; the form is the same kind.
+constexpr int kIterations = 1000;
 constexpr const char* kDatabaseFailure = "执行数据库操作失败，请联系服务商。";
 
 // A fixed clock, so that the update time a save writes is known.
@@ -44,6 +46,7 @@ class CZYManagerTest : public vvtest::FrameTest {
     ASSERT_TRUE(db_) << error;
     platform_ = vv::Make<vvhost::PlatformManager>();
     platform_->SetPasswordKey(kKey);
+    platform_->SetPasswordIterations(kIterations);
     host().Global().db = db_;
     host().Global().platform = platform_;
     vv::SetClock(&clock_);
@@ -70,7 +73,7 @@ class CZYManagerTest : public vvtest::FrameTest {
   int RowCount() { return std::stoi(Column("count(*)")); }
   // The form the host stores for text, as the platform makes it from GBK bytes.
   static std::string Encoded(const std::string& text) {
-    return vvhost::EncodePasswordBytes(kKey, vv::ToGbk(text).bytes);
+    return vvhost::EncodePasswordBytes(kKey, vv::ToGbk(text).bytes, kIterations);
   }
 
   static int Code(TCZYManager& m) { return m.GetLastError()->GetErrorCode(); }
@@ -350,7 +353,7 @@ TEST_F(CZYManagerTest, SavePassword_EmptyTable_InsertsTheRecordWithTheEncodedFor
   ASSERT_EQ(m->SavePassword("密码abc1"), 0) << Msg(*m);
   EXPECT_TRUE(m->RowExists());
   EXPECT_EQ(m->GetMM(), Encoded("密码abc1"));
-  EXPECT_NE(m->GetMM(), vvhost::EncodePasswordBytes(kKey, "密码abc1")) << "the UTF-8 bytes were encoded";
+  EXPECT_NE(m->GetMM(), vvhost::EncodePasswordBytes(kKey, "密码abc1", kIterations)) << "the UTF-8 bytes were encoded";
   EXPECT_EQ(RowCount(), 1);
   EXPECT_EQ(Column("MM"), Encoded("密码abc1"));
   EXPECT_EQ(Column("XM"), "李四");
@@ -368,7 +371,7 @@ TEST_F(CZYManagerTest, CheckPassword_AcceptsBothStoredFormsAndRefusesAnotherPass
     std::string stored;
   } cases[] = {
       {"stored from the password", Encoded("Secret#1")},
-      {"stored from its MD5 text", vvhost::EncodePasswordBytes(kKey, vv::Md5Hex(vv::ToGbk("Secret#1").bytes))},
+      {"stored from its MD5 text", vvhost::EncodePasswordBytes(kKey, vv::Md5Hex(vv::ToGbk("Secret#1").bytes), kIterations)},
   };
   for (const Case& c : cases) {
     Exec("DELETE FROM CZYXXB");

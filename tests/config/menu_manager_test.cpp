@@ -310,7 +310,7 @@ TEST_F(MenuManagerTest, HideMenu_AddsTheCodeOnceAndPushesTheRestAsShownEveryTime
   EXPECT_EQ(Pushes(), twice);
 }
 
-TEST_F(MenuManagerTest, ShowMenu_TakesOutTheFirstOccurrenceOnlyAndPushesEvenWhenNothingChanged) {
+TEST_F(MenuManagerTest, ShowMenu_HiddenByTheUserAndByARule_IsShownAtOnceAndPushedEvenWhenNothingChanged) {
   Apply({});
   platform().SetMenus({Code("101-01-00-00-00"), Code("103-01-00-00-01")});
   UserHides(Code("103-01-00-00-01"));
@@ -319,16 +319,16 @@ TEST_F(MenuManagerTest, ShowMenu_TakesOutTheFirstOccurrenceOnlyAndPushesEvenWhen
   ASSERT_EQ(m->GetHideMenus(), (std::vector<std::string>{Code("103-01-00-00-01"), Code("103-01-00-00-01")}));
   platform().ClearCalls();
 
-  EXPECT_EQ(m->ShowMenu(Code("103-01-00-00-01")), 0);
-  EXPECT_EQ(m->GetHideMenus(), std::vector<std::string>{Code("103-01-00-00-01")});
+  // One call is enough: a menu that stays hidden after ShowMenu answered 0 would
+  // be a failure reported as success.
   EXPECT_EQ(m->ShowMenu(Code("103-01-00-00-01")), 0);
   EXPECT_TRUE(m->GetHideMenus().empty());
+  EXPECT_EQ(m->GetShowMenus(), (std::vector<std::string>{Code("101-01-00-00-00"), Code("103-01-00-00-01")}));
+  EXPECT_TRUE(platform().MenuVisible(Code("103-01-00-00-01")));
   EXPECT_EQ(m->ShowMenu(Code("199-00-00-00-00")), 0);
   EXPECT_EQ(Pushes(), (std::vector<std::string>{
-                          "True:93101-01-00-00-00", "False:93103-01-00-00-01",
                           "True:93101-01-00-00-00,93103-01-00-00-01", "False:",
                           "True:93101-01-00-00-00,93103-01-00-00-01", "False:"}));
-  EXPECT_TRUE(platform().MenuVisible(Code("103-01-00-00-01")));
 }
 
 TEST_F(MenuManagerTest, Init_EmptiesBothListsAndTakesThePlatformsMenusAfresh) {
@@ -353,7 +353,7 @@ TEST_F(MenuManagerTest, FixedCodeGetters_AnswerTheSubAppCodeAskedAnewAndTheirCod
   for (const char* p : {"93", "X7"}) {
     global().subAppInfo->code = p;
     for (const vv::FixedMenuCode& row : vv::kFixedMenuCodes)
-      EXPECT_EQ(((*m).*row.getter)(), p + std::string(row.code)) << row.code;
+      EXPECT_EQ(((*m).*row.getter)(), p + std::string(row.code.View())) << row.code.View();
     EXPECT_EQ(m->GetMenuCodes101_03(), std::string(p) + "101-03-00-00-00," + p + "101-03-01-00-00," + p +
                                            "101-03-02-00-00," + p + "101-03-03-00-00," + p + "101-03-04-00-00");
     EXPECT_EQ(m->GetFullMenuCode("101-01-00-00-00"), p + std::string("101-01-00-00-00"));
@@ -503,7 +503,7 @@ TEST_F(MenuManagerTest, GuardedOperations_WithoutThePlatform_AnswerFailAndReport
     EXPECT_EQ(c.run(*m), -1) << c.name;
     const std::string msg = m->GetErrorInfo()->GetErrorMsg();
     EXPECT_EQ(m->GetErrorInfo()->GetErrorCode(), vv::kErrException) << c.name;
-    EXPECT_EQ(msg, std::string("[") + c.name + "]宿主程序未提供平台服务。") << c.name;
+    EXPECT_EQ(msg, std::string("[") + c.name + "]宿主程序未提供平台管理接口。") << c.name;
     EXPECT_EQ(debugger().Texts(Debugger::Kind::kLogW), std::vector<std::string>{msg}) << c.name;
     EXPECT_EQ(debugger().Texts(Debugger::Kind::kEnter), std::vector<std::string>{c.name}) << c.name;
   }
@@ -539,7 +539,7 @@ TEST_F(MenuManagerTest, IsMenuUse_Failure_IsLoggedWithoutTheErrorRecordAndTheAns
   debugger().ClearLines();
   EXPECT_TRUE(m->IsMenuUse("funccode=" + Code("101-02-01-00-00") + ";"));
   EXPECT_EQ(debugger().Texts(Debugger::Kind::kLogW),
-            std::vector<std::string>{"[TMenuManager.IsMenuUse]宿主程序未提供界面管理接口。"});
+            std::vector<std::string>{"[TMenuManager.IsMenuUse]宿主程序未提供用户界面接口。"});
   EXPECT_EQ(m->GetErrorInfo()->GetErrorCode(), 0);
 }
 

@@ -391,7 +391,7 @@ TEST_F(OnlineHelpTest, ShowOnlineHelps_NoPlatform_LogsTheFailureWithTheOperation
   global().platform = nullptr;
   m->ShowOnlineHelps("", 0);
   EXPECT_EQ(debugger().Texts(Debugger::Kind::kLogW),
-            std::vector<std::string>{"[TOnlineHelpMgr.ShowOnlineHelps]宿主程序未提供平台服务。"});
+            std::vector<std::string>{"[TOnlineHelpMgr.ShowOnlineHelps]宿主程序未提供平台管理接口。"});
 }
 
 TEST_F(OnlineHelpTest, CloseOnlineHelps_TracesOnlyAndAsksThePlatformNothing) {
@@ -541,12 +541,12 @@ TEST_F(OnlineHelpTest, LearningCentre_NoPlatform_LogsTheFailureWithTheOperations
     const char* key;
     const char* log;
   } cases[] = {
-      {"ShowYWZY", &TOnlineHelpMgr::ShowYWZY, "YW01", "[TOnlineHelpMgr.ShowYWZY]宿主程序未提供平台服务。"},
-      {"ShowCJWT", &TOnlineHelpMgr::ShowCJWT, "WT01", "[TOnlineHelpMgr.ShowCJWT]宿主程序未提供平台服务。"},
+      {"ShowYWZY", &TOnlineHelpMgr::ShowYWZY, "YW01", "[TOnlineHelpMgr.ShowYWZY]宿主程序未提供平台管理接口。"},
+      {"ShowCJWT", &TOnlineHelpMgr::ShowCJWT, "WT01", "[TOnlineHelpMgr.ShowCJWT]宿主程序未提供平台管理接口。"},
       {"OpenCenterStudy", &TOnlineHelpMgr::OpenCenterStudy, "KV01",
-       "[TOnlineHelpMgr.OpenCenterStudy]宿主程序未提供平台服务。"},
+       "[TOnlineHelpMgr.OpenCenterStudy]宿主程序未提供平台管理接口。"},
       {"OpenCenterStudyVideo", &TOnlineHelpMgr::OpenCenterStudyVideo, "KV01",
-       "[TOnlineHelpMgr.OpenCenterStudyVideo]宿主程序未提供平台服务。"},
+       "[TOnlineHelpMgr.OpenCenterStudyVideo]宿主程序未提供平台管理接口。"},
   };
   auto m = ReadyManager();
   global().platform = nullptr;

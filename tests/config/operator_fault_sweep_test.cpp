@@ -21,6 +21,7 @@ using vv::ComPtr;
 using vvtest::FaultRun;
 
 constexpr const char* kKey = "fault-sweep-key";
+constexpr int kIterations = 1000;  // the home's setting, lowered for speed
 
 class OperatorFaultTest : public vvtest::FrameTest {
  protected:
@@ -36,6 +37,7 @@ class OperatorFaultTest : public vvtest::FrameTest {
     }
     auto platform = vv::Make<vvhost::PlatformManager>();
     platform->SetPasswordKey(kKey);
+    platform->SetPasswordIterations(kIterations);
     host().Global().db = db;
     host().Global().platform = platform;
     manager = vv::Make<vv::TCZYManager>();
@@ -93,7 +95,7 @@ TEST_F(OperatorFaultTest, SaveUserInfo_StoresTheOldRowOrTheNewOneWhole) {
 }
 
 TEST_F(OperatorFaultTest, SavePassword_StoresTheOldPasswordOrTheNewOne) {
-  const std::string encoded = vvhost::EncodePasswordBytes(kKey, vv::ToGbk("Abcdef12").bytes);
+  const std::string encoded = vvhost::EncodePasswordBytes(kKey, vv::ToGbk("Abcdef12").bytes, kIterations);
   const int faulted = vvtest::SweepFaults(
       [&] { Fresh(true); },
       [&] { return manager->SavePassword("Abcdef12"); },

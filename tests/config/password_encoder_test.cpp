@@ -13,44 +13,61 @@ namespace {
 
 using vvhost::EncodePasswordBytes;
 
-TEST(PasswordEncoder, EncodePasswordBytes_IsHmacSha256InUpperCaseHex) {
-  // RFC 4231, test case 2.
-  EXPECT_EQ(EncodePasswordBytes("Jefe", "what do ya want for nothing?"),
-            "5BDCC146BF60754E6A042426089575C75A003F089D2739839DEC58B964EC3843");
+TEST(PasswordEncoder, EncodePasswordBytes_IsPbkdf2HmacSha256InUpperCaseHex) {
+  // RFC 7914, section 11: PBKDF2-HMAC-SHA-256 of "passwd" with salt "salt", one
+  // round; the first 32 bytes.
+  EXPECT_EQ(EncodePasswordBytes("salt", "passwd", 1),
+            "55AC046E56E3089FEC1691C22544B605F94185216DDE0465E68B9D57C20DACBC");
 }
 
-TEST(PasswordEncoder, EncodePasswordBytes_DependsOnKeyAndBytesAndAnEmptyKeyEncodesNothing) {
-  const std::string a = EncodePasswordBytes("k1", "abcdefg1");
-  EXPECT_EQ(a, EncodePasswordBytes("k1", "abcdefg1"));
-  EXPECT_NE(a, EncodePasswordBytes("k2", "abcdefg1"));
-  EXPECT_NE(a, EncodePasswordBytes("k1", "abcdefg2"));
-  EXPECT_EQ(EncodePasswordBytes("", "abcdefg1"), "");
-  EXPECT_EQ(EncodePasswordBytes("k1", "").size(), 64u) << "an empty password still has a form";
+TEST(PasswordEncoder, EncodePasswordBytes_DependsOnKeyBytesAndRoundsAndRefusesWhatCannotEncode) {
+  const std::string a = EncodePasswordBytes("k1", "abcdefg1", 100);
+  EXPECT_EQ(a.size(), 64u);
+  EXPECT_EQ(a, EncodePasswordBytes("k1", "abcdefg1", 100));
+  EXPECT_NE(a, EncodePasswordBytes("k2", "abcdefg1", 100));
+  EXPECT_NE(a, EncodePasswordBytes("k1", "abcdefg2", 100));
+  EXPECT_NE(a, EncodePasswordBytes("k1", "abcdefg1", 101)) << "the count is part of the form";
+  EXPECT_EQ(EncodePasswordBytes("", "abcdefg1", 100), "");
+  EXPECT_EQ(EncodePasswordBytes("k1", "abcdefg1", 0), "");
+  EXPECT_EQ(EncodePasswordBytes("k1", "", 100).size(), 64u) << "an empty password still has a form";
 }
 
-TEST(PasswordEncoder, LoadPasswordKey_MadeOnceThenKeptInTheSystemSettings) {
+TEST(PasswordEncoder, HomeSettings_KeyAndCountMadeOnceOnlyWhenAskedThenKept) {
   vvtest::TempDir dir;
   std::string error;
   auto stores = vvhost::SettingsStores::Open(dir.File("settings.db"), error);
   ASSERT_TRUE(stores) << error;
-  const std::string key = vvhost::LoadPasswordKey(stores->System(), error);
+  EXPECT_EQ(vvhost::LoadPasswordKey(stores->System(), false, error), "") << "not made unless asked";
+  EXPECT_NE(error.find("Security/PasswordKey is missing"), std::string::npos) << error;
+  const std::string key = vvhost::LoadPasswordKey(stores->System(), true, error);
   ASSERT_EQ(key.size(), 64u) << error;
   EXPECT_EQ(stores->System().ReadString(vvhost::kPasswordKeySection, vvhost::kPasswordKeyIdent, ""), key);
-  EXPECT_EQ(vvhost::LoadPasswordKey(stores->System(), error), key);
+  EXPECT_EQ(vvhost::LoadPasswordKey(stores->System(), true, error), key);
+  EXPECT_EQ(vvhost::LoadPasswordKey(stores->System(), false, error), key);
+
+  EXPECT_EQ(vvhost::LoadPasswordIterations(stores->System(), true, error), vvhost::kDefaultPasswordIterations);
+  EXPECT_EQ(stores->System().ReadString("Security", "PasswordIterations", ""), "600000");
+  ASSERT_TRUE(stores->System().WriteString("Security", "PasswordIterations", "1000"));
+  EXPECT_EQ(vvhost::LoadPasswordIterations(stores->System(), false, error), 1000);
+  ASSERT_TRUE(stores->System().WriteString("Security", "PasswordIterations", "many"));
+  EXPECT_EQ(vvhost::LoadPasswordIterations(stores->System(), false, error), 0);
+  EXPECT_NE(error.find("no positive count"), std::string::npos) << error;
 
   vvtest::TempDir other;
   auto otherStores = vvhost::SettingsStores::Open(other.File("settings.db"), error);
   ASSERT_TRUE(otherStores) << error;
-  EXPECT_NE(vvhost::LoadPasswordKey(otherStores->System(), error), key) << "every installation has its own key";
+  EXPECT_NE(vvhost::LoadPasswordKey(otherStores->System(), true, error), key) << "every installation has its own key";
 }
 
 TEST(PasswordEncoder, PlatformEncodePassword_FollowsItsKey) {
   auto a = vv::Make<vvhost::PlatformManager>();
   auto b = vv::Make<vvhost::PlatformManager>();
+  a->SetPasswordIterations(10);
+  b->SetPasswordIterations(10);
   EXPECT_NE(a->EncodePassword("abcdefg1"), b->EncodePassword("abcdefg1")) << "fresh platforms draw their own keys";
   b->SetPasswordKey("shared");
   a->SetPasswordKey("shared");
-  EXPECT_EQ(a->EncodePassword("abcdefg1"), EncodePasswordBytes("shared", "abcdefg1"));
+  EXPECT_EQ(a->EncodePassword("abcdefg1"), EncodePasswordBytes("shared", "abcdefg1", 10));
   EXPECT_EQ(a->EncodePassword("abcdefg1"), b->EncodePassword("abcdefg1"));
   a->SetPasswordKey("");
   EXPECT_EQ(a->EncodePassword("abcdefg1"), "");

@@ -340,6 +340,9 @@ TEST_F(ReportFillModeTest, FailedLoads_LoggedAndLeaveNoCurrentFillMode) {
        "[TReportFillModeManager.LoadItemFromXML]系统异常，解密失败！"},
       {"a missing file", [](ReportFillModeTest& t) { fs::remove(t.global().subAppInfo->GetDataDir() + "RepFillMode.dat"); },
        "[TReportFillModeManager.LoadItemFromXML]系统异常，解密失败！"},
+      {"a host without a file key, refused before anything is deciphered",
+       [](ReportFillModeTest& t) { t.global().fileKey.clear(); },
+       "[TReportFillModeManager.LoadItemFromXML]宿主程序未提供文件密钥。"},
       {"no fill mode of mode 2",
        [](ReportFillModeTest& t) { t.WriteConfig(R"(<RepFillModeConfig DefalutMode="1"><RepFillMode MODE="1"/></RepFillModeConfig>)"); },
        "[TReportFillModeManager.LoadItemFromXML]填写模式[2]不存在！"},
@@ -355,9 +358,11 @@ TEST_F(ReportFillModeTest, FailedLoads_LoggedAndLeaveNoCurrentFillMode) {
        nullptr},
       {"plain text where XML is expected", [](ReportFillModeTest& t) { t.WriteConfig("not xml"); }, nullptr},
   };
+  const std::string fileKey = global().fileKey;
   for (const Case& c : cases) {
     WriteConfig(kConfig);
     global().baseFuncs->decryptFails = false;
+    global().fileKey = fileKey;
     c.setup(*this);
     debugger().ClearLines();
     ComPtr<TReportFillModeManager> m = NewManager();
@@ -548,6 +553,42 @@ TEST_F(ReportFillModeTest, Category_EnableAndDeepAssign) {
   // The copy was not updating: its switch was recorded.
   EXPECT_EQ(Setting("EnabledSDXM"), Listed({kWages}));
   EXPECT_EQ(copy->GetPropTextByName("Enable"), "1");
+}
+
+TEST_F(ReportFillModeTest, HostMadeLists_MissingEntries_AreSkippedByCopiesAndLookups) {
+  // A category list as the host may hand it over: a missing category, and a
+  // category whose report list holds a missing report before a real one.
+  ComPtr<IRFModeCategoryItem> category = vv::Make<vv::TRFModeCategoryItem>();
+  category->SetName("综合");
+  category->SetCode("ZH");
+  category->GetReports()->AddItem(nullptr);
+  ComPtr<IRFModeReportItem> r;
+  category->GetReports()->Add(r);
+  r->BeginUpdate();
+  r->SetCode(kWages.id);
+  r->SetName(kWages.name);
+  r->SetNbFuncCode("F-W");
+  r->SetTaxItemManager(Host(kWages).get());
+  ComPtr<IRFModeCategoryItems> from = vv::Make<vv::TRFModeCategoryItems>();
+  from->AddItem(nullptr);
+  from->AddItem(category.get());
+
+  ComPtr<IRFModeCategoryItems> to = vv::Make<vv::TRFModeCategoryItems>();
+  to->Assign(from.get(), true);
+  ASSERT_EQ(to->GetCount(), 1) << "no blank category for the missing one";
+  EXPECT_EQ(to->Get(0)->GetName(), "综合");
+  ASSERT_EQ(to->Get(0)->GetReports()->GetCount(), 1) << "no blank report for the missing one";
+  EXPECT_EQ(to->Get(0)->GetReports()->Get(0)->GetName(), kWages.name);
+
+  // A fill mode whose lists the host filled the same way still answers.
+  ComPtr<IRepFillModeItem> mode = vv::Make<vv::TRepFillModeItem>();
+  mode->GetCategories()->AddItem(nullptr);
+  mode->GetCategories()->AddItem(category.get());
+  std::string name;
+  mode->GetNameByCode("f-w", name);
+  EXPECT_EQ(name, kWages.name);
+  mode->GetNameByCode("none", name);
+  EXPECT_EQ(name, "");
 }
 
 TEST_F(ReportFillModeTest, Lists_LookupsCompareAsEachListDoes) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/exceptions.h"
+#include "frame/text/text.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST(RepFillModeTextTest, Description_TrimmedThenSequencesTurned) {
       {"nothing to turn", "纯文本", "纯文本"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(vv::ConvertRepFileDesc(vv::TrimText(c.text)), c.shown) << c.name;
+    EXPECT_EQ(vv::ConvertRepFileDesc(vv::Trim(c.text)), c.shown) << c.name;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,11 @@ std::string Slurp(const std::string& path) {
 
 void Spit(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class BaseFuncsTest : public ::testing::Test {
@@ -71,6 +77,39 @@ TEST_F(BaseFuncsTest, TempFileNames_AreNewPathsInTheTempFolderWithTheExtension) 
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(seen.insert(path).second) << path;
   }
+}
+
+TEST_F(BaseFuncsTest, TempFolder_WithoutOne_IsAFreshOwnerOnlyFolderRemovedWithTheHost) {
+  std::string folder;
+  {
+    vv::ComPtr<vvhost::BaseFuncs> own = vv::Make<vvhost::BaseFuncs>();
+    folder = own->GetTempDir();
+    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_NE(folder.find("vvhost-"), std::string::npos) << folder;
+    vv::ComPtr<vvhost::BaseFuncs> other = vv::Make<vvhost::BaseFuncs>();
+    EXPECT_NE(other->GetTempDir(), folder) << "no name another one could have made first";
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(Mode(funcs->GetTempDir()), 0700u) << "a named folder is made the owner's too";
+}
+
+TEST_F(BaseFuncsTest, WrittenFiles_AreOwnerOnlyAndFailuresSayWhatFailed) {
+  const std::string plain = dir.File("plain.txt"), enc = dir.File("enc.dat"), out = funcs->GetTempFileName(".txt");
+  Spit(plain, "secret rows");
+  std::string error;
+  ASSERT_TRUE(vvhost::EncryptFile(plain, enc, "host key", error)) << error;
+  EXPECT_EQ(Mode(enc), 0600u);
+  ASSERT_TRUE(funcs->DecryptFile(enc, out, "host key", 0)) << funcs->lastError;
+  EXPECT_EQ(Mode(out), 0600u);
+  for (const auto& entry : fs::directory_iterator(dir.File("tmp")))
+    EXPECT_EQ(entry.path().string(), out) << "no partial file stays";
+
+  EXPECT_FALSE(funcs->DecryptFile(dir.File("none.dat"), out, "host key", 0));
+  EXPECT_EQ(funcs->lastError, dir.File("none.dat") + " does not exist");
+  EXPECT_FALSE(funcs->DecryptFile(enc, dir.File("no folder/out.txt"), "host key", 0));
+  EXPECT_EQ(funcs->lastError.rfind("cannot write " + dir.File("no folder/out.txt") + ": ", 0), 0u) << funcs->lastError;
+  EXPECT_FALSE(vvhost::EncryptFile(dir.File("none.txt"), enc, "host key", error));
+  EXPECT_EQ(error, dir.File("none.txt") + " does not exist");
 }
 
 TEST_F(BaseFuncsTest, EncryptedFile_DecryptsWithItsKeyOnly) {

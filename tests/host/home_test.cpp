@@ -1,18 +1,47 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "hostapp/home.h"
 #include "hostapp/host.h"
+#include "hostapp/owner_files.h"
+#include "hostapp/settings_store.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The permission bits of path (0 when it cannot be looked at).
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A new home at dir whose password derivation runs few rounds: the count is the
+// home's setting, read when the home is made.
+void SeedFewRounds(const std::string& dir) {
+  std::string error;
+  ASSERT_TRUE(vvhost::MakeOwnerFolders(dir, error)) << error;
+  auto stores = vvhost::SettingsStores::Open(dir + "/settings.db", error);
+  ASSERT_TRUE(stores) << error;
+  ASSERT_TRUE(stores->System().WriteString("Security", "PasswordIterations", "1000"));
+}
+
 TEST(HomeTest, AttachedHome_AnswersItsDatabaseFoldersSettingsAndAStableKey) {
   vvtest::TempDir dir;
+  SeedFewRounds(dir.Path().string());
   std::string key;
   std::string encoded;
   {
@@ -47,6 +76,80 @@ TEST(HomeTest, AttachedHome_AnswersItsDatabaseFoldersSettingsAndAStableKey) {
   EXPECT_EQ(host.Global().GetFileKey(), key);
   EXPECT_EQ(host.Global().platform->EncodePassword("abc123"), encoded)
       << "a password stored in one run must compare in the next";
+}
+
+TEST(HomeTest, NewHome_FoldersAreTheOwnersAndItsFilesOwnerOnly) {
+  vvtest::TempDir parent;
+  const std::string dir = parent.File("home");
+  std::string error;
+  auto home = vvhost::Home::Open(dir, error);
+  ASSERT_TRUE(home) << error;
+  for (const char* folder : {"", "/App", "/Work", "/Upgrade", "/Temp", "/Common"})
+    EXPECT_EQ(Mode(dir + folder), 0700u) << "folder " << folder;
+  for (const char* file : {"/vvhost.db", "/settings.db"}) EXPECT_EQ(Mode(dir + file), 0600u) << file;
+  EXPECT_EQ(home->Settings()->System().ReadString("Security", "PasswordIterations", ""), "600000");
+}
+
+// A home whose database exists gets no new keys: a settings file that is missing,
+// empty, truncated or without the keys makes the home refused, and nothing in it
+// changes; with the settings put back the home opens under its old keys.
+TEST(HomeTest, ExistingDatabase_SettingsOrKeysMissingOrUnreadable_RefusedAndNothingChanged) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& settings)> spoil;
+    const char* reason;
+  } const cases[] = {
+      {"settings missing", [](const std::string& p) { fs::remove(p); }, "is missing"},
+      {"settings empty", [](const std::string& p) { std::ofstream(p, std::ios::trunc); }, "is unreadable"},
+      {"settings truncated",
+       [](const std::string& p) {
+         const std::string head = Bytes(p).substr(0, 100);
+         std::ofstream(p, std::ios::binary | std::ios::trunc) << head;
+       },
+       "is unreadable"},
+      {"keys deleted",
+       [](const std::string& p) {
+         std::string error;
+         auto stores = vvhost::SettingsStores::Open(p, error);
+         ASSERT_TRUE(stores) << error;
+         ASSERT_TRUE(stores->System().EraseSection("Host"));
+       },
+       "Host/FileKey is missing"},
+  };
+  for (const Case& c : cases) {
+    vvtest::TempDir dir;
+    const std::string d = dir.Path().string();
+    SeedFewRounds(d);
+    std::string fileKey, encoded, error;
+    {
+      vvhost::Host host;
+      auto home = vvhost::Home::Open(d, error);
+      ASSERT_TRUE(home) << c.name << ": " << error;
+      home->Attach(host.Global());
+      fileKey = host.Global().GetFileKey();
+      encoded = host.Global().platform->EncodePassword("Secret#1");
+    }
+    const std::string settings = d + "/settings.db";
+    fs::copy_file(settings, d + "/kept.db");
+    c.spoil(settings);
+    const std::string spoilt = fs::exists(settings) ? Bytes(settings) : "<none>";
+    const std::string database = Bytes(d + "/vvhost.db");
+
+    EXPECT_FALSE(vvhost::Home::Open(d, error)) << c.name;
+    EXPECT_NE(error.find(settings), std::string::npos) << c.name << ": the file is named: " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    EXPECT_EQ(fs::exists(settings) ? Bytes(settings) : "<none>", spoilt) << c.name;
+    EXPECT_EQ(Bytes(d + "/vvhost.db"), database) << c.name;
+
+    fs::remove(settings);
+    fs::rename(d + "/kept.db", settings);
+    vvhost::Host host;
+    auto home = vvhost::Home::Open(d, error);
+    ASSERT_TRUE(home) << c.name << ": " << error;
+    home->Attach(host.Global());
+    EXPECT_EQ(host.Global().GetFileKey(), fileKey) << c.name;
+    EXPECT_EQ(host.Global().platform->EncodePassword("Secret#1"), encoded) << c.name;
+  }
 }
 
 TEST(HomeTest, WithoutAHome_SettingsLiveInMemory) {

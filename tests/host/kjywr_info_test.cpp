@@ -55,7 +55,7 @@ TEST(KjywrInfo, PublishesEveryStoredPropertyWithItsType) {
 // state that no column holds comes after them.
 TEST(KjywrInfo, ListsTheStoredPropertiesFirstInTheirTableOrderThenTheFurtherState) {
   constexpr const char* kFurther[] = {"OnlineFlag", "DJXHFlag", "BTFDWList", "DownloadFlag",
-                                      "RegionCode", "NSRZT_MC", "HDXXTime"};
+                                      "RegionCode", "NSRZT_MC", "HDXXTime", "EnterMark", "ReRegMark"};
   ComPtr<vv::IKjywrInfo> info = vv::Make<TKjywrInfo>();
   constexpr int kStored = static_cast<int>(std::size(kStoredProps));
   ASSERT_EQ(kStored, 54);

@@ -174,6 +174,7 @@ TEST_F(PlatformManagerTest, SetParam_ReplacesAKeyOrAppendsIt) {
 }
 
 TEST_F(PlatformManagerTest, EncodePassword_IsStableNeverClearAndNotRecorded) {
+  pm_->SetPasswordIterations(1000);
   const std::string a = Lib().EncodePassword("Secret#1");
   EXPECT_EQ(a, Lib().EncodePassword("Secret#1"));
   EXPECT_NE(a, Lib().EncodePassword("Secret#2"));

@@ -23,6 +23,7 @@ class CZYManagerLibraryTest : public ::testing::Test {
     ASSERT_TRUE(db_) << error;
     host_.Global().db = db_;
     host_.Global().platform = vv::Make<vvhost::PlatformManager>();
+    host_.Global().platform->SetPasswordIterations(1000);  // the home's setting, lowered for speed
     host_.Install();
     ASSERT_TRUE(loader_.Load(VV_LIBRARY_PATH)) << loader_.Error();
     loader_.SetAppHandle(1);

@@ -1,5 +1,6 @@
-// The enterprise-information download and the identity check through the real
-// service library, against the sample bureau's answers kept with the sources.
+// The enterprise-information download, the identity check and the registration
+// road through the real service library, against the sample bureau's answers kept
+// with the sources and the media file the build made from them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +9,10 @@
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
+#include "hostapp/media_file.h"
 #include "hostapp/progress_views.h"
 #include "tests/common/temp_dir.h"
+#include "withholding/dkdj_reg_info.h"
 
 namespace {
 
@@ -35,6 +38,13 @@ class ProductKjywrDownload : public ::testing::Test {
     manager_ = nullptr;
     loader_.ServicesFinal();
     loader_.Unload();
+  }
+
+  int StoredRuleFiles() {
+    vv::ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
+    EXPECT_TRUE(q->OpenSQL("SELECT COUNT(*), SUM(LXID = '1000') FROM PZB WHERE KJYWRID = 1"));
+    EXPECT_EQ(q->GetFields()->Get(1)->AsInteger(), 0) << "the enterprise file is never a stored rule file";
+    return q->GetFields()->Get(0)->AsInteger();
   }
 
   vvtest::TempDir dir_;
@@ -71,6 +81,30 @@ TEST_F(ProductKjywrDownload, IdentityCheck_TheBureausRefusalReachesTheErrorRecor
   EXPECT_EQ(manager_->GetErrorInfo()->GetErrorCode(), 8001);
   host_.Global().taxNetManager->answerFolders["6046"] = vvhost::SampleBureauDir() + "6046/pass";
   EXPECT_EQ(manager_->VerifyCurrentIdentity("", nullptr), 0);
+}
+
+TEST_F(ProductKjywrDownload, Registration_BothRoadsStoreTheRuleFilesOnce) {
+  // The build's media file, moved to this home's key as the host's installation would.
+  const std::string media = dir_.Path().string() + "/media.dat";
+  std::string error;
+  ASSERT_TRUE(vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media,
+                                     host_.Global().fileKey, error))
+      << error;
+  struct Case {
+    const char* name;
+    int mode;
+  } cases[] = {{"network", 0}, {"network again", 0}, {"media file", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager_->CreateRegInfo("");
+    regInfo->SetRegMode(c.mode);
+    regInfo->SetRegFile(media);
+    ASSERT_EQ(manager_->RegisterDKDJ(regInfo.get(), nullptr), 0) << manager_->GetErrorInfo()->GetErrorMsg();
+    EXPECT_EQ(manager_->GetErrorInfo()->GetErrorMsg(), "信息获取成功。");
+    EXPECT_EQ(StoredRuleFiles(), 21);
+    EXPECT_EQ(host_.Global().current->GetDJXH(), "10113101000000000001");
+  }
+  EXPECT_EQ(host_.Global().netManager->Count("Execute"), 4) << "6002 and 6021 twice, nothing for the media file";
 }
 
 }  // namespace
