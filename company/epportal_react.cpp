@@ -39,6 +39,8 @@ constexpr const char* kBadParamsLog = "TEpportalReact.DoRegisteEpportal 参数�
 constexpr const char* kAddCompanyFailedLog = "TEpportalReact.DoRegisteEpportal 执行PlatformManager.AddCompany失败，提示：";
 constexpr const char* kAddClerkFailedLog = "TEpportalReact.CheckBSYExist 新增办税员信息失败";
 constexpr const char* kBadClerkMobileLog = "[TEpportalReact.CheckBSYExist] 默认办税员手机号设置不是11位数字，使用默认值。";
+constexpr const char* kRegisteSwitchFailedLog =
+    "TEpportalReact.RegisteEpportal 执行PlatformManager.SwitchCompanyContext失败，提示：";
 constexpr const char* kSwitchFailedLog = "TEpportalReact.UpdateCompanyInfo 执行PlatformManager.SwitchCompanyContext失败，提示：";
 constexpr const char* kNoCaptionCompanyLog = "TEpportalReact.RefreshFrameCompanyInfo 传入参数为空。";
 constexpr const char* kEmptyTaxNoLog = "TEpportalReact.ChangeKJYWRBM 换证时扣缴义务人编码传入空值，提示：";
@@ -78,6 +80,23 @@ constexpr FieldMap kDSXXFields[] = {
 };
 
 ComPtr<IKjywrInfo> Company(IKjywrInfo* info) { return Required(ComPtr<IKjywrInfo>(info), "企业信息"); }
+
+// The company's number as the portal holds it: trimmed, the same for the lookup,
+// the switch, the registration and the removal, so that a number stored with
+// blanks is found again.
+std::string TaxNoOf(IKjywrInfo* info) { return Trim(Company(info)->GetKJYWRBM()); }
+
+// Under tax management the portal's current company is this company only under
+// its own number (letter case ignored) or its own registration serial; another
+// company's entry is never taken for it.
+bool PortalCurrentIsThisCompany(IPlatformManager& platform, IKjywrInfo& info, const std::string& code,
+                                const std::string& portalCode) {
+  if (SameText(Trim(portalCode), code)) return true;
+  const std::string djxh = info.GetDJXH();
+  if (djxh.empty()) return false;
+  ComPtr<IPlatformRecord> vo = platform.GetCurrentVO();
+  return vo && SameText(djxh, vo->GetValue(kPortalDJXHField, 0));
+}
 
 double FloatProp(IKjywrInfo* info, const char* name) {
   const std::string text = info->GetPropTextByName(name);
@@ -139,7 +158,7 @@ bool TEpportalReact::BaseInfoPerfection(IKjywrInfo* info) {
 bool TEpportalReact::UpdateCompanyInfo(IKjywrInfo* info) {
   const uint32_t start = GetTickCount();
   const bool result = RunGuarded("TEpportalReact.UpdateCompanyInfo", FErrorInfo, false, [&] {
-    if (RequirePlatformManager()->SwitchCompanyContext(Company(info)->GetKJYWRBM()) != kResultOk) {
+    if (RequirePlatformManager()->SwitchCompanyContext(TaxNoOf(info)) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactSwitchFailedMsg);
       LogMsg(kSwitchFailedLog + FErrorInfo->GetErrorMsg());
       return false;
@@ -196,7 +215,7 @@ void TEpportalReact::DeleteEpportalCompany(IKjywrInfo* info) {
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string companyId;
     if (status == kEpportalSameCode)
-      companyId = platform->GetCompanyId(Company(info)->GetKJYWRBM());
+      companyId = platform->GetCompanyId(TaxNoOf(info));
     else if (status == kEpportalOtherCase)
       companyId = platform->GetCompanyId(portalCode);
     if (companyId.empty()) return;
@@ -217,9 +236,10 @@ void TEpportalReact::DeleteEpportalCompany(IKjywrInfo* info) {
 // --- the steps ------------------------------------------------------------------------
 
 int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& portalCode) {
-  return RunGuarded("TEpportalReact.CompanyExistStatusInEpportal", FErrorInfo, int{kEpportalAbsent}, [&] {
+  // A status that could not be told is a failure: nothing is registered on it.
+  return RunGuarded("TEpportalReact.CompanyExistStatusInEpportal", FErrorInfo, int{kEpportalListFailed}, [&] {
     portalCode.clear();
-    const std::string code = Company(info)->GetKJYWRBM();
+    const std::string code = TaxNoOf(info);
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::vector<std::string> portalTaxNos;
     if (!ReadPortalTaxNos(*platform, portalTaxNos)) {
@@ -234,13 +254,17 @@ int TEpportalReact::CompanyExistStatusInEpportal(IKjywrInfo* info, std::string& 
 
     if (!RequireSubAppInfo()->IsNSGL() && !RequireSysConfig()->IsEpportalEnv()) return int{kEpportalAbsent};
     if (!PortalCurrentIsCompany(*platform, *info, kNoNSGLVOLog, portalCode)) return int{kEpportalAbsent};
+    if (!PortalCurrentIsThisCompany(*platform, *info, code, portalCode)) {
+      portalCode.clear();
+      return int{kEpportalAbsent};
+    }
     return int{portalCode == code ? kEpportalSameCode : kEpportalOtherCase};
   });
 }
 
 bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RegisteEpportal", FErrorInfo, false, [&] {
-    const std::string code = Company(info)->GetKJYWRBM();
+    const std::string code = TaxNoOf(info);
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string area = platform->GetCurrentXZQHDM();
     if (area.empty()) {
@@ -250,15 +274,16 @@ bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
     }
     std::string params = RegionParams(area);
     std::string companyId;
-    bool result;
     if (platform->IsMultiCompany()) {
-      result = DoRegisteMutilVersion(info, params, companyId);
+      if (!DoRegisteMutilVersion(info, params, companyId)) return false;
     } else {
-      // The portal holds the company under its trimmed number.
-      result = DoRegisteSingleVersion(info, params, companyId) &&
-               platform->SwitchCompanyContext(Trim(code)) == kResultOk;
+      if (!DoRegisteSingleVersion(info, params, companyId)) return false;
+      if (platform->SwitchCompanyContext(code) != kResultOk) {
+        FErrorInfo->SetError(kEpportalReactErrorCode, kReactSwitchFailedMsg);
+        LogMsg(kRegisteSwitchFailedLog + FErrorInfo->GetErrorMsg());
+        return false;
+      }
     }
-    if (!result) return false;
     if (IntPropOf(info, "SBMS") == 1) {
       std::string accountParams = RegionParams(platform->GetCurrentXZQHDM());
       platform->RegisterDeclareAccount(companyId, code, LastSixOf(code), accountParams, 0);
@@ -270,7 +295,7 @@ bool TEpportalReact::RegisteEpportal(IKjywrInfo* info) {
 bool TEpportalReact::ProcessCaseSensitive(IKjywrInfo* info, const std::string& portalCode) {
   return RunGuarded("TEpportalReact.ProcessCaseSensitive", FErrorInfo, false, [&] {
     if (!info || portalCode.empty()) return false;
-    if (info->GetKJYWRBM() == portalCode) return true;
+    if (TaxNoOf(info) == portalCode) return true;
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string companyId = platform->GetCompanyId(portalCode);
     if (companyId.empty()) {
@@ -318,7 +343,7 @@ bool TEpportalReact::DoRegisteEpportal(IKjywrInfo* info, const std::string& cler
       LogMsg(kBadParamsLog + FErrorInfo->GetErrorMsg());
       return false;
     }
-    const std::string trimmed = Trim(info->GetKJYWRBM());
+    const std::string trimmed = TaxNoOf(info);
     if (RequirePlatformManager()->AddCompany("", clerkId, trimmed, info->GetKJYWRMC(), LastSixOf(trimmed), companyId,
                                              params) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddCompanyFailedMsg);

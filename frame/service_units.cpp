@@ -1,7 +1,7 @@
-// The eight service units in the order in which they register; each row is filled
-// when its service is built.
+// The eight service units in the order in which they register.
 #include "frame/service_units.h"
 
+#include "company/dkdj_company_mgr_unit.h"
 #include "company/dlb_manger_impl.h"
 #include "config/column_set_mgr_impl.h"
 #include "config/czy_xx_mgr_impl.h"
@@ -20,7 +20,7 @@ const ServiceUnit kServiceUnits[] = {
     {"TColumnSetManager", &RegisterColumnSetManager, &UnRegisterColumnSetManager},
     {"TOnlineHelpMgr", &RegisterOnlineHelpMgr, &UnRegisterOnlineHelpMgr},
     {"TCZYManager", &RegisterCZYManager, &UnRegisterCZYManager},
-    {"TDKDJCompanyManager", nullptr, nullptr},
+    {"TDKDJCompanyManager", &RegisterDKDJCompanyManager, &UnRegisterDKDJCompanyManager},
 };
 
 const size_t kServiceUnitCount = sizeof kServiceUnits / sizeof kServiceUnits[0];

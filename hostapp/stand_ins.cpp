@@ -308,6 +308,15 @@ ComPtr<vv::ITaxItemManager> ReportManageService::GetTaxItemManager(const vv::Gui
   return it == byId.end() ? nullptr : it->second;
 }
 
+int CAManager::CheckSBMM(const std::string& password, std::string& message) {
+  Note("CheckSBMM", {std::to_string(password.size()) + " chars", currentCode ? currentCode() : ""});
+  if (!raiseText.empty()) throw vv::Exception(raiseText);
+  if (checkResult != 0) message = this->message;
+  return checkResult;
+}
+
+void CAManager::EndSBMMCheck(bool done) { Note("EndSBMMCheck", {done ? "1" : "0"}); }
+
 int SHCAManager::SecurityCheck(vv::IKjywrInfo* company, vv::IProgressView* view) {
   Note("SecurityCheck", {company ? company->GetKJYWRBM() : "", view ? "view" : "none"});
   return checkResult;

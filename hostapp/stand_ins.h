@@ -388,7 +388,21 @@ class NetManager final : public StandIn<vv::INetManager> {
 // answer folder what NetManager hands out for one exchange (6002: "one",
 // "several", "branches", "nohead"; 6046: "pass", "fail<code>", "failminus1").
 std::string SampleBureauDir();
-class CAManager final : public StandIn<vv::ICAManager> {};
+// The declaration-password check, which a real host asks of the bureau: answers
+// checkResult with message, or raises raiseText when set. Recorded as
+// "CheckSBMM(<n chars>, KJYWRBM of the current company)" (never the password) and
+// "EndSBMMCheck(1|0)".
+class CAManager final : public StandIn<vv::ICAManager> {
+ public:
+  int CheckSBMM(const std::string& password, std::string& message) override;
+  void EndSBMMCheck(bool done) override;
+
+  // The current company as the check sees it (none: the code is left out).
+  std::function<std::string()> currentCode;
+  int checkResult = 0;
+  std::string message = "申报密码错误。";
+  std::string raiseText;
+};
 
 // A code table: names by code.
 class CodeDict final : public StandIn<vv::ICodeDict> {

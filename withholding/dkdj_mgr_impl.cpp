@@ -7,6 +7,7 @@
 #include "frame/accessors.h"
 #include "frame/business_object.h"
 #include "frame/db_transaction.h"
+#include "frame/company_summary.h"
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/host/code_dict_intf.h"
@@ -42,7 +43,6 @@ constexpr const char* kNoDeclarationFmt =
 constexpr int kErrUnsupportedForm = 2001017;
 constexpr const char* kUnsupportedFormFmt = "不支持的报表类别[%s]！";
 constexpr const char* kSaveDeclareFailedMsg = "保存申报信息错误";
-constexpr const char* kMonthCaptionFormat = "yyyy年MM月";
 constexpr const char* kCancelParams = "SAVETYPE=CANCELFFYF;";
 
 // The forms whose tax items are cancelled together in the KORT edition, in order.
@@ -56,22 +56,8 @@ constexpr const char* kDBParameterSection = "DBParameter";
 constexpr const char* kSynchronousOFFIdent = "SynchronousOFF";
 constexpr const char* kParametersFile = "AppComs/DB/Parameters.dat";
 
-
-// The Boolean property text as the trace writes it.
-const char* BoolWord(const std::string& text) {
-  return text == "1" || text == "True" || text == "TRUE" || text == "true" ? "True" : "False";
-}
-
-// The income month as "yyyy年MM月" through the host's formatter; a month text
-// the library cannot read as a month is shown as it is.
-std::string MonthCaption(const std::string& sdyf) {
-  const std::string_view yearMonth = std::string_view(sdyf).substr(0, 6);
-  TDateTime date = 0;
-  if (yearMonth.size() < 6 || !IsDigits(yearMonth) ||
-      !TryEncodeDate(IntOfText(yearMonth.substr(0, 4)), IntOfText(yearMonth.substr(4, 2)), 1, date))
-    return sdyf;
-  return RequireBaseFuncs()->FormatDate(kMonthCaptionFormat, date);
-}
+// The income month as "yyyy年MM月".
+std::string MonthCaption(const std::string& sdyf) { return IncomeMonthCaption(sdyf); }
 
 // The tax-item managers whose Save cancels a month of form, in order; empty for a
 // form without tax items.
@@ -114,13 +100,7 @@ void UnRegisterDKDJManager() { UnRegisterServiceClassByGUID(IDKDJManager::kIID);
 
 int TDKDJManager::Init_DateFmt() {
   return RunGuarded("TDKDJManager.Init_DateFmt", FErrorInfo, kResultFail, [] {
-    TFormatSettings& settings = ProcessFormatSettings();
-    settings.dateSeparator = '-';
-    settings.timeSeparator = ':';
-    settings.timeAMString.clear();
-    settings.timePMString.clear();
-    settings.longDateFormat = "yyyy-MM-dd";
-    settings.shortTimeFormat = "hh:nn:ss";
+    UseClientFormatSettings();
     return kResultOk;
   });
 }
@@ -148,28 +128,9 @@ int TDKDJManager::DoInitBaseInfo(const std::string& params) {
   return kResultOk;
 }
 
-void TDKDJManager::TraceCompanyInfo() {
-  ComPtr<IKjywrInfo> agent = RequireCurrentKjywrInfo();
-  const std::string month = RequireSBInfo()->GetSDYF();
-  TraceSeparator();
-  TraceMsg("当前企业信息:");
-  TraceFmt("扣缴义务人名称：%s", {agent->GetKJYWRMC()});
-  TraceFmt("扣缴义务人编码：%s", {agent->GetKJYWRBM()});
-  TraceFmt("税务登记证号：%s", {agent->GetSWDJZH()});
-  TraceFmt("企业ID：%d", {agent->GetKJYWRID()});
-  TraceFmt("是否上市：%s", {BoolWord(agent->GetPropTextByName("SFSS"))});
-  TraceFmt("是否特定行业：%s", {BoolWord(agent->GetPropTextByName("SFTDHY"))});
-  TraceFmt("所得月份：%s", {MonthCaption(month)});
-  TraceSeparator();
-}
+void TDKDJManager::TraceCompanyInfo() { TraceCurrentCompanySummary(); }
 
-void TDKDJManager::RefreshTaxItems() {
-  // The further SB0603 manager is not refreshed here, so it is not asked for either.
-  std::vector<ComPtr<ITaxItemManager>> managers = RequireSB0603ListManagers();
-  managers.push_back(RequireSB0611TaxItemManager());
-  managers.push_back(RequireSB0636TaxItemManager());
-  for (const ComPtr<ITaxItemManager>& manager : managers) manager->Refresh();
-}
+void TDKDJManager::RefreshTaxItems() { RefreshDeclarationTaxItems(); }
 
 int TDKDJManager::InitSubApp(const std::string& params, IProgressView*) {
   return RunGuarded("TDKDJManager.InitSubApp", FErrorInfo, kResultFail, [&] {

@@ -2,6 +2,8 @@
 // certificate authority's security check before a login (ISHCAManager).
 #pragma once
 
+#include <string>
+
 #include "frame/com.h"
 #include "frame/host/error_info_intf.h"
 #include "frame/host/progress_view_intf.h"
@@ -13,6 +15,12 @@ struct IKjywrInfo;
 struct ICAManager : IInterface {
   static constexpr Guid kIID = "{D8DF8976-2150-4B05-8950-BEA1A9A8B2A1}"_guid;
   using Parent = IInterface;
+
+  // Checks the declaration password of the current company: 0 accepted, any other
+  // value refused with the reason in message. The password is never kept.
+  virtual int CheckSBMM(const std::string& password, std::string& message) = 0;
+  // Ends the check begun by CheckSBMM; done True when the caller has finished.
+  virtual void EndSBMMCheck(bool done) = 0;
 };
 
 struct ISHCAManager : IInterface {

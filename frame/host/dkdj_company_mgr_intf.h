@@ -2,9 +2,6 @@
 // the host's company views reach it through the host's factory; the registration
 // information the host and the manager's workers fill; and the host's views of the
 // company subsystem, each with its one operation Execute.
-//
-// Only the operations the library calls are declared here; the manager declares
-// the rest of its slots as it comes to offer them.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +90,41 @@ struct IDKDJWelcomeView : IInterface {
   virtual void Execute() = 0;
 };
 
+// The choice among the downloaded companies a registration offers: sets company to
+// one of companies, or leaves it none.
+struct IDKDJCompanyPicker : IInterface {
+  static constexpr Guid kIID = "{2A7C1F0E-6B3D-4E58-9F21-7D4C8A0B5E13}"_guid;
+  using Parent = IInterface;
+  virtual void Execute(IKjywrInfos* companies, ComPtr<IKjywrInfo>& company) = 0;
+};
+
+// The choice among the registered branches of one company: sets company to one of
+// companies, or leaves it none.
+struct IDKDJBranchSelector : IInterface {
+  static constexpr Guid kIID = "{5E3B9D27-0C4A-4F16-8B7E-2A9F6C1D3B48}"_guid;
+  using Parent = IInterface;
+  virtual void Execute(IKjywrInfos* companies, ComPtr<IKjywrInfo>& company) = 0;
+};
+
+// The host's branch settings; stored and handed back, never called by the library.
+struct IDKDJBranchSetter : IInterface {
+  static constexpr Guid kIID = "{9B1E4C63-7D2F-4A05-A8C9-3F6E0D2B7A91}"_guid;
+  using Parent = IInterface;
+  virtual void Execute() = 0;
+};
+
+// Collects the operator of a start by another program; text receives what it
+// collected. Neither its result nor the text is used.
+struct IDKDJOperatorCollector : IInterface {
+  static constexpr Guid kIID = "{C4D86A1B-3E95-4B72-9D0F-6A2B8E5C1F37}"_guid;
+  using Parent = IInterface;
+  virtual bool Execute(std::string& text) = 0;
+};
+
+// The host's procedure run after a login; the manager passes an empty text and
+// ignores what the procedure leaves in it.
+using TAfterLoginProc = void (*)(std::string& text);
+
 // Derives from IInterface directly, not from IBusinessObject. Operations in the
 // order of the manager's slots.
 struct IDKDJCompanyManager : IInterface {
@@ -103,15 +135,52 @@ struct IDKDJCompanyManager : IInterface {
   virtual ComPtr<IErrorInfo> GetErrorInfo() = 0;
   // The views the host set; none while it set none.
   virtual ComPtr<IDKDJMutilSelector> GetMutilSelector() = 0;
+  virtual ComPtr<IDKDJCompanyPicker> GetCompanyPicker() = 0;
+  virtual ComPtr<IDKDJBranchSetter> GetBranchSetter() = 0;
   virtual ComPtr<IDKDJRegisteView> GetRegisteView() = 0;
   virtual ComPtr<IDKDJLoginView> GetLoginView() = 0;
-  // The registered, not unregistered local companies (the manager's objects); none
-  // when the manager failed, with the reason in its error record.
+  virtual ComPtr<IDKDJBranchSelector> GetBranchSelector() = 0;
+  virtual ComPtr<IDKDJOperatorCollector> GetOperatorCollector() = 0;
+  // Every local company (the manager's cached list itself, loaded on first use);
+  // none without a record store, with the reason in the error record.
+  virtual ComPtr<IKjywrInfos> GetAllCompanies() = 0;
+  // The registered, not unregistered local companies (the manager's objects, in a
+  // new list); none when the manager failed, with the reason in its error record.
   virtual ComPtr<IKjywrInfos> GetValidCompanies() = 0;
+  virtual TAfterLoginProc GetAfterLoginProc() = 0;
+  // Each setter stores the view (none clears it).
+  virtual void SetMutilSelector(IDKDJMutilSelector* view) = 0;
+  virtual void SetCompanyPicker(IDKDJCompanyPicker* view) = 0;
+  virtual void SetBranchSetter(IDKDJBranchSetter* view) = 0;
+  virtual void SetRegisteView(IDKDJRegisteView* view) = 0;
+  virtual void SetLoginView(IDKDJLoginView* view) = 0;
+  virtual void SetBranchSelector(IDKDJBranchSelector* view) = 0;
+  virtual void SetOperatorCollector(IDKDJOperatorCollector* view) = 0;
+  virtual void SetAfterLoginProc(TAfterLoginProc proc) = 0;
+  // The start-up login: a company picked or registered by the way the client was
+  // started, then logged into. False with the reason in the error record.
+  virtual bool SystemLogin(IProgressView* progress) = 0;
   // Registers a company from info; company receives it, none on failure with the
   // reason in the error record.
   virtual void RegisteCompany(IDKDJRegisteInfo* info, IProgressView* progress, ComPtr<IKjywrInfo>& company) = 0;
+  // Makes company (one of the valid companies' objects) the process-wide current
+  // company. False with the reason in the error record.
+  virtual bool Login(IKjywrInfo* company, IProgressView* progress) = 0;
+  // Marks company (one of the valid companies' objects) not valid and saves it.
+  virtual bool UnRegisteCompany(IKjywrInfo* company) = 0;
+  // The company brought up to date from the bureau's approved information (once a
+  // day; from the media file under the key "MediaFile" of params when given):
+  // 0 updated, 1 the bureau gave it a new taxpayer number, -1 failed.
+  virtual int UpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress) = 0;
+  // The main frame's caption shows company.
+  virtual void RefreshCustomedFrameInfo(IKjywrInfo* company) = 0;
+  // A new registration information with its defaults, for the host to fill.
+  virtual ComPtr<IDKDJRegisteInfo> NewRegisteInfo() = 0;
+  // Saves company with the changes of changes ("NAME=VALUE;..."): 0, or -1 with
+  // the reason in the error record.
+  virtual int SaveCompany(IKjywrInfo* company, const std::string& changes) = 0;
   virtual ComPtr<IDKDJWelcomeView> GetWelcomeView() = 0;
+  virtual void SetWelcomeView(IDKDJWelcomeView* view) = 0;
 };
 
 // The company manager; none after one log line when the factory cannot make it.

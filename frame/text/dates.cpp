@@ -361,6 +361,16 @@ const TFormatSettings& ModuleFormatSettings() { return FrameOwned<DateSettingsSt
 
 TFormatSettings& ProcessFormatSettings() { return FrameOwned<DateSettingsState>().process; }
 
+void UseClientFormatSettings() {
+  TFormatSettings& settings = ProcessFormatSettings();
+  settings.dateSeparator = '-';
+  settings.timeSeparator = ':';
+  settings.timeAMString.clear();
+  settings.timePMString.clear();
+  settings.longDateFormat = "yyyy-MM-dd";
+  settings.shortTimeFormat = "hh:nn:ss";
+}
+
 bool IsValidDateTime(TDateTime dt) {
   Split split{};
   return TrySplit(dt, split);

@@ -42,6 +42,9 @@ TFormatSettings UserLocaleSettings();
 const TFormatSettings& ModuleFormatSettings();
 // The process's current settings, which the withholding manager changes at start.
 TFormatSettings& ProcessFormatSettings();
+// The client's own settings in the process's: "-" and ":" as separators, no
+// morning and afternoon markers, long dates "yyyy-MM-dd", short times "hh:nn:ss".
+void UseClientFormatSettings();
 
 // Whether dt is a finite value from 0100-01-01 to 9999-12-31 23:59:59.999. Every
 // decoding, DateOf, TimeOf and FormatDateTime raise EConvertError for any other.

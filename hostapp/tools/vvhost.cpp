@@ -28,6 +28,7 @@
 #include "company/dkdj_pre_login.h"
 #include "frame/host/report_fill_mode_intf.h"
 #include "frame/host/czy_mgr_intf.h"
+#include "frame/host/dkdj_company_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/dlb_mgr_intf.h"
 #include "frame/host/menu_mgr_intf.h"
@@ -38,6 +39,7 @@
 #include "frame/scope.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/column_info.h"
+#include "hostapp/company_views.h"
 #include "hostapp/kjywr_info.h"
 #include "hostapp/db_upgrade_service.h"
 #include "hostapp/home.h"
@@ -112,6 +114,16 @@ int Usage(FILE* out, int code) {
                "                       income month), through the agent-edition manager\n"
                "  agent-switch ID      make the agent ID current in the agent edition and print the\n"
                "                       current company and income month\n"
+               "  companies            the home's local companies: id, code, name, valid\n"
+               "  companies update CODE [--media FILE]  bring company CODE up to date from the\n"
+               "                       bureau's approved information (or the media FILE)\n"
+               "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE\n"
+               "  companies unregister CODE  unregister company CODE\n"
+               "  login [--nsrsbh N | --ticket T]  the start-up login on the home (a start by\n"
+               "                       another program with N or T), with the terminal's views;\n"
+               "                       prints the company logged in and the shared INI file\n"
+               "  company-register [--ticket T | --nsrsbh N]  register a company from the sample\n"
+               "                       bureau (the home's agent without N) and print the stored record\n"
                "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
                "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
                "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
@@ -713,6 +725,173 @@ int AgentSwitch(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
+// The company manager of the library, held by the factory as the client holds it,
+// so that the library's own workers reach the same manager.
+vv::ComPtr<vv::IDKDJCompanyManager> CompanyManager(Session& s) {
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CreateLibraryService<vv::IDKDJCompanyManager>(s);
+  if (manager) s.host.Factory().AddService(vv::IDKDJCompanyManager::kIID, manager.get());
+  return manager;
+}
+
+void PrintCompany(vv::IKjywrInfo* c) {
+  std::printf("company %d %s %s valid=%d\n", c->GetKJYWRID(), c->GetKJYWRBM().c_str(), c->GetKJYWRMC().c_str(),
+              c->IsValid() ? 1 : 0);
+}
+
+// The manager's company of code: the first valid one, else the first of that code.
+vv::ComPtr<vv::IKjywrInfo> CompanyOfCode(vv::IKjywrInfos* all, const std::string& code) {
+  vv::ComPtr<vv::IKjywrInfo> found;
+  for (int i = 0; all && i < all->GetCount(); ++i) {
+    vv::ComPtr<vv::IKjywrInfo> c = all->Get(i);
+    if (!c || c->GetKJYWRBM() != code) continue;
+    if (c->IsValid()) return c;
+    if (!found) found = c;
+  }
+  return found;
+}
+
+int CompanyFailure(vv::IDKDJCompanyManager* manager, const char* what) {
+  std::printf("%s failed: %s\n", what, manager->GetErrorInfo()->GetErrorMsg().c_str());
+  return 1;
+}
+
+// The local companies, and the update, saving and unregistration of one of them.
+int Companies(Session& s, const std::vector<std::string>& args) {
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
+  if (!manager) return 1;
+  vv::ComPtr<vv::IKjywrInfos> all = manager->GetAllCompanies();
+  if (!all) return CompanyFailure(manager.get(), "GetAllCompanies");
+  if (args.empty()) {
+    for (int i = 0; i < all->GetCount(); ++i) PrintCompany(all->Get(i).get());
+    std::printf("%d company(ies)\n", all->GetCount());
+    return 0;
+  }
+  vv::ComPtr<vv::IKjywrInfo> company = CompanyOfCode(all.get(), args[1]);
+  if (!company) {
+    std::printf("no company %s\n", args[1].c_str());
+    return 1;
+  }
+  if (args[0] == "update") {
+    // The sample portal registers the company under a region of its own.
+    if (s.host.Global().platform->GetCurrentXZQHDM().empty()) s.host.Global().platform->SetRegion("310101");
+    std::string params;
+    if (args.size() == 4) s.host.Global().baseFuncs->SetParam(params, "MediaFile", args[3]);
+    const int result = manager->UpdateCompanyInfo(company.get(), params, nullptr);
+    std::printf("UpdateCompanyInfo: %d\n", result);
+    if (result != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    PrintCompany(company.get());
+    return result == 0 ? 0 : 1;
+  }
+  if (args[0] == "save") {
+    if (manager->SaveCompany(company.get(), args[2]) != 0) return CompanyFailure(manager.get(), "SaveCompany");
+  } else if (!manager->UnRegisteCompany(company.get())) {
+    return CompanyFailure(manager.get(), "UnRegisteCompany");
+  }
+  PrintCompany(company.get());
+  return 0;
+}
+
+// The start-up login on the home, as the client runs it: a plain start, or a start
+// by another program naming a taxpayer number or handing over a ticket; the
+// terminal's views and progress bar; the company logged in and the INI lines.
+int Login(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (global.platform->GetCurrentXZQHDM().empty()) global.platform->SetRegion("310101");
+  if (!args.empty()) {
+    global.loginKind = "1";
+    global.platform->SetStartParam(args[0] == "--ticket" ? "ticket" : "nsrsbh", args[1]);
+  }
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
+  if (!manager) return 1;
+  vv::ComPtr<vvhost::TerminalRegisteView> registe = vv::Make<vvhost::TerminalRegisteView>(
+      std::cin, std::cout, [&](vv::IDKDJRegisteInfo* info, vv::ComPtr<vv::IKjywrInfo>& company) {
+        manager->RegisteCompany(info, nullptr, company);
+      });
+  vv::ComPtr<vvhost::TerminalLoginView> loginView = vv::Make<vvhost::TerminalLoginView>(std::cin, std::cout);
+  vv::ComPtr<vvhost::TerminalMutilSelector> selector = vv::Make<vvhost::TerminalMutilSelector>(std::cin, std::cout);
+  vv::ComPtr<vvhost::TerminalWelcomeView> welcome = vv::Make<vvhost::TerminalWelcomeView>(std::cout);
+  manager->SetRegisteView(registe.get());
+  manager->SetLoginView(loginView.get());
+  manager->SetMutilSelector(selector.get());
+  manager->SetWelcomeView(welcome.get());
+  vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
+  const bool result = manager->SystemLogin(progress.get());
+  std::cout.flush();
+  std::printf("SystemLogin: %s\n", result ? "True" : "False");
+  if (!result) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  std::printf("logged in: %d %s %s\n", global.current->GetKJYWRID(), global.current->GetKJYWRBM().c_str(),
+              global.current->GetKJYWRMC().c_str());
+  std::ifstream ini(s.home->Dir() + "Common/ZIZURCompany.ini");
+  for (std::string line; std::getline(ini, line);) std::printf("ini: %s\n", line.c_str());
+  return 0;
+}
+
+// A company registered on the home from the sample JSON bureau through the company
+// manager, by taxpayer number (the home's agent without one) or by ticket, with the
+// terminal's picker and progress bar; the stored record printed.
+int CompanyRegister(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  if (global.platform->GetCurrentXZQHDM().empty()) global.platform->SetRegion("310101");
+  vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
+  if (!manager) return 1;
+  vv::ComPtr<vvhost::TerminalMutilSelector> chooser = vv::Make<vvhost::TerminalMutilSelector>(std::cin, std::cout);
+  // The terminal's choice among several companies serves as the picker too.
+  class Picker final : public vv::Implements<vv::RefCountedObject, vv::IDKDJCompanyPicker> {
+   public:
+    explicit Picker(vv::IDKDJMutilSelector* chooser) : chooser_(chooser) {}
+    void Execute(vv::IKjywrInfos* companies, vv::ComPtr<vv::IKjywrInfo>& company) override {
+      chooser_->Execute(companies, company);
+    }
+
+   private:
+    vv::ComPtr<vv::IDKDJMutilSelector> chooser_;
+  };
+  vv::ComPtr<Picker> picker = vv::Make<Picker>(chooser.get());
+  manager->SetCompanyPicker(picker.get());
+  vv::ComPtr<vv::IDKDJRegisteInfo> info = manager->NewRegisteInfo();
+  if (!args.empty() && args[0] == "--ticket") {
+    info->SetRegisteMode(1);
+    info->SetParam(args[1]);
+  } else {
+    info->SetKJYWRBM(args.empty() ? global.current->GetKJYWRBM() : args[1]);
+  }
+  vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
+  vv::ComPtr<vv::IKjywrInfo> company;
+  manager->RegisteCompany(info.get(), progress.get(), company);
+  std::cout.flush();
+  if (!company) {
+    std::printf("RegisteCompany failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDBQuery> q = s.home->Db()->NewQuery(nullptr);
+  q->SetSQL("SELECT t1.KJYWRID, t1.KJYWRBM, t2.KJYWRMC, t2.DJXH, t1.YXBZ FROM KJYWRXXBMFB t1 JOIN KJYWRXXB t2 "
+            "ON t1.KJYWRBM = t2.KJYWRBM WHERE t1.KJYWRID = :KJYWRID");
+  q->GetParams()->Add("KJYWRID", vv::kDBTypeInteger, int64_t{company->GetKJYWRID()});
+  if (!q->Open() || q->Eof()) {
+    std::printf("the stored record cannot be read: %s\n", q->GetLastError().c_str());
+    return 1;
+  }
+  vv::ComPtr<vv::IDBFields> f = q->GetFields();
+  std::printf("stored: %s %s %s DJXH=%s YXBZ=%s\n", f->Get(0)->AsString().c_str(), f->Get(1)->AsString().c_str(),
+              f->Get(2)->AsString().c_str(), f->Get(3)->AsString().c_str(), f->Get(4)->AsString().c_str());
+  if (!global.operLog.empty()) std::printf("operation log: %s\n", global.operLog.back().c_str());
+  return 0;
+}
+
+bool LoginArgsFit(const std::vector<std::string>& a) {
+  return a.empty() || (a.size() == 2 && (a[0] == "--nsrsbh" || a[0] == "--ticket"));
+}
+
+bool CompaniesArgsFit(const std::vector<std::string>& a) {
+  if (a.empty()) return true;
+  if (a[0] == "update") return a.size() == 2 || (a.size() == 4 && a[2] == "--media");
+  if (a[0] == "save") return a.size() == 3;
+  return a[0] == "unregister" && a.size() == 2;
+}
+
 // The approved information of one of the home's companies, downloaded or imported
 // by the library's downloader run in this process over the same host (the company
 // manager that owns it hands it out to no host), on the repaired database.
@@ -1017,6 +1196,9 @@ constexpr Command kCommands[] = {
     {"switch", true, [](const Args& a) { return a.size() == 1; }, &Switch},
     {"agents", true, [](const Args& a) { return a.size() <= 1; }, &Agents},
     {"agent-switch", true, [](const Args& a) { return a.size() == 1; }, &AgentSwitch},
+    {"companies", true, &CompaniesArgsFit, &Companies},
+    {"login", true, &LoginArgsFit, &Login},
+    {"company-register", true, &LoginArgsFit, &CompanyRegister},
     {"download", true, &DownloadArgsFit, &Download},
     {"approved", true, [](const Args& a) { return a.size() == 1 || (a.size() == 3 && a[1] == "--media"); },
      &Approved},

@@ -19,6 +19,7 @@
 #include "hostapp/kjywr_info.h"
 #include "hostapp/stand_ins.h"
 #include "platform/platform.h"
+#include "tests/common/company_manager_ops.h"
 #include "tests/common/frame_fixture.h"
 #include "tests/common/temp_dir.h"
 
@@ -26,8 +27,9 @@ namespace vvtest {
 
 using vv::ComPtr;
 
-class CompanyManagerStandIn final : public vv::Implements<vv::RefCountedObject, vv::IDKDJCompanyManager>,
-                                    public vvhost::CallLog {
+class CompanyManagerStandIn final
+    : public UnusedCompanyManagerOps<vv::Implements<vv::RefCountedObject, vv::IDKDJCompanyManager>>,
+      public vvhost::CallLog {
  public:
   ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo; }
   ComPtr<vv::IDKDJMutilSelector> GetMutilSelector() override { return selector; }

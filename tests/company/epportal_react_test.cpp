@@ -98,7 +98,8 @@ TEST_F(EpportalReactTest, CompanyExistStatus_ListAndCurrentCompany_GiveStatusAnd
       {"first match wins", {"a1B2", "A1B2"}, false, false, "", "", "", 2, "a1B2"},
       {"absent", {"X1"}, false, false, "", "", "", 0, ""},
       {"absent, not managed: current ignored", {"X1"}, false, false, "X1", "", "", 0, ""},
-      {"managed, current without QYDJXH", {"X1"}, true, false, "X1", "", "", 2, "X1"},
+      // Another company's number without a serial is never taken for this one.
+      {"managed, current of another number without QYDJXH", {"X1"}, true, false, "X1", "", "", 0, ""},
       {"portal environment, same DJXH", {"X1"}, false, true, "X1", "d9", "D9", 2, "X1"},
       {"managed, other DJXH", {"X1"}, true, false, "X1", "D8", "D9", 0, ""},
       {"managed, no current company", {"X1"}, true, false, "", "", "", 0, ""},
@@ -196,9 +197,9 @@ TEST_F(EpportalReactTest, RegisteEpportal_DeclarationMode_RegistersAccountOnlyFo
     ASSERT_TRUE(react->RegisteEpportal(company.get())) << ErrorMsg();
     if (c.registers) {
       EXPECT_GT(CallIndex("RegisterDeclareAccount"), CallIndex("AddCompany"));
-      // The untrimmed number's last six characters.
+      // The number as the portal holds it: trimmed, and its last six characters.
       EXPECT_EQ(OnlyCall("RegisterDeclareAccount"),
-                "RegisterDeclareAccount(1001, 91330200XYZ12345 , 12345 , XZQHDM=330200;, 0)");
+                "RegisterDeclareAccount(1001, 91330200XYZ12345, Z12345, XZQHDM=330200;, 0)");
     } else {
       EXPECT_EQ(CallIndex("RegisterDeclareAccount"), -1);
     }
@@ -497,6 +498,69 @@ TEST_F(EpportalReactTest, ChangeKJYWRBM_CaseOnlyOrEmpty_NoTool) {
   EXPECT_EQ(CallIndex("RunChangeTool"), -1);
   EXPECT_TRUE(global().operLog.empty());
   EXPECT_TRUE(global().ui->messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The faults the synchronisation must not have, as one table over the recording
+// portal: what BaseInfoPerfection answers, the reason left, and which portal
+// companies stand afterwards.
+TEST_F(EpportalReactTest, BaseInfoPerfection_SafeRoads_Table) {
+  struct Case {
+    const char* name;
+    const char* code;                 // the company's stored number
+    std::vector<std::string> listed;  // the portal's companies; the first is current
+    bool nsgl;
+    bool multiCompany;
+    int switchResult;
+    bool noSubAppInfo;  // the status check raises
+    bool result;
+    int code_;
+    const char* reason;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"tax management: another company current stays", "A1B2", {"X1"}, true, true, 0, false, true, 0, "",
+       {"X1", "A1B2"}},
+      {"number stored with blanks is found again", " A1B2 ", {"A1B2"}, true, true, 0, false, true, 0, "", {"A1B2"}},
+      {"single portal refuses the switch", "A1B2", {}, false, false, 1, false, false, 1, "切换企业失败。", {"A1B2"}},
+      {"status check raises: nothing registered", "A1B2", {"X1"}, false, true, 0, true, false, 1000001,
+       "[TEpportalReact.CompanyExistStatusInEpportal]", {"X1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    global().platform = vv::Make<vvhost::PlatformManager>();
+    platform().SetRegion("330200");
+    platform().SetMultiCompany(c.multiCompany);
+    int id = 2001;
+    for (const std::string& no : c.listed) AddPortal(std::to_string(id++), no);
+    if (!c.listed.empty()) {
+      ASSERT_TRUE(platform().SetCurrent(c.listed[0]));
+    }
+    platform().SetResult("SwitchCompanyContext", c.switchResult);
+    global().subAppInfo->nsgl = c.nsgl;
+    ComPtr<vvhost::SubAppInfo> subApp = global().subAppInfo;
+    if (c.noSubAppInfo) global().subAppInfo = nullptr;
+    react = std::make_unique<vv::TEpportalReact>();
+    company->SetKJYWRBM(c.code);
+    EXPECT_EQ(react->BaseInfoPerfection(company.get()), c.result);
+    global().subAppInfo = subApp;
+    EXPECT_EQ(ErrorCode(), c.code_);
+    EXPECT_NE(ErrorMsg().find(c.reason), std::string::npos) << ErrorMsg();
+    EXPECT_EQ(PortalTaxNos(), c.after);
+    EXPECT_EQ(CallIndex("DeleteCompany"), -1) << "no portal company is removed";
+  }
+}
+
+TEST_F(EpportalReactTest, DeleteEpportalCompany_NumberStoredWithBlanks_RemovesItsPortalEntry) {
+  AddPortal("2001", "A1B2", "", "clerk9");
+  AddPortal("2002", "X1");
+  ASSERT_TRUE(platform().SetCurrent("A1B2"));
+  company->SetKJYWRBM("A1B2 ");
+  react->DeleteEpportalCompany(company.get());
+  EXPECT_EQ(PortalTaxNos(), std::vector<std::string>{"X1"});
 }
 
 }  // namespace

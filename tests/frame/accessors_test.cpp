@@ -18,6 +18,7 @@
 #include "frame/host/tax_nsr_intf.h"
 #include "frame/service_frame.h"
 #include "hostapp/database.h"
+#include "tests/common/company_manager_ops.h"
 #include "tests/common/frame_fixture.h"
 #include "tests/common/temp_dir.h"
 
@@ -289,7 +290,8 @@ TEST_F(AccessorTest, Getters_AnswerWhatTheGlobalAccessHolds) {
 
 // A stand-in for one of the library's own services: a class of the library,
 // entered in the class registry under its service name.
-class TOwnCompanyManager : public vv::Implements<vv::TBusinessObject, vv::IDKDJCompanyManager> {
+class TOwnCompanyManager
+    : public vvtest::UnusedCompanyManagerOps<vv::Implements<vv::TBusinessObject, vv::IDKDJCompanyManager>> {
  public:
   ComPtr<vv::IErrorInfo> GetErrorInfo() override { return nullptr; }
   ComPtr<vv::IDKDJMutilSelector> GetMutilSelector() override { return nullptr; }

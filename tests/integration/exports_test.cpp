@@ -181,7 +181,7 @@ constexpr ProductService kProductServices[] = {
     {"{D3DC1C9B-13A0-484F-BD08-D6810F23BD2C}", "TColumnSetManager", true},
     {"{B6A053DA-C682-4D17-BBC0-621E985E25E6}", "TOnlineHelpMgr", true},
     {"{847FD422-DE46-450E-AED2-368BF7E2837E}", "TCZYManager", true},
-    {"{D68E0B5B-4805-4120-9E24-DFAF1E6903EA}", "TDKDJCompanyManager", false},
+    {"{D68E0B5B-4805-4120-9E24-DFAF1E6903EA}", "TDKDJCompanyManager", true},
 };
 
 TEST(ProductLibrary, LoadCallsNoHostServiceAndRegistersNothing) {

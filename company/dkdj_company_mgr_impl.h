@@ -1,0 +1,200 @@
+// The company manager (TDKDJCompanyManager): see frame/host/dkdj_company_mgr_intf.h.
+//
+// It keeps one cached list of all local companies, whose objects every list it
+// hands out shares; a company object is known to it when it is in that list or is
+// the process-wide current company object. It owns its workers: the record store,
+// the company-list and approved-information downloaders and the portal
+// synchronisation.
+#pragma once
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "company/dkdj_company_download_impl.h"
+#include "company/dkdj_company_mgr_unit.h"
+#include "company/dkdj_hdxx_download_impl.h"
+#include "company/dkdj_manage_helper.h"
+#include "company/dkdj_pre_login.h"
+#include "company/epportal_react.h"
+#include "frame/business_object.h"
+#include "frame/class_ref.h"
+#include "frame/host/dkdj_company_mgr_intf.h"
+#include "frame/prop_info.h"
+
+namespace vv {
+
+// Error texts, each with code 1.
+inline constexpr const char* kMgrNoStoreMsg = "系统错误，请联系服务提供商。";
+inline constexpr const char* kUpdateNoCompanyMsg = "更新企业信息时未指定扣缴义务人信息。";
+inline constexpr const char* kUnknownCompanyMsg = "指定纳税人信息不存在。";
+inline constexpr const char* kUpdateFailedMsg = "更新企业信息失败。";
+inline constexpr const char* kUpdateNoDJXHMsg = "更新核定信息失败，企业登记序号为空。";
+inline constexpr const char* kUpdateNoLoginCompanyMsg = "系统错误，更新扣缴义务人信息时内存变量无记录。";
+inline constexpr const char* kHDXXQueryFailedMsg = "执行数据库操作失败，请联系服务商。";
+inline constexpr const char* kHDXXNoTableMsg = "数据库异常。";
+inline constexpr const char* kSaveNoStoreMsg = "系统异常，保存扣缴义务人失败。";
+inline constexpr const char* kSaveUnknownCompanyMsg = "无效的扣缴义务人，保存失败。";
+inline constexpr const char* kSaveNoLoginCompanyMsg = "系统错误，保存扣缴义务人信息时异常。";
+inline constexpr const char* kUnRegisteFailedMsg = "注销扣缴义务人失败。";
+inline constexpr const char* kUnRegisteInvalidMsg = "无效的扣缴义务人信息。";
+inline constexpr const char* kRefreshFrameFailedMsg = "刷新企业信息失败。";
+// The answer of an operation the manager does not offer yet.
+inline constexpr const char* kMgrNotBuiltMsg = "该功能尚未提供。";
+inline constexpr const char* kNoPreLoginMsg = "系统错误，请联系软件提供商。";
+inline constexpr const char* kLoginNoCompanyMsg = "登录时未指定扣缴义务人信息。";
+inline constexpr const char* kBusinessInfoFailedMsg = "系统异常，请联系服务商。";
+inline constexpr const char* kSaveDeclareFailedMsg = "保存申报信息错误";
+inline constexpr const char* kRegNoInfoMsg = "参数IDKDJRegisteInfo不能为空。";
+inline constexpr const char* kRegNoCodeMsg = "注册时扣缴义务人编码未指定。";
+inline constexpr const char* kRegDuplicateFmt = "纳税人识别号【%s】已存在，请勿重复注册。";
+inline constexpr const char* kRegNoDownloaderMsg = "注册失败，请联系服务提供商。";
+inline constexpr const char* kRegUnexpectedMsg = "下载企业信息产生不可预期错误。";
+inline constexpr const char* kRegCancelledMsg = "用户取消操作。";
+inline constexpr const char* kRegBadParamsMsg = "参数异常。";
+// The reasons of choices that name none: the branch selector and the password check.
+inline constexpr const char* kRegNoBranchChosenMsg = "未选择要登录的分部门企业。";
+inline constexpr const char* kRegNoCurrentCompanyMsg = "申报密码校验时未取得当前企业。";
+
+// The parameter-text key naming a media file of approved information, and the
+// data folder's file used for a company declaring from media without a DJXH.
+inline constexpr const char* kMediaFileKey = "MediaFile";
+inline constexpr const char* kRevenueMediaFile = "RevenueFile/RevenueFile.dat";
+
+// UpdateCompanyInfo's results.
+inline constexpr int kUpdateDone = 0;
+inline constexpr int kUpdateTaxNoChanged = 1;
+
+// One item of a SaveCompany change text.
+struct CompanyChange {
+  std::string name;
+  std::string value;
+};
+
+// The items of a change text: split at ";" only, each trimmed and stripped of
+// the double quotes around it; items without "=" are left out. name is the text
+// before the first "=", value the text after it.
+std::vector<CompanyChange> ParseCompanyChanges(const std::string& changes);
+
+class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager> {
+ public:
+  TDKDJCompanyManager();
+
+  ComPtr<IErrorInfo> GetErrorInfo() override { return FErrorInfo; }
+  ComPtr<IDKDJMutilSelector> GetMutilSelector() override { return FMutilSelector; }
+  ComPtr<IDKDJCompanyPicker> GetCompanyPicker() override { return FCompanyPicker; }
+  ComPtr<IDKDJBranchSetter> GetBranchSetter() override { return FBranchSetter; }
+  ComPtr<IDKDJRegisteView> GetRegisteView() override { return FRegisteView; }
+  ComPtr<IDKDJLoginView> GetLoginView() override { return FLoginView; }
+  ComPtr<IDKDJBranchSelector> GetBranchSelector() override { return FBranchSelector; }
+  ComPtr<IDKDJOperatorCollector> GetOperatorCollector() override { return FOperatorCollector; }
+  ComPtr<IKjywrInfos> GetAllCompanies() override;
+  ComPtr<IKjywrInfos> GetValidCompanies() override;
+  TAfterLoginProc GetAfterLoginProc() override { return FAfterLoginProc; }
+  void SetMutilSelector(IDKDJMutilSelector* view) override;
+  void SetCompanyPicker(IDKDJCompanyPicker* view) override;
+  void SetBranchSetter(IDKDJBranchSetter* view) override;
+  void SetRegisteView(IDKDJRegisteView* view) override;
+  void SetLoginView(IDKDJLoginView* view) override;
+  void SetBranchSelector(IDKDJBranchSelector* view) override;
+  void SetOperatorCollector(IDKDJOperatorCollector* view) override;
+  void SetAfterLoginProc(TAfterLoginProc proc) override { FAfterLoginProc = proc; }
+  bool SystemLogin(IProgressView* progress) override;
+  void RegisteCompany(IDKDJRegisteInfo* info, IProgressView* progress, ComPtr<IKjywrInfo>& company) override;
+  bool Login(IKjywrInfo* company, IProgressView* progress) override;
+  bool UnRegisteCompany(IKjywrInfo* company) override;
+  int UpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress) override;
+  void RefreshCustomedFrameInfo(IKjywrInfo* company) override;
+  ComPtr<IDKDJRegisteInfo> NewRegisteInfo() override;
+  int SaveCompany(IKjywrInfo* company, const std::string& changes) override;
+  ComPtr<IDKDJWelcomeView> GetWelcomeView() override { return FWelcomeView; }
+  void SetWelcomeView(IDKDJWelcomeView* view) override { FWelcomeView = view; }
+
+  // --- the steps they are made of ------------------------------------------------
+  // The host's environment from the start parameters, the process-wide date and
+  // time formats first.
+  void InitDKDJBaseInfo(const std::string& params);
+  // The pre-login strategy of the way the client was started, in FPreLogin.
+  void InitPreLoginInfo();
+  // A start by another program: the operator collected; nothing of it stops a login.
+  void OperatorCollect();
+  // The login of a valid company; progress is never none.
+  bool DoLogin(IKjywrInfo* company, IProgressView* progress);
+  // The certificate check where the region asks for one: 0 none or passed, -1
+  // failed (the login stops), other values the check's own (the login goes on).
+  int SecurityCheck(IKjywrInfo* company, IProgressView* progress);
+  // The current company's business information: taxpayers, dictionary, the
+  // income month's SB0603 record and the tax items.
+  bool InitDKDJBusinessInfo(std::string& params, IProgressView* progress);
+  // More than one counted sub-application is installed.
+  bool IsMutilSubAppExist();
+  // The candidates of info from the bureau into companies; an offline record when
+  // no answer came and info allows it. False with the reason.
+  bool DoDownloadCompany(IDKDJRegisteInfo* info, ComPtr<IKjywrInfos>& companies, IProgressView* progress);
+  // The local companies matching a downloaded one (by code, or by a non-empty
+  // DJXH), letter case ignored: the valid ones into valid, the others into invalid.
+  void MatchList(IKjywrInfos* downloaded, IKjywrInfos* local, ComPtr<IKjywrInfos>& valid,
+                 ComPtr<IKjywrInfos>& invalid);
+  // The id for a new company: one above the largest stored, 0 for none, -1 (error
+  // 1000002) when it cannot be read.
+  int MaxValidKJYWRID();
+  // The choice among the downloaded companies, its id, the portal, the password
+  // check and the save; company none on failure.
+  void DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* downloaded, IProgressView* progress,
+                        ComPtr<IKjywrInfo>& company);
+  // The declaration password of info checked with company made current meanwhile.
+  bool DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
+  // The update of a known company; progress is never none.
+  int DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress);
+  // True when approved information of company is stored (PZB_NEW or PZB).
+  bool IsCompanyHasHDXX(IKjywrInfo* company);
+  // "当前数据库企业信息列表：" and code_id| of each stored company; "" when the
+  // table cannot be read (error 1000002).
+  std::string DescribeDBCompanyList();
+  // Whether company is one of the manager's objects: in the cached list or the
+  // process-wide current company object.
+  bool IsKnownCompany(IKjywrInfo* company);
+
+  // The workers, for whoever looks at the manager from outside.
+  ComPtr<IDKDJManageHelper> ManageHelper() const { return FManagHelper; }
+  TEpportalReact* EpportalReact() const { return FEpportalReact.get(); }
+  ComPtr<IKjywrInfo> LoginKjywr() const { return FLoginKjywr; }
+
+  static constexpr auto kPublished = Publish<TBusinessObject>("TDKDJCompanyManager");
+  PublishedClass ClassInfo() const noexcept override { return kPublished; }
+
+ private:
+  ~TDKDJCompanyManager() override = default;
+
+  // A random step below bound (0 for a bound of 0 or less).
+  int RandomBelow(int bound);
+  // Copies source into the error record (when there is one).
+  void TakeError(IErrorInfo* source);
+  // Sets error code 1 with msg and logs logPrefix followed by msg.
+  void Fail(const std::string& logPrefix, const char* msg);
+
+  ComPtr<IErrorInfo> FErrorInfo;
+  ComPtr<IKjywrInfos> FCompanyList;
+  ComPtr<IDKDJPreLogin> FPreLogin;
+  ComPtr<IDKDJCompanyDownLoader> FCompanyDownLoader;
+  ComPtr<IDKDJCompanyPicker> FCompanyPicker;
+  ComPtr<IDKDJMutilSelector> FMutilSelector;
+  ComPtr<IDKDJRegisteView> FRegisteView;
+  ComPtr<IDKDJBranchSetter> FBranchSetter;
+  ComPtr<IDKDJLoginView> FLoginView;
+  ComPtr<IDKDJBranchSelector> FBranchSelector;
+  ComPtr<IDKDJOperatorCollector> FOperatorCollector;
+  ComPtr<IDKDJManageHelper> FManagHelper;
+  std::unique_ptr<TEpportalReact> FEpportalReact;
+  ComPtr<IDKDJHdxxDownLoader> FHDXXDownloader;
+  bool FDBListLogged = false;
+  bool FIsFirstLogin = true;
+  TAfterLoginProc FAfterLoginProc = nullptr;
+  ComPtr<IKjywrInfo> FLoginKjywr;
+  ComPtr<IDKDJWelcomeView> FWelcomeView;
+  std::mt19937 FRandom;
+};
+
+extern const ClassRef kTDKDJCompanyManagerClass;
+
+}  // namespace vv

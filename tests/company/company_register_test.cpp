@@ -1,0 +1,210 @@
+// Company registration through the company manager in-process on a real home with
+// the sample JSON bureau: one company, several with the picker, a re-registration
+// of an unregistered record, a duplicate, the match table, the new id, and the
+// declaration-password check passing, failing and raising with the current company
+// put back each time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "company/dkdj_company_mgr_impl.h"
+#include "frame/error_codes.h"
+#include "hostapp/json_bureau.h"
+#include "tests/common/repaired_tables.h"
+#include "tests/company/company_fixture.h"
+
+namespace {
+
+using vv::ComPtr;
+
+constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
+constexpr const char* kSampleCode = "91310000000000001X";
+
+class CompanyRegisterTest : public vvtest::CompanyTest {
+ protected:
+  bool WithManager() const override { return false; }
+  void SetUp() override {
+    CompanyTest::SetUp();
+    Exec(kRepair);
+    platform().SetRegion("330200");
+    platform().SetMultiCompany(true);
+    global().current = global().kjywrManager->NewKjywrInfo();
+    global().current->SetKJYWRBM("CURRENT");
+    global().caManager->currentCode = [this] { return global().current->GetKJYWRBM(); };
+  }
+  void TearDown() override {
+    global().caManager->currentCode = nullptr;
+    mgr = nullptr;
+    CompanyTest::TearDown();
+  }
+  void MakeManager() {
+    mgr = vv::Make<vv::TDKDJCompanyManager>();
+    host().Factory().AddService(vv::IDKDJCompanyManager::kIID, static_cast<vv::IDKDJCompanyManager*>(mgr.get()));
+  }
+  void Exec(const std::string& sql) {
+    ComPtr<vv::IDBCommand> cmd = global().db->NewCommand(nullptr);
+    ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
+  }
+  std::string Value(const std::string& sql) {
+    ComPtr<vv::IDBQuery> q = global().db->NewQuery(nullptr);
+    if (!q->OpenSQL(sql) || q->Eof()) return "<none>";
+    ComPtr<vv::IDBValue> v = q->GetFields()->Get(0);
+    return v->IsNull() ? "<NULL>" : v->AsString();
+  }
+  ComPtr<vv::IKjywrInfo> Register(const std::string& code, const char* answer = "one", uint8_t mode = 0) {
+    vvhost::JsonService::Script script;
+    script.answer = answer;
+    global().jsonService->scripts["J034"] = script;
+    ComPtr<vv::IDKDJRegisteInfo> info = mgr->NewRegisteInfo();
+    info->SetKJYWRBM(code);
+    info->SetRegisteMode(mode);
+    info->SetPassword("Secret1");
+    ComPtr<vv::IKjywrInfo> company;
+    mgr->RegisteCompany(info.get(), nullptr, company);
+    return company;
+  }
+  std::string ErrorMsg() { return mgr->GetErrorInfo()->GetErrorMsg(); }
+
+  ComPtr<vv::TDKDJCompanyManager> mgr;
+};
+
+TEST_F(CompanyRegisterTest, OneCompany_NewIdStoredValidLoggedListedAndWrittenToTheIni) {
+  MakeManager();
+  ComPtr<vv::IKjywrInfo> company = Register(kSampleCode);
+  ASSERT_TRUE(company) << ErrorMsg();
+  EXPECT_EQ(company->GetKJYWRID(), 0);
+  EXPECT_TRUE(company->IsValid());
+  EXPECT_EQ(Value("SELECT YXBZ FROM KJYWRXXBMFB WHERE KJYWRID = 0"), "1");
+  EXPECT_GE(mgr->GetAllCompanies()->IndexOf(company.get()), 0);
+  ASSERT_FALSE(global().operLog.empty());
+  EXPECT_EQ(global().operLog.back().rfind("新增企业：ID【0】，税号【91310000000000001X】", 0), 0u) << global().operLog.back();
+  EXPECT_EQ(global().current->GetKJYWRBM(), "CURRENT");
+
+  // The same number again: refused before any download.
+  const size_t sent = global().jsonService->sent.size();
+  EXPECT_FALSE(Register(kSampleCode));
+  EXPECT_EQ(ErrorMsg(), "纳税人识别号【91310000000000001X】已存在，请勿重复注册。");
+  EXPECT_EQ(global().jsonService->sent.size(), sent);
+}
+
+TEST_F(CompanyRegisterTest, UnregisteredEarlierRecord_ReusesItsIdAndObject) {
+  Exec("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS) VALUES (4, '91310000000000001X', "
+       "'旧', '91310000000000001X', '10113100000000000001', 0, 1);"
+       "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ) VALUES (4, '91310000000000001X', 1, 0)");
+  MakeManager();
+  ComPtr<vv::IKjywrInfo> earlier = mgr->GetAllCompanies()->Get(0);
+  ComPtr<vv::IKjywrInfo> company = Register(kSampleCode);
+  ASSERT_TRUE(company) << ErrorMsg();
+  EXPECT_EQ(company.get(), earlier.get());
+  EXPECT_EQ(company->GetKJYWRID(), 4);
+  EXPECT_TRUE(company->IsValid());
+  EXPECT_EQ(Value("SELECT YXBZ FROM KJYWRXXBMFB WHERE KJYWRID = 4"), "1");
+  EXPECT_EQ(global().operLog.back().rfind("更新企业：原ID【4】", 0), 0u) << global().operLog.back();
+  EXPECT_EQ(mgr->GetAllCompanies()->GetCount(), 1);
+}
+
+TEST_F(CompanyRegisterTest, SeveralCompanies_PickerChoosesOrCancels) {
+  MakeManager();
+  EXPECT_FALSE(Register(kSampleCode, "several"));
+  EXPECT_EQ(ErrorMsg(), "系统错误，请联系服务提供商。");
+
+  ComPtr<vvhost::ScriptedMutilSelector> none = vv::Make<vvhost::ScriptedMutilSelector>();
+  class Picker final : public vv::Implements<vv::RefCountedObject, vv::IDKDJCompanyPicker> {
+   public:
+    explicit Picker(int index) : index_(index) {}
+    void Execute(vv::IKjywrInfos* companies, ComPtr<vv::IKjywrInfo>& company) override {
+      company = index_ >= 0 ? companies->Get(index_) : nullptr;
+    }
+    int index_;
+  };
+  ComPtr<Picker> cancel = vv::Make<Picker>(-1);
+  mgr->SetCompanyPicker(cancel.get());
+  EXPECT_FALSE(Register(kSampleCode, "several"));
+  EXPECT_EQ(ErrorMsg(), "用户取消操作。");
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM KJYWRXXBMFB"), "0");
+
+  ComPtr<Picker> third = vv::Make<Picker>(2);
+  mgr->SetCompanyPicker(third.get());
+  ComPtr<vv::IKjywrInfo> company = Register(kSampleCode, "several");
+  ASSERT_TRUE(company) << ErrorMsg();
+  EXPECT_EQ(company->GetDJXH(), "10113100000000000003");
+}
+
+TEST_F(CompanyRegisterTest, MatchList_ByCodeOrDJXHLetterCaseIgnored) {
+  MakeManager();
+  auto rec = [&](const std::string& code, const std::string& djxh, bool valid) {
+    ComPtr<vv::IKjywrInfo> c = global().kjywrManager->NewKjywrInfo();
+    c->SetKJYWRBM(code);
+    c->SetDJXH(djxh);
+    c->SetValid(valid);
+    return c;
+  };
+  ComPtr<vv::IKjywrInfos> downloaded = global().kjywrManager->NewKjywrInfos();
+  ComPtr<vv::IKjywrInfos> local = global().kjywrManager->NewKjywrInfos();
+  for (auto c : {rec("a1", "", true), rec("", "D9", true), rec("B2", "d5", true)}) downloaded->Add(c.get());
+  ComPtr<vv::IKjywrInfo> l1 = rec("A1", "", true), l2 = rec("X", "D9", true), l3 = rec("Y", "D5", false),
+                         l4 = rec("A1", "", true);
+  for (auto c : {l1, l2, l3, l4}) local->Add(c.get());
+  ComPtr<vv::IKjywrInfos> valid, invalid;
+  mgr->MatchList(downloaded.get(), local.get(), valid, invalid);
+  ASSERT_TRUE(valid && invalid);
+  ASSERT_EQ(valid->GetCount(), 2) << "an empty downloaded code never matches, even by DJXH";
+  EXPECT_EQ(valid->Get(0).get(), l1.get());
+  EXPECT_EQ(valid->Get(1).get(), l4.get());
+  ASSERT_EQ(invalid->GetCount(), 1);
+  EXPECT_EQ(invalid->Get(0).get(), l3.get());
+}
+
+TEST_F(CompanyRegisterTest, MaxValidKJYWRID_GapsNoneAndUnreadable) {
+  MakeManager();
+  EXPECT_EQ(mgr->MaxValidKJYWRID(), 0);
+  Exec("INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM) VALUES (0, 'A'), (4, 'B')");
+  EXPECT_EQ(mgr->MaxValidKJYWRID(), 5);
+  Exec("DELETE FROM KJYWRXXBMFB");
+  // Unreadable: the registration stops before the portal is written.
+  MakeManager();
+  mgr->GetAllCompanies();
+  Exec("ALTER TABLE KJYWRXXBMFB RENAME TO KJYWRXXBMFB_GONE");
+  EXPECT_EQ(mgr->MaxValidKJYWRID(), -1);
+  EXPECT_EQ(mgr->GetErrorInfo()->GetErrorCode(), vv::kErrDatabase);
+  EXPECT_FALSE(Register(kSampleCode));
+  EXPECT_EQ(platform().CallIndex("AddCompany"), -1);
+}
+
+TEST_F(CompanyRegisterTest, DeclarePasswordCheck_PassFailRaise_CurrentCompanyPutBack) {
+  struct Case {
+    const char* name;
+    int result;
+    const char* raise;
+    bool registered;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"passes", 0, "", true, ""},
+      {"fails", 1, "", false, "申报密码错误。"},
+      {"raises", 0, "校验服务异常", false, "[TDKDJCompanyManager.DeclarePasswordCheck]校验服务异常"},
+  };
+  global().sysConfig->Set("SBMMCheck", true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM KJYWRXXB; DELETE FROM KJYWRXXBMFB");
+    MakeManager();
+    global().caManager->checkResult = c.result;
+    global().caManager->raiseText = c.raise;
+    const int checks = global().caManager->Count("CheckSBMM");
+    ComPtr<vv::IKjywrInfo> company = Register(kSampleCode);
+    EXPECT_EQ(company != nullptr, c.registered) << ErrorMsg();
+    EXPECT_EQ(global().caManager->Count("CheckSBMM") - checks, 1);
+    EXPECT_EQ(global().current->GetKJYWRBM(), "CURRENT") << "put back";
+    EXPECT_EQ(ErrorMsg(), c.reason);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM KJYWRXXBMFB"), c.registered ? "1" : "0");
+  }
+  // The check saw the candidate as the current company, and never the password.
+  for (const std::string& call : global().caManager->Calls()) {
+    EXPECT_EQ(call.find("Secret1"), std::string::npos);
+  }
+  EXPECT_TRUE(Logged("[DeclarePasswordCheck]校验服务异常"));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The company manager through the real service library on a real home, as the
+// client creates it: the lists after load, after a save and after an
+// unregistration, and the once-a-day update across a restart of the host.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/host/dkdj_company_mgr_intf.h"
+#include "hostapp/home.h"
+#include "hostapp/host.h"
+#include "hostapp/json_bureau.h"
+#include "hostapp/loader.h"
+#include "tests/common/repaired_tables.h"
+#include "tests/common/temp_dir.h"
+
+namespace {
+
+const std::string kProduct = VV_LIBRARY_PATH;
+
+const std::string kRepair = std::string(vvtest::kRepairedCompanyTables) +
+    "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS, REGISTETIME) VALUES"
+    " (1, 'A1', '甲', 'A1', 'D1', 1, 1, '2020-01-01 00:00:00'), (2, 'B2', '乙', 'B2', 'D2', 1, 1, '2021-01-01 00:00:00');"
+    "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ) VALUES (1, 'A1', 1, 1), (2, 'B2', 1, 1)";
+constexpr const char* kHdxxAnswer =
+    R"({"code":"00","msg":"成功","data":{"qyxx":{"jcxx":{"shxydm":"A1","nsrsbh":"A1","djxh":"D1","nsrmc":"甲更新"},)"
+    R"("kzxx":{"sftdhy":"0","sfzdgs":"0","fbmsbbabz":"0","istfdw":"0","btfdwlist":[]}},"gzwj":{}}})";
+
+// One run of the client on the home: the host, the library loaded and started.
+class ClientRun {
+ public:
+  explicit ClientRun(const std::string& dir) {
+    std::string error;
+    home_ = vvhost::Home::Open(dir, error);
+    EXPECT_TRUE(home_) << error;
+    home_->AttachStandalone(host_.Global());
+    host_.Global().platform->SetRegion("330200");
+    host_.Global().platform->SetMultiCompany(true);
+    vvhost::JsonService::Script script;
+    script.ownText = true;
+    script.text = kHdxxAnswer;
+    host_.Global().jsonService->scripts["J042"] = script;
+    host_.Install();
+    EXPECT_TRUE(loader_.Load(kProduct)) << loader_.Error();
+    loader_.SetAppHandle(1);
+    loader_.ServicesInit("SERVICEDLL=" + kProduct + ";");
+  }
+  ~ClientRun() {
+    manager_ = nullptr;
+    loader_.ServicesFinal();
+    loader_.Unload();
+  }
+
+  vv::IDKDJCompanyManager& Manager() {
+    if (!manager_) {
+      vv::ComPtr<vv::IInterface> obj;
+      EXPECT_TRUE(host_.Factory().CreateService(vv::IDKDJCompanyManager::kIID.ToString(),
+                                                vv::IDKDJCompanyManager::kIID, obj));
+      manager_ = obj.As<vv::IDKDJCompanyManager>();
+    }
+    return *manager_;
+  }
+  vv::ComPtr<vv::IKjywrInfo> Company(const std::string& code) {
+    vv::ComPtr<vv::IKjywrInfos> all = Manager().GetAllCompanies();
+    return all->Get(all->IndexOfCode(code));
+  }
+  std::string Value(const std::string& sql) {
+    vv::ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
+    if (!q->OpenSQL(sql) || q->Eof()) return "<none>";
+    return q->GetFields()->Get(0)->AsString();
+  }
+  void Exec(const std::string& sql) {
+    vv::ComPtr<vv::IDBCommand> cmd = home_->Db()->NewCommand(nullptr);
+    ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
+  }
+  int Requests(const std::string& code) {
+    int n = 0;
+    for (const auto& s : host_.Global().jsonService->sent) n += s.code == code;
+    return n;
+  }
+  bool Logged(const std::string& part) {
+    for (const std::string& l : host_.Debug().Texts(vvhost::Debugger::Kind::kLog))
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  vvhost::GlobalAccess& Global() { return host_.Global(); }
+
+ private:
+  vvhost::Host host_;
+  vvhost::Loader loader_{host_};
+  std::unique_ptr<vvhost::Home> home_;
+  vv::ComPtr<vv::IDKDJCompanyManager> manager_;
+};
+
+std::vector<std::string> Codes(vv::IKjywrInfos* list) {
+  std::vector<std::string> codes;
+  for (int i = 0; list && i < list->GetCount(); ++i) codes.push_back(list->Get(i)->GetKJYWRBM());
+  return codes;
+}
+
+TEST(ProductCompanyManager, ListsAfterLoadSaveAndUnregistration) {
+  vvtest::TempDir dir;
+  {
+    ClientRun run(dir.Path().string());
+    run.Exec(kRepair);
+    EXPECT_EQ(Codes(run.Manager().GetAllCompanies().get()), (std::vector<std::string>{"A1", "B2"}));
+    vv::ComPtr<vv::IKjywrInfo> b2 = run.Company("B2");
+    ASSERT_EQ(run.Manager().SaveCompany(b2.get(), "KJYWRMC=乙新;LXDZ=Room 5;"), 0)
+        << run.Manager().GetErrorInfo()->GetErrorMsg();
+    EXPECT_EQ(run.Value("SELECT DZ FROM KJYWRXXB WHERE KJYWRBM = 'B2'"), "Room 5");
+    ASSERT_TRUE(run.Manager().UnRegisteCompany(b2.get())) << run.Manager().GetErrorInfo()->GetErrorMsg();
+    EXPECT_EQ(Codes(run.Manager().GetValidCompanies().get()), (std::vector<std::string>{"A1"}));
+    EXPECT_EQ(Codes(run.Manager().GetAllCompanies().get()), (std::vector<std::string>{"A1", "B2"}));
+  }
+  ClientRun again(dir.Path().string());
+  EXPECT_EQ(Codes(again.Manager().GetValidCompanies().get()), (std::vector<std::string>{"A1"}));
+  vv::ComPtr<vv::IKjywrInfo> b2 = again.Company("B2");
+  EXPECT_FALSE(b2->IsValid());
+  EXPECT_EQ(b2->GetKJYWRMC(), "乙新");
+  EXPECT_EQ(again.Value("SELECT REGISTETIME FROM KJYWRXXB WHERE KJYWRBM = 'B2'"), "2021-01-01 00:00:00");
+}
+
+TEST(ProductCompanyManager, UpdateOnceADayAcrossARestartOfTheHost) {
+  vvtest::TempDir dir;
+  {
+    ClientRun run(dir.Path().string());
+    run.Exec(kRepair);
+    ASSERT_EQ(run.Manager().UpdateCompanyInfo(run.Company("A1").get(), "", nullptr), 0)
+        << run.Manager().GetErrorInfo()->GetErrorMsg();
+    EXPECT_EQ(run.Requests("J042"), 1);
+    EXPECT_EQ(run.Company("A1")->GetKJYWRMC(), "甲更新");
+  }
+  ClientRun again(dir.Path().string());
+  ASSERT_EQ(again.Manager().UpdateCompanyInfo(again.Company("A1").get(), "", nullptr), 0)
+      << again.Manager().GetErrorInfo()->GetErrorMsg();
+  EXPECT_EQ(again.Requests("J042"), 0) << "the day's update was stored";
+  EXPECT_TRUE(again.Logged("当日已更新过核定信息，本次不再更新。"));
+  // Another company has not been updated today: it asks the bureau.
+  EXPECT_EQ(again.Manager().UpdateCompanyInfo(again.Company("B2").get(), "", nullptr), 1)
+      << "the sample answer names A1: the bureau gave B2 a new number";
+  EXPECT_EQ(again.Requests("J042"), 1);
+}
+
+}  // namespace
