@@ -33,13 +33,16 @@ agent=91310000000000001X
 
 # The steps, in order: heading | "home" when the command runs on the home, "-" when on
 # none | vvhost arguments | the line of its output that tells the result (an extended
-# regular expression; its first match is shown). A new road is a new line here.
+# regular expression; its first match is shown). A new road is a new line here. No step
+# reads the terminal: the host's views answer as nobody typed anything.
 steps=(
   "services|-|services|service\(s\) registered"
   "database upgrade|home|upgrade|^version after:"
   "registering the withholding agent from the sample bureau|home|register|^rule files stored:"
   "entering the agent|home|enter $agent|^caption:"
   "enterprise information and identity check|home|enterprise|^VerifyCurrentIdentity:"
+  "logging in|home|login|^logged in:"
+  "the local companies|home|companies|company\(ies\)"
   "the bureau's companies for the agent|home|download|^company "
   "approved information of the agent|home|approved $agent|rule group\(s\) stored"
   "agents with taxpayer data|home|agents $month|agent\(s\)"
@@ -62,7 +65,7 @@ for step in "${steps[@]}"; do
   echo "== $n. $heading"
   echo "\$ vvhost${where:+ --home HOME} $args"
   # shellcheck disable=SC2086  # the arguments are words of the table above
-  "$vvhost" "${where[@]}" $args 2>&1 | tee "$log"
+  "$vvhost" "${where[@]}" $args </dev/null 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   line=$(grep -E -m 1 -- "$result" "$log")
   if [ "$rc" -eq 0 ] && [ -n "$line" ]; then
