@@ -39,6 +39,7 @@ steps=(
   "services|-|services|service\(s\) registered"
   "database upgrade|home|upgrade|^version after:"
   "registering the withholding agent from the sample bureau|home|register|^rule files stored:"
+  "storing it among the local companies|home|company-register|^stored:"
   "entering the agent|home|enter $agent|^caption:"
   "enterprise information and identity check|home|enterprise|^VerifyCurrentIdentity:"
   "logging in|home|login|^logged in:"
