@@ -358,6 +358,14 @@ inline constexpr bool kOpaque = Fits<T>(TypeKind::kMethod);
 
 [[noreturn]] void RaiseForeignProperty();
 
+// obj itself, named through an expression that depends on C, so that its dynamic
+// type is asked for where TBusinessObject is complete (clang asks at the template's
+// definition otherwise).
+template <class C>
+TBusinessObject& DependentObject(TBusinessObject& obj) {
+  return obj;
+}
+
 // The object as the class that declares the member; a descriptor of another
 // class (a list given at construction that does not fit) raises EPropertyError.
 template <auto M>
@@ -365,7 +373,7 @@ auto& Cast(TBusinessObject& obj) {
   using C = typename Member<decltype(M)>::Class;
   static_assert(std::is_base_of_v<TBusinessObject, C>, "published members belong to business objects");
   // An object of the declaring class itself is the common case, and needs no search.
-  if (typeid(obj) == typeid(C)) return static_cast<C&>(obj);
+  if (typeid(DependentObject<C>(obj)) == typeid(C)) return static_cast<C&>(obj);
   auto* c = dynamic_cast<C*>(&obj);
   if (!c) RaiseForeignProperty();
   return *c;

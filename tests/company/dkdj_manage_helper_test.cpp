@@ -26,7 +26,6 @@ using vv::IKjywrInfo;
 constexpr const char* kRepairColumns =
     "ALTER TABLE KJYWRXXB ADD SFSSGS INTEGER DEFAULT 0; ALTER TABLE KJYWRXXB ADD REGISTETIME DATETIME";
 constexpr const char* kStamp = "2024-06-01 09:30:00";
-constexpr const char* kOldStamp = "2020-01-01 00:00:00";
 constexpr const char* kZeroDateTime = "1899-12-30 00:00:00";
 
 // Company A1 (DJXH D100) registered twice, as registrations 1 and 2.
