@@ -310,18 +310,7 @@ bool TDKDJCompanyManager::InitDKDJBusinessInfo(std::string& params, IProgressVie
     view->SetPosition(RandomBelow(30));
     if (GlobalAccess()->GetRunFlag() == "0") {
       TraceCurrentCompanySummary();
-      ComPtr<ITaxNsrManager> nsr = RequireTaxNsrManager();
-      auto load = [&] {
-        nsr->Init();
-        if (nsr->Load(params, view.get()) == kResultOk) return true;
-        TakeError(nsr->GetErrorInfo().get());
-        return false;
-      };
-      if (!load()) return false;
-      if (Required(nsr->GetNsrList(), "纳税人列表")->GetCount() == 0) {
-        nsr->SetSDYF(sb->GetSDYF());
-        if (!load()) return false;
-      }
+      if (!LoadIncomeMonthTaxpayers(params, view.get(), FErrorInfo.get())) return false;
     }
     view->SetCaption("正在加载核定信息，请稍候...");
     RequireCodeDictService()->Reload(0);

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/accessors.h"
 #include "frame/host/required_services.h"
 #include "frame/text/dates.h"
 #include "frame/text/text.h"
@@ -42,6 +43,22 @@ void TraceCurrentCompanySummary() {
   TraceFmt("是否特定行业：%s", {BoolWord(agent->GetPropTextByName("SFTDHY"))});
   TraceFmt("所得月份：%s", {IncomeMonthCaption(month)});
   TraceSeparator();
+}
+
+bool LoadIncomeMonthTaxpayers(std::string& params, IProgressView* progress, IErrorInfo* errorInfo) {
+  ComPtr<ITaxNsrManager> nsr = RequireTaxNsrManager();
+  auto load = [&] {
+    nsr->Init();
+    if (nsr->Load(params, progress) == 0) return true;
+    if (errorInfo) errorInfo->Assign(nsr->GetErrorInfo().get());
+    return false;
+  };
+  if (!load()) return false;
+  if (Required(nsr->GetNsrList(), "纳税人列表")->GetCount() == 0) {
+    nsr->SetSDYF(RequireSBInfo()->GetSDYF());
+    if (!load()) return false;
+  }
+  return true;
 }
 
 void RefreshDeclarationTaxItems() {

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "frame/host/error_info_intf.h"
+#include "frame/host/progress_view_intf.h"
+
 namespace vv {
 
 // The income month sdyf ("yyyyMM...") as "yyyy年MM月" through the host's
@@ -15,6 +18,12 @@ std::string IncomeMonthCaption(const std::string& sdyf);
 // number, id, listing and special-trade flags and the income month, a separator.
 // Raises when the host lacks the current company or the declaration service.
 void TraceCurrentCompanySummary();
+
+// The taxpayers of the income month loaded by the host's taxpayer manager; an
+// empty list is loaded once more for the declaration service's month. False with
+// the taxpayer manager's reason copied into errorInfo. Raises when the host lacks
+// either service.
+bool LoadIncomeMonthTaxpayers(std::string& params, IProgressView* progress, IErrorInfo* errorInfo);
 
 // Refresh of the tax-item managers of the SB0603 list, in list order, then of
 // SB0611 and SB0636. Raises when the host lacks any of them.

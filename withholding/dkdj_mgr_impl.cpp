@@ -163,18 +163,7 @@ int TDKDJManager::InitDKDJBusinessInfo(std::string& params, IProgressView* progr
     // loaded once more for the declaration service's month.
     if (GlobalAccess()->GetRunFlag() == "0") {
       TraceCompanyInfo();
-      ComPtr<ITaxNsrManager> nsr = RequireTaxNsrManager();
-      auto load = [&] {
-        nsr->Init();
-        if (nsr->Load(params, view.get()) == kResultOk) return true;
-        FErrorInfo->Assign(nsr->GetErrorInfo().get());
-        return false;
-      };
-      if (!load()) return kResultFail;
-      if (Required(nsr->GetNsrList(), "纳税人列表")->GetCount() == 0) {
-        nsr->SetSDYF(sb->GetSDYF());
-        if (!load()) return kResultFail;
-      }
+      if (!LoadIncomeMonthTaxpayers(params, view.get(), FErrorInfo.get())) return kResultFail;
     }
 
     // The dictionary's answer does not matter here.
