@@ -832,8 +832,30 @@ int Login(Session& s, const std::vector<std::string>& args) {
 // A company registered on the home from the sample JSON bureau through the company
 // manager, by taxpayer number (the home's agent without one) or by ticket, with the
 // terminal's picker and progress bar; the stored record printed.
+// The home's database brought up to the library's version (scripts and the
+// one-time repair) before a road that writes the tables the repair completes;
+// False after saying why.
+bool UpgradeHome(Session& s) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  std::string error;
+  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
+                                           global.baseFuncs->GetTempDir(), error)) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return false;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return false;
+  if (!manager->ExecuteDBUpgrade()) {
+    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return false;
+  }
+  return true;
+}
+
 int CompanyRegister(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
+  // The company tables take the repair's columns (REGISTETIME, SFSSGS).
+  if (!UpgradeHome(s)) return 1;
   if (global.platform->GetCurrentXZQHDM().empty()) global.platform->SetRegion("310101");
   vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
   if (!manager) return 1;
@@ -904,18 +926,7 @@ int Approved(Session& s, const std::vector<std::string>& args) {
     return 1;
   }
   // PZB_NEW comes from the one-time repair of the upgrade.
-  std::string error;
-  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
-                                           global.baseFuncs->GetTempDir(), error)) {
-    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
-    return 1;
-  }
-  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
-  if (!manager) return 1;
-  if (!manager->ExecuteDBUpgrade()) {
-    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
-    return 1;
-  }
+  if (!UpgradeHome(s)) return 1;
 
   vv::FrameLoad(nullptr, 0);
   int result = -1;
