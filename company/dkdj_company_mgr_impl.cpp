@@ -316,16 +316,7 @@ bool TDKDJCompanyManager::InitDKDJBusinessInfo(std::string& params, IProgressVie
     RequireCodeDictService()->Reload(0);
     view->SetPosition(view->GetPosition() + RandomBelow(40));
 
-    ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
-    ComPtr<IDeclareInfo> record = infos->Lookup(sb->GetSDYF(), "SB0603");
-    if (!record) {
-      record = Required(infos->CreateDeclare("SB0603", 0, 1, "0", 0, 0), "申报记录");
-      if (sb->SaveDeclare(record.get(), false, nullptr) != kResultOk) {
-        FErrorInfo->SetError(kErrBusiness, kSaveDeclareFailedMsg);
-        return false;
-      }
-    }
-    sb->SetCurrentDeclare(record.get());
+    if (!OpenIncomeMonthRecord(FErrorInfo.get())) return false;
     view->SetCaption("正在初始化业务信息，请稍候...");
     RefreshDeclarationTaxItems();
     return true;

@@ -44,7 +44,6 @@ inline constexpr const char* kMgrNotBuiltMsg = "该功能尚未提供。";
 inline constexpr const char* kNoPreLoginMsg = "系统错误，请联系软件提供商。";
 inline constexpr const char* kLoginNoCompanyMsg = "登录时未指定扣缴义务人信息。";
 inline constexpr const char* kBusinessInfoFailedMsg = "系统异常，请联系服务商。";
-inline constexpr const char* kSaveDeclareFailedMsg = "保存申报信息错误";
 inline constexpr const char* kRegNoInfoMsg = "参数IDKDJRegisteInfo不能为空。";
 inline constexpr const char* kRegNoCodeMsg = "注册时扣缴义务人编码未指定。";
 inline constexpr const char* kRegDuplicateFmt = "纳税人识别号【%s】已存在，请勿重复注册。";

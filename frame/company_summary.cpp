@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/accessors.h"
+#include "frame/error_codes.h"
 #include "frame/host/required_services.h"
 #include "frame/text/dates.h"
 #include "frame/text/text.h"
@@ -67,6 +68,21 @@ void RefreshDeclarationTaxItems() {
   managers.push_back(RequireSB0611TaxItemManager());
   managers.push_back(RequireSB0636TaxItemManager());
   for (const ComPtr<ITaxItemManager>& manager : managers) manager->Refresh();
+}
+
+bool OpenIncomeMonthRecord(IErrorInfo* errorInfo) {
+  ComPtr<ISBInfo> sb = RequireSBInfo();
+  ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
+  ComPtr<IDeclareInfo> record = infos->Lookup(sb->GetSDYF(), "SB0603");
+  if (!record) {
+    record = Required(infos->CreateDeclare("SB0603", 0, 1, "0", 0, 0), "申报记录");
+    if (sb->SaveDeclare(record.get(), false, nullptr) != kResultOk) {
+      errorInfo->SetError(kErrBusiness, "保存申报信息错误");
+      return false;
+    }
+  }
+  sb->SetCurrentDeclare(record.get());
+  return true;
 }
 
 }  // namespace vv

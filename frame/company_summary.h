@@ -25,6 +25,12 @@ void TraceCurrentCompanySummary();
 // either service.
 bool LoadIncomeMonthTaxpayers(std::string& params, IProgressView* progress, IErrorInfo* errorInfo);
 
+// The declaration service's SB0603 record of the income month, made and stored
+// when missing, made the current record. False, with code 1 "保存申报信息错误" in
+// errorInfo, when the new record cannot be stored. Raises when the host lacks the
+// declaration service or its lists.
+bool OpenIncomeMonthRecord(IErrorInfo* errorInfo);
+
 // Refresh of the tax-item managers of the SB0603 list, in list order, then of
 // SB0611 and SB0636. Raises when the host lacks any of them.
 void RefreshDeclarationTaxItems();

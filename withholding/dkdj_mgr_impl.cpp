@@ -42,7 +42,6 @@ constexpr const char* kNoDeclarationFmt =
     "未找到当前正在编辑的所得月份[%s]的扣缴所得税报告表申报信息，请检查。";
 constexpr int kErrUnsupportedForm = 2001017;
 constexpr const char* kUnsupportedFormFmt = "不支持的报表类别[%s]！";
-constexpr const char* kSaveDeclareFailedMsg = "保存申报信息错误";
 constexpr const char* kCancelParams = "SAVETYPE=CANCELFFYF;";
 
 // The forms whose tax items are cancelled together in the KORT edition, in order.
@@ -170,16 +169,7 @@ int TDKDJManager::InitDKDJBusinessInfo(std::string& params, IProgressView* progr
     RequireCodeDictService()->Reload(0);
 
     // The income month's SB0603 record, made when missing, becomes current.
-    ComPtr<IDeclareInfos> infos = Required(sb->GetDeclareInfos(), "申报信息列表");
-    ComPtr<IDeclareInfo> record = infos->Lookup(sb->GetSDYF(), "SB0603");
-    if (!record) {
-      record = Required(infos->CreateDeclare("SB0603", 0, 1, "0", 0, 0), "申报记录");
-      if (sb->SaveDeclare(record.get(), false, nullptr) != kResultOk) {
-        FErrorInfo->SetError(kErrBusiness, kSaveDeclareFailedMsg);
-        return kResultFail;
-      }
-    }
-    sb->SetCurrentDeclare(record.get());
+    if (!OpenIncomeMonthRecord(FErrorInfo.get())) return kResultFail;
 
     RefreshTaxItems();
     return kResultOk;
