@@ -57,21 +57,6 @@ std::vector<std::string> SplitCodes(const std::string& text) {
   return codes;
 }
 
-// The lines of text, without their line ends, empty lines dropped.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Whether the host names a manager and manager bears the same name. A slot the
 // host leaves empty matches nothing.
 bool SameManager(ITaxItemManager* manager, const ComPtr<ITaxItemManager>& other) {
@@ -237,7 +222,7 @@ void TReportFillModeManager::LoadItemFromDKDJData(IRFModeReportItem* report) {
     const int agentId = CurrentAgent()->GetKJYWRID();
     const std::string item = report->GetTaxItemManager()->GetSDXM();
     ComPtr<IDBMechanism> db = RequireDBMechanism();
-    for (const std::string& month : Lines(RequireSBInfo()->GetMonths("yyyyMM", true))) {
+    for (const std::string& month : NonBlankLines(RequireSBInfo()->GetMonths("yyyyMM", true))) {
       ComPtr<IDBQuery> query = db->NewQuery(nullptr);
       query->SetSQL(FormatSQL(kSbcbSQL, {agentId, month, item}));
       if (!query->Open()) {

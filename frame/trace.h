@@ -35,31 +35,6 @@ void LogFmt(const std::string& fmt, const FormatArgs& args, const std::string& t
 // "[" + qualifiedName + "]" + message, logged and stored with kErrException.
 void ReportException(const char* qualifiedName, IErrorInfo* errorInfo, const std::string& message);
 
-// The public-operation convention for a procedure: TraceEnter(name); body runs;
-// any exception is logged as "[name]message" and stored with code 1000001 in
-// errorInfo (when there is one); TraceLeave(name) in every case. Never raises.
-template <class Body>
-void RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
-  TraceEnter(qualifiedName);
-  try {
-    body();
-  } catch (const std::exception& e) {
-    ReportException(qualifiedName, errorInfo, e.what());
-  } catch (...) {
-    ReportException(qualifiedName, errorInfo, "unknown exception");
-  }
-  TraceLeave(qualifiedName);
-}
-
-// The same for a function: the result starts as failure and is the body's result
-// when the body returns; on an exception it stays failure.
-template <class R, class Body>
-R RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
-  R result = failure;
-  RunGuarded(qualifiedName, errorInfo, [&] { result = body(); });
-  return result;
-}
-
 // The untraced form, for operations that run too often to trace (a check on every
 // key typed) or whose failure is only logged: an exception is logged as
 // "[name]message" and stored with code 1000001 in errorInfo when there is one
@@ -74,6 +49,27 @@ void RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) 
     ReportException(qualifiedName, errorInfo, "unknown exception");
   }
 }
+
+// The public-operation convention for a procedure: TraceEnter(name); body runs;
+// any exception is logged as "[name]message" and stored with code 1000001 in
+// errorInfo (when there is one); TraceLeave(name) in every case. Never raises.
+template <class Body>
+void RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
+  TraceEnter(qualifiedName);
+  RunUntraced(qualifiedName, errorInfo, std::forward<Body>(body));
+  TraceLeave(qualifiedName);
+}
+
+// The same for a function: the result starts as failure and is the body's result
+// when the body returns; on an exception it stays failure.
+template <class R, class Body>
+R RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
+  R result = failure;
+  RunGuarded(qualifiedName, errorInfo, [&] { result = body(); });
+  return result;
+}
+
+// The untraced form for a function, with the same rule for its result.
 template <class R, class Body>
 R RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
   R result = failure;

@@ -150,17 +150,10 @@ std::string OneRecordRequestFile(const std::string& kjywrbm) {
   return path.string();
 }
 
-// The lines of a file-list text, blank ones left out.
+// The lines of a file-list text, blank ones left out, each trimmed.
 std::vector<std::string> ListLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = Trim(std::string_view(text).substr(start, end - start));
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
+  std::vector<std::string> lines = NonBlankLines(text);
+  for (std::string& line : lines) line = Trim(line);
   return lines;
 }
 

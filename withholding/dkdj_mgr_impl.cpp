@@ -73,20 +73,6 @@ std::vector<ComPtr<ITaxItemManager>> TaxItemManagersOf(std::string_view form) {
   return managers;
 }
 
-// The lines of text that hold something: line breaks of any kind, blank lines dropped.
-std::vector<std::string> NonBlankLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!TrimView(line).empty()) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 }  // namespace
 
 const ClassRef& DKDJManagerClass() { return kDKDJManagerClass; }

@@ -80,23 +80,9 @@ class SubRange {
   IProgressView& view_;
 };
 
-// The lines of a file-list text, blank ones left out.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!Trim(line).empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::vector<std::string> FileListOf(IRevenueInfos& list) {
   const char* text = list.GetFileList();
-  return Lines(text ? text : "");
+  return NonBlankLines(text ? text : "");
 }
 
 bool NamedAs(const std::string& path, const char* name) {
@@ -279,7 +265,7 @@ int TDKDJManager::DoGetRevenueInfos_Media(IRevenueInfos* list, IProgressView* pr
     Step(*view, "正在获取初始化文件", 50);
     const std::string folder = (std::filesystem::path(unpackFolder) / "").string();
     std::string files;
-    for (const std::string& line : Lines(listText))
+    for (const std::string& line : NonBlankLines(listText))
       if (line != folder + "." && line != folder + "..") files += line + "\r\n";
     // 5.
     list->SetFileList(files.c_str());

@@ -249,21 +249,6 @@ std::string ChildText(xmlNode* parent, const char* name) {
   return child ? XmlNodeText(child) : "";
 }
 
-// The unpacked files named by UnzipFile's list, one a line.
-std::vector<std::string> ListLines(const std::string& list) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find('\n', start);
-    if (end == std::string::npos) end = list.size();
-    std::string line = list.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Whether the ROW of candidate element child describes chosen.
 bool RowMatches(xmlNode* child, IKjywrInfo& chosen) {
   xmlNode* row = FirstChildElement(child, "ROW");
@@ -315,7 +300,7 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
           return kResultFail;
         }
         std::string toLoad = path;
-        for (const std::string& unpacked : ListLines(list))
+        for (const std::string& unpacked : NonBlankLines(list))
           if (!SameFileName(unpacked, kHeadFileName)) toLoad = unpacked;
         document = LoadAnswerFile(toLoad);
       } else if (SameFileName(path, kRelatedInfoFileName)) {

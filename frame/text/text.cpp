@@ -25,6 +25,19 @@ bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::vector<std::string> NonBlankLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (!TrimView(line).empty()) lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out)

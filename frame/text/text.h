@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vv {
 
@@ -23,6 +24,10 @@ std::string Trim(std::string_view text);
 
 // Equal with only the ASCII letters' case ignored; every other byte compares as it is.
 bool SameText(std::string_view a, std::string_view b);
+
+// The lines of text, split at CR LF, CR or LF and without their line ends; lines
+// that are empty or blank are left out.
+std::vector<std::string> NonBlankLines(std::string_view text);
 
 // ASCII upper case of the letters a to z; every other byte stays.
 std::string UpperAscii(std::string_view text);
