@@ -1,6 +1,6 @@
 #include "company/dkdj_manage_helper.h"
 
-#include <charconv>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,41 +34,15 @@ constexpr const char* kSaveBadParamLog = "TDKDJManageHelper.SaveCompany 参数�
 constexpr const char* kSaveNoIdLog = "TDKDJManageHelper.SaveCompany 扣缴义务人ID为-1，提示：";
 constexpr const char* kNoCommandLog = "TDKDJManageHelper.SaveCompany 创建数据库执行接口失败，详情：%s。";
 
-// The property type codes whose NULL column reads as "0", and those that read as
-// the zero date-time: the text "0" is no date, and one NULL date must not fail
-// every load.
-constexpr int kIntegerTypeCodes[] = {0, 8};
-constexpr int kDateTypeCodes[] = {4, 5, 6};
-
 constexpr const char* kRegisteTimeProp = "REGISTETIME";
 constexpr const char* kNotBusinessObjectMsg = "企业信息不是业务对象。";
 // The parameter of the main row an update selects: the matched company's code,
 // which differs from the record's own when the code changes.
 constexpr const char* kKeyParam = "KEY_KJYWRBM";
 
-template <size_t N>
-bool OneOf(int code, const int (&codes)[N]) {
-  for (int c : codes)
-    if (c == code) return true;
-  return false;
-}
-
-// The text a NULL column gives a property of that type code.
-std::string NullText(int typeCode) {
-  if (OneOf(typeCode, kIntegerTypeCodes)) return "0";
-  if (OneOf(typeCode, kDateTypeCodes)) return FormatDateTime(kStoredDateTimeFormat, 0.0);
-  return "";
-}
-
-// A bare value is bound as an integer when the whole text reads as one, so that
-// it is stored as the number it stands for; anything else is bound as text.
+// A bare value that reads as an integer is bound as one, every other value as text.
 TSQLStatement::Value BoundValue(const std::string& column, uint8_t valueType, const std::string& text) {
-  if (valueType == kBareValue) {
-    int64_t n = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, n);
-    if (!text.empty() && ec == std::errc() && at == end) return {column, kDBTypeInteger, n};
-  }
+  if (const std::optional<int64_t> n = BareIntegerOf(valueType, text)) return {column, kDBTypeInteger, *n};
   return {column, kDBTypeText, text};
 }
 
@@ -234,7 +208,7 @@ bool TDKDJManageHelper::ResolveProps(IKjywrInfo* info, TCompanyRowPlan& plan) {
       return false;
     }
     plan.props.push_back(object->FindClassProp(prop));
-    plan.nullTexts.push_back(NullText(info->GetPropDataTypeByName(prop)));
+    plan.nullTexts.push_back(NullPropText(info->GetPropDataTypeByName(prop)));
   }
   // An object with a property list of its own may type its properties otherwise:
   // it is resolved again for each record.

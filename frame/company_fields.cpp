@@ -1,0 +1,40 @@
+#include "frame/company_fields.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+#include "frame/text/dates.h"
+
+namespace vv {
+
+namespace {
+
+// The property type codes whose NULL column reads as "0", and those that read as
+// the zero date-time.
+constexpr int kIntegerTypeCodes[] = {0, 8};
+constexpr int kDateTypeCodes[] = {4, 5, 6};
+
+template <size_t N>
+bool OneOf(int code, const int (&codes)[N]) {
+  return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+}  // namespace
+
+std::optional<int64_t> BareIntegerOf(uint8_t valueType, const std::string& text) {
+  if (valueType != kBareValue || text.empty()) return std::nullopt;
+  int64_t n = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || at != end) return std::nullopt;
+  return n;
+}
+
+std::string NullPropText(int typeCode) {
+  if (OneOf(typeCode, kIntegerTypeCodes)) return "0";
+  if (OneOf(typeCode, kDateTypeCodes)) return FormatDateTime(kStoredDateTimeFormat, 0.0);
+  return "";
+}
+
+}  // namespace vv
