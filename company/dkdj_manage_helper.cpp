@@ -168,11 +168,13 @@ bool TDKDJManageHelper::LoadCompanies(ComPtr<IKjywrInfos>& companies) {
     ComPtr<IGlobalAccess> global = GlobalAccess();
     ComPtr<IDBFields> fields = query->GetFields();
     TCompanyRowPlan plan = MakeRowPlan(fields.get());
-    for (int i = 0, n = query->RecordCount(); i < n; ++i) {
+    // Stepped to the end rather than counted first: a count reads every row once
+    // more, and a row that fails to come raises from Next instead of shortening
+    // the list unseen.
+    for (; !query->Eof(); query->Next()) {
       ComPtr<IKjywrInfo> info = Required(global->NewKjywrInfo(), "企业信息");
       if (!FillCompanyByDBRecord(info.get(), fields.get(), plan)) return false;
       companies->Add(info.get());
-      query->Next();
     }
     return true;
   });
@@ -232,8 +234,10 @@ bool TDKDJManageHelper::FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* field
         LogFmt(kNoColumnLog, {FFields->GetFieldItem(i)->GetFieldName()});
         continue;
       }
+      // Only an empty text can be a NULL: the type is asked again only then.
       ComPtr<IDBValue> value = fields->Get(column);
-      object->SetPropTextByInfo(*plan.props[at], value->IsNull() ? plan.nullTexts[at] : value->AsWideString());
+      std::string text = value->AsWideString();
+      object->SetPropTextByInfo(*plan.props[at], text.empty() && value->IsNull() ? plan.nullTexts[at] : text);
     }
     DoAfterCommonFill(info);
     return true;
