@@ -247,8 +247,9 @@ namespace {
 
 constexpr const char* kSaveRuleFilesName = "TRevenueInfos.SaveRuleFiles";
 constexpr const char* kSkippedRuleType = "1000";
+// Bound rather than formatted, so that the host prepares it once for every file.
 constexpr const char* kSelectRuleFileSQL =
-    "SELECT * FROM PZB WHERE KJYWRID=%s AND LXID=%q AND ((MD5BM=%q) OR (GXSJ=%q))";
+    "SELECT * FROM PZB WHERE KJYWRID=:KJYWRID AND LXID=:LXID AND ((MD5BM=:MD5BM) OR (GXSJ=:GXSJ))";
 constexpr const char* kInsertRuleFileSQL =
     "INSERT INTO PZB(LXSM,XMLWJ,MD5BM,SYLX,KJYWRID,LXID,GXSJ) "
     "VALUES(:LXSM,:XMLWJ,:MD5BM,:SYLX,:KJYWRID,:LXID,:GXSJ)";
@@ -293,11 +294,16 @@ int32_t RuleFileAgentId(const std::string& params) {
 // that carry its digest or its time. False when a statement fails.
 bool SaveRuleFile(IDBQuery& query, IDBCommand& command, IRevenueInfo& item, int32_t agentId,
                   TDateTime offered) {
-  const std::string select =
-      FormatSQL(kSelectRuleFileSQL, {std::to_string(agentId), item.GetLXID(), item.GetMD5BM(),
-                                     FormatDateTime(kStoredDateTimeFormat, offered, ModuleFormatSettings())});
-  TraceSQL(select);
-  if (!query.OpenSQL(select)) return false;
+  TraceSQL(kSelectRuleFileSQL);
+  query.SetSQL(kSelectRuleFileSQL);
+  ComPtr<IDBParams> selectParams = query.GetParams();
+  selectParams->Clear();
+  selectParams->Add("KJYWRID", kDBTypeInteger, static_cast<int64_t>(agentId));
+  selectParams->Add("LXID", kDBTypeText, item.GetLXID());
+  selectParams->Add("MD5BM", kDBTypeText, item.GetMD5BM());
+  // The time as the stored text it is compared with.
+  selectParams->Add("GXSJ", kDBTypeText, FormatDateTime(kStoredDateTimeFormat, offered, ModuleFormatSettings()));
+  if (!query.Open()) return false;
 
   const char* statement = query.Eof() ? kInsertRuleFileSQL : kUpdateRuleFileSQL;
   TraceSQL(statement);
