@@ -5,7 +5,6 @@
 #include <libxml/xmlerror.h>
 
 #include <fstream>
-#include <limits>
 
 #include "support/exception.h"
 
@@ -39,6 +38,22 @@ std::string ParseFailure(const std::string& fileName, xmlParserCtxt* ctxt) {
   return "文件" + fileName + "格式错误：" + reason;
 }
 
+// A file the parser reads through ReadBlock; failed once a read went wrong.
+struct FileSource {
+  std::ifstream in;
+  bool failed = false;
+};
+
+int ReadBlock(void* context, char* buffer, int len) {
+  auto* source = static_cast<FileSource*>(context);
+  source->in.read(buffer, len);
+  if (source->in.bad()) {
+    source->failed = true;
+    return -1;
+  }
+  return static_cast<int>(source->in.gcount());
+}
+
 // The document's count of changes made through this layer, kept in the
 // document's own application slot (libxml2 never touches it).
 uintptr_t Generation(const xmlDoc* doc) { return doc ? reinterpret_cast<uintptr_t>(doc->_private) : 0; }
@@ -50,22 +65,12 @@ void Changed(xmlDoc* doc) {
 }  // namespace
 
 XmlDocument ReadXmlFile(const std::string& fileName) {
-  // The file is read here rather than by the parser, so that the parser reaches
-  // nothing outside this one text.
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in.is_open()) throw Exception("无法读取文件" + fileName);
-  // Read in blocks into room made once for the whole file.
-  std::string content;
-  if (in.seekg(0, std::ios::end)) {
-    const std::streamoff size = in.tellg();
-    if (size > 0) content.reserve(static_cast<size_t>(size));
-    in.seekg(0, std::ios::beg);
-  }
-  char block[65536];
-  while (in.read(block, sizeof block) || in.gcount() > 0) content.append(block, static_cast<size_t>(in.gcount()));
-  if (in.bad()) throw Exception("无法读取文件" + fileName);
-  if (content.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-    throw Exception("文件" + fileName + "过大");
+  // The file is read here and handed to the parser block by block, so that the
+  // parser reaches nothing outside this one text, and no copy of the whole file
+  // is held beside the tree it becomes.
+  FileSource source;
+  source.in.open(fileName, std::ios::binary);
+  if (!source.in.is_open()) throw Exception("无法读取文件" + fileName);
 
   std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter> ctxt(xmlNewParserCtxt());
   if (!ctxt) throw Exception("内存不足");
@@ -76,8 +81,8 @@ XmlDocument ReadXmlFile(const std::string& fileName) {
   // context instead of going to standard error.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   XmlDocument doc(
-      xmlCtxtReadMemory(ctxt.get(), content.data(), static_cast<int>(content.size()), nullptr, nullptr, options),
-      &xmlFreeDoc);
+      xmlCtxtReadIO(ctxt.get(), &ReadBlock, nullptr, &source, nullptr, nullptr, options), &xmlFreeDoc);
+  if (source.failed) throw Exception("无法读取文件" + fileName);
   if (guard.doctype || (doc && (doc->intSubset || doc->extSubset)))
     throw Exception("文件" + fileName + "含有文档类型定义（DTD），不予读取");
   if (!doc || !ctxt->wellFormed) throw Exception(ParseFailure(fileName, ctxt.get()));
