@@ -468,25 +468,32 @@ class Fields final : public vv::Implements<vv::RefCountedObject, vv::IDBFields> 
   void Reset(std::shared_ptr<Rows> rows) {
     rows_ = std::move(rows);
     values_.clear();
-    values_.reserve(static_cast<size_t>(rows_->columns));
-    for (int c = 0; c < rows_->columns; ++c) values_.push_back(vv::Make<Value>(rows_, c));
+    values_.resize(static_cast<size_t>(rows_->columns));
   }
   Rows& Current() { return *rows_; }
 
   ComPtr<vv::IDBValue> Get(int index) override {
     if (index < 0 || index >= static_cast<int>(values_.size())) vv::RaiseListIndexError(index);
-    return values_[static_cast<size_t>(index)];
+    return ValueOf(index);
   }
   ComPtr<vv::IDBValue> FieldByName(const std::string& name) override {
     int i = rows_->IndexOf(name);
     if (i < 0) throw vv::Exception("field '" + name + "' not found");
-    return values_[static_cast<size_t>(i)];
+    return ValueOf(i);
   }
   int IndexOf(const std::string& name) override { return rows_->IndexOf(name); }
 
  private:
+  // A column's value is made when first asked for, once per result: a query that
+  // is only tested for rows makes none.
+  ComPtr<vv::IDBValue> ValueOf(int column) {
+    ComPtr<Value>& value = values_[static_cast<size_t>(column)];
+    if (!value) value = vv::Make<Value>(rows_, column);
+    return value;
+  }
+
   std::shared_ptr<Rows> rows_;
-  std::vector<ComPtr<Value>> values_;
+  std::vector<ComPtr<Value>> values_;  // none until asked for
 };
 
 
@@ -538,10 +545,11 @@ void SetText(ParamList::Param& p, std::string text) {
 
 // Resolves an Add by its data-type code; a value that does not fit keeps a reason.
 void Resolve(ParamList::Param& p, int dataType, const vv::DBVariant& value) {
-  const std::string where = " for parameter :" + p.name;
+  // Made only for a failure's reason: most values bind.
+  auto where = [&] { return " for parameter :" + p.name; };
   if (std::holds_alternative<std::monostate>(value)) {
     if (dataType != vv::kDBTypeInteger && dataType != vv::kDBTypeText && dataType != vv::kDBTypeDateTime)
-      p.error = "unsupported parameter type " + std::to_string(dataType) + where;
+      p.error = "unsupported parameter type " + std::to_string(dataType) + where();
     return;  // SQL NULL
   }
   switch (dataType) {
@@ -554,14 +562,14 @@ void Resolve(ParamList::Param& p, int dataType, const vv::DBVariant& value) {
           p.type = SQLITE_INTEGER;
           p.i = static_cast<int64_t>(*d);
         } else {
-          p.error = "'" + NumberText(*d) + "' is not an integer" + where;
+          p.error = "'" + NumberText(*d) + "' is not an integer" + where();
         }
       } else {
         const std::string& s = std::get<std::string>(value);
         if (ParseInt64(s, p.i))
           p.type = SQLITE_INTEGER;
         else
-          p.error = "'" + s + "' is not an integer" + where;
+          p.error = "'" + s + "' is not an integer" + where();
       }
       break;
     case vv::kDBTypeText:
@@ -583,13 +591,13 @@ void Resolve(ParamList::Param& p, int dataType, const vv::DBVariant& value) {
         ok = TextToDateTime(std::get<std::string>(value), dt);
       std::string text = ok ? DateTimeToText(dt) : std::string();
       if (text.empty())
-        p.error = "not a valid date and time" + where;
+        p.error = "not a valid date and time" + where();
       else
         SetText(p, std::move(text));
       break;
     }
     default:
-      p.error = "unsupported parameter type " + std::to_string(dataType) + where;
+      p.error = "unsupported parameter type " + std::to_string(dataType) + where();
   }
 }
 
