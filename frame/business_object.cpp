@@ -54,6 +54,11 @@ static_assert(SortsInOrder());
 
 Sort SortOf(const PropType& t) {
   using K = TypeKind;
+  // Copies of the kit's own types carry the very name text of the kit's type, so
+  // the names need comparing letter by letter only for a type declared elsewhere.
+  if (t.name == kCurrencyType.name && t.kind == K::kFloat) return Sort::kCurrency;
+  if (t.name == kDateTimeType.name && t.kind == K::kFloat) return Sort::kDateTime;
+  if (t.name == kBooleanType.name && t.kind == K::kEnumeration) return Sort::kBoolean;
   switch (t.kind) {
     case K::kInteger: return Sort::kInt32;
     case K::kInt64: return Sort::kInt64;
