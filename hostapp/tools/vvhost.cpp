@@ -623,19 +623,54 @@ int StoredRuleFiles(vvhost::Database& db, int id) {
   return q->GetFields()->Get(0)->AsInteger();
 }
 
-// The home's agent registered with its rule files: from the sample bureau, or from
-// the media file given.
+// The home's agent (the current company) registered on this computer: its
+// enterprise information, declaration password and rule files from the sample
+// bureau, or its rule files from the media file given; then its stored
+// registration. The current company stays the registered one.
 int Register(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
   std::string media;
   if (!OptionValue(args, "--media", media)) {
     std::fprintf(stderr, "vvhost: --media needs a file\n");
     return Usage(stderr, 64);
   }
+  if (!global.current) {
+    std::printf("the home has no company to register\n");
+    return 1;
+  }
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
-  if (!manager || !s.host.Global().current) return 1;
-  const int rc = RunRegistration(s, *manager, media);
-  std::printf("rule files stored: %d\n", StoredRuleFiles(*s.home->Db(), s.host.Global().current->GetKJYWRID()));
-  return rc;
+  if (!manager) return 1;
+  vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager->CreateRegInfo("");
+  if (!regInfo) return 1;
+  regInfo->SetText2(global.current->GetKJYWRBM());
+  regInfo->SetText3(global.current->GetKJYWRMC());
+  if (!media.empty()) {
+    // The media road reads the installation's media file.
+    const std::string file = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
+    std::string error;
+    if (!std::filesystem::exists(media)) {
+      std::printf("RegisteCompany: False\n文件[%s]不存在，请检查。\n", std::filesystem::path(media).filename().c_str());
+      return 1;
+    }
+    if (!vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), file, global.fileKey, error)) {
+      std::printf("RegisteCompany: False\nthe media file cannot be taken: %s\n", error.c_str());
+      return 1;
+    }
+    regInfo->SetRegMode(1);
+  }
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const bool registered = manager->RegisteCompany(regInfo.get(), bar.get(), vv::rtLogIn);
+  std::printf("RegisteCompany: %s\n", registered ? "True" : "False");
+  if (!registered) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::IKjywrInfo& current = *global.current;
+  std::printf("registered: %d %s %s valid=%d\n", current.GetKJYWRID(), current.GetKJYWRBM().c_str(),
+              current.GetKJYWRMC().c_str(), current.IsValid() ? 1 : 0);
+  if (!global.operLog.empty()) std::printf("operation log: %s\n", global.operLog.back().c_str());
+  std::printf("rule files stored: %d\n", StoredRuleFiles(*s.home->Db(), current.GetKJYWRID()));
+  return 0;
 }
 
 // The home's agent's enterprise information from the sample bureau (answer
@@ -877,8 +912,13 @@ int CompanyRegister(Session& s, const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "--ticket") {
     info->SetRegisteMode(1);
     info->SetParam(args[1]);
+  } else if (!args.empty()) {
+    info->SetKJYWRBM(args[1]);
+  } else if (global.current) {
+    info->SetKJYWRBM(global.current->GetKJYWRBM());
   } else {
-    info->SetKJYWRBM(args.empty() ? global.current->GetKJYWRBM() : args[1]);
+    std::printf("the home has no company: name one with --nsrsbh\n");
+    return 1;
   }
   vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
   vv::ComPtr<vv::IKjywrInfo> company;
@@ -1032,7 +1072,7 @@ bool DownloadArgsFit(const std::vector<std::string>& a) {
 // frame caption it got.
 int Enter(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
-  vv::ComPtr<vv::IKjywrInfo> record = global.kjywrManager->all->GetByKey(args[0]);
+  vv::ComPtr<vv::IKjywrInfo> record = global.kjywrManager->GetAll()->GetByKey(args[0]);
   if (!record) {
     std::printf("no local company %s\n", args[0].c_str());
     return 1;

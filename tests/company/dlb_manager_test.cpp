@@ -36,6 +36,7 @@ class DLBManagerTest : public vvtest::FrameTest {
     global().sbInfo->ffyf = "202406";
     ComPtr<vv::IKjywrInfo> stored = global().kjywrManager->AddCompany(7, "91310000A007", "甲公司");
     stored->SetDJXH("10013100000000007");
+    ASSERT_EQ(stored->Save(0), 0);
     // The current company is a record of its own, as the host keeps it.
     company = global().kjywrManager->NewKjywrInfo();
     company->AssignProps(stored.get());
@@ -63,6 +64,7 @@ class DLBManagerTest : public vvtest::FrameTest {
   ComPtr<vv::IKjywrInfo> AddAgent(int id, bool netUpdate, const std::string& djxh = "") {
     ComPtr<vv::IKjywrInfo> agent = global().kjywrManager->AddCompany(id, "9131000000A" + std::to_string(id), "乙" + std::to_string(id));
     agent->SetDJXH(djxh);
+    EXPECT_EQ(agent->Save(0), 0);
     static_cast<vvhost::TKjywrInfo*>(agent.get())->SetNetUpdateFlag(netUpdate);
     return agent;
   }

@@ -13,6 +13,7 @@
 #include "frame/text/dates.h"
 #include "hostapp/home.h"
 #include "frame/epportal_rules.h"
+#include "tests/common/company_record.h"
 #include "tests/common/frame_fixture.h"
 #include "tests/common/portal_fixture.h"
 #include "tests/common/temp_dir.h"
@@ -490,7 +491,7 @@ TEST_F(EpportalReactTest, ChangeKJYWRBM_CaseOnlyOrEmpty_NoTool) {
   react->ChangeKJYWRBM(company.get(), lower.get());
   EXPECT_EQ(ErrorCode(), 0);
 
-  ComPtr<vv::IKjywrInfo> empty = global().kjywrManager->AddCompany(9, "", "乙公司");
+  ComPtr<vv::IKjywrInfo> empty = vvtest::UnstoredCompany(9, "", "乙公司");
   react->ChangeKJYWRBM(company.get(), empty.get());
   EXPECT_EQ(ErrorCode(), 1);
   EXPECT_EQ(ErrorMsg(), "执行换证失败。");

@@ -19,7 +19,9 @@ namespace {
 
 const std::string kProduct = VV_LIBRARY_PATH;
 
+// The home's companies replaced by two of the test's own.
 const std::string kRepair = std::string(vvtest::kRepairedCompanyTables) +
+    "DELETE FROM KJYWRXXBMFB; DELETE FROM KJYWRXXB;"
     "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS, REGISTETIME) VALUES"
     " (1, 'A1', '甲', 'A1', 'D1', 1, 1, '2020-01-01 00:00:00'), (2, 'B2', '乙', 'B2', 'D2', 1, 1, '2021-01-01 00:00:00');"
     "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ) VALUES (1, 'A1', 1, 1), (2, 'B2', 1, 1)";

@@ -137,6 +137,7 @@ TEST_F(CompanyRegTest, FailingRuleFileStep_UndoesTheWholeRegistration) {
 
 TEST_F(CompanyRegTest, UnregisteredRecord_IsRegisteredAgainUnderItsId) {
   company->SetValid(false);
+  ASSERT_EQ(company->Save(0), 0);
   EnterpriseAnswer("91310000A001", "甲公司重新注册");
   vv::ComPtr<vv::IDKDJRegInfo> regInfo = RegInfo("91310000A001");
   regInfo->SetExtText("ACC-9");

@@ -29,6 +29,7 @@ class DKDJManagerTest : public FrameTest {
     global().InstallTaxItemManagers();
     company = global().kjywrManager->AddCompany(7, "91310000A001", "甲公司");
     company->SetSWDJZH("310000A001");
+    ASSERT_EQ(company->Save(0), 0);
     global().SetCurrentKjywrInfo(company.get());
     global().sbInfo->sdyf = "202405";
 
