@@ -15,7 +15,7 @@
 #include "hostapp/kjywr_info.h"
 #include "hostapp/lists.h"
 #include "hostapp/progress_views.h"
-#include "tests/common/frame_fixture.h"
+#include "tests/common/home_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "withholding/dkdj_mgr_impl.h"
 
@@ -23,14 +23,11 @@ namespace {
 
 using vv::ComPtr;
 
-class DLBManagerTest : public vvtest::FrameTest {
+class DLBManagerTest : public vvtest::HomeTest {
  protected:
   void SetUp() override {
-    FrameTest::SetUp();
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    home_->Attach(global());
+    HomeTest::SetUp();
+    if (HasFatalFailure()) return;
     global().InstallTaxItemManagers();
     global().sbInfo->sdyf = "202405";
     global().sbInfo->ffyf = "202406";
@@ -50,16 +47,6 @@ class DLBManagerTest : public vvtest::FrameTest {
     FrameTest::TearDown();
   }
 
-  vvhost::GlobalAccess& global() { return host().Global(); }
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> cmd = home_->Db()->NewCommand(nullptr);
-    ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
-  }
-  int Rows(const std::string& sql) {
-    ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
-    EXPECT_TRUE(q->OpenSQL(sql)) << q->GetLastError();
-    return q->RecordCount();
-  }
   // An agent without a registration serial whose record asks for a network update.
   ComPtr<vv::IKjywrInfo> AddAgent(int id, bool netUpdate, const std::string& djxh = "") {
     ComPtr<vv::IKjywrInfo> agent = global().kjywrManager->AddCompany(id, "9131000000A" + std::to_string(id), "乙" + std::to_string(id));
@@ -76,8 +63,6 @@ class DLBManagerTest : public vvtest::FrameTest {
   std::string ErrorMsg() { return manager->GetErrorInfo()->GetErrorMsg(); }
   int ErrorCode() { return manager->GetErrorInfo()->GetErrorCode(); }
 
-  vvtest::TempDir dir_;
-  std::unique_ptr<vvhost::Home> home_;
   ComPtr<vv::IKjywrInfo> company;
   ComPtr<vv::TDLBManager> manager;
 };
