@@ -234,6 +234,54 @@ TEST_F(CompanyRegTest, ChangeCompany_UnknownNumberLeavesTheCurrentRecord) {
   EXPECT_EQ(global().current->GetKJYWRMC(), "乙公司");
 }
 
+// No company to enter, no registration information, or no current agent: each
+// operation fails with its failure value and says why; nothing is stored.
+TEST_F(CompanyRegTest, MissingCompanyOrCurrentAgent_FailsWithTheFailureValueAndAMessage) {
+  vv::ComPtr<vv::IKjywrInfo> other = global().kjywrManager->AddCompany(9, "91310000B009", "乙公司");
+  struct Case {
+    const char* name;
+    bool withCurrent;
+    std::function<bool()> failed;  // true when the operation answered its failure value
+    const char* message;
+  } cases[] = {
+      {"enter no company", true,
+       [&] { return !manager->EnterCompany(nullptr, true, nullptr, nullptr); },
+       "[TDKDJManager.EnterCompany]没有要进入的企业。"},
+      {"register without information", true,
+       [&] { return !manager->RegisteCompany(nullptr, nullptr, vv::rtRun); },
+       "[TDKDJManager.DoRegisteCompany]注册信息为空。"},
+      {"register without a current agent", false,
+       [&] { return !manager->RegisteCompany(RegInfo("91310000NEW001").get(), nullptr, vv::rtRun); },
+       "宿主程序未提供当前扣缴义务人。"},
+      {"enter without a current agent", false,
+       [&] { return !manager->EnterCompany(other.get(), true, nullptr, nullptr); },
+       "宿主程序未提供当前扣缴义务人。"},
+      {"change without a current agent", false,
+       [&] { return manager->ChangeCompany("91310000B009") == -1; },
+       "宿主程序未提供当前扣缴义务人。"},
+      {"caption without a current agent", false,
+       [&] {
+         global().platform->ClearCalls();
+         manager->RefreshFrameCompanyInfo();
+         return global().platform->CallsOf("SetFrameCaption").empty();
+       },
+       "宿主程序未提供当前扣缴义务人。"},
+  };
+  vv::ComPtr<vv::IKjywrInfo> current = global().current;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    global().current = c.withCurrent ? current : nullptr;
+    manager->GetErrorInfo()->Clear();
+    EXPECT_TRUE(c.failed());
+    EXPECT_NE(ErrorMsg().find(c.message), std::string::npos) << ErrorMsg();
+    EXPECT_EQ(Rows("SELECT * FROM PZB"), 0);
+    EXPECT_FALSE(Stored(10));
+    EXPECT_FALSE(db().InTransaction());
+  }
+  global().current = current;
+  EXPECT_EQ(current->GetKJYWRID(), 7) << "the current record is untouched";
+}
+
 TEST_F(CompanyRegTest, SmallRules_AreaCodeAndReverseFlag) {
   EXPECT_EQ(vv::TDKDJManager::FormatAreaCode(""), "");
   EXPECT_EQ(vv::TDKDJManager::FormatAreaCode("310101"), "3101");
