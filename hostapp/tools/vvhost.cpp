@@ -790,8 +790,41 @@ int CompanyFailure(vv::IDKDJCompanyManager* manager, const char* what) {
   return 1;
 }
 
+// The home's media file: the build's sample one moved there under the home's key
+// when the home has none, as an installation ships it.
+void EnsureHomeMediaFile(vvhost::GlobalAccess& global) {
+  const std::string media = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
+  std::string error;
+  if (!std::filesystem::exists(media) &&
+      !vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media, global.fileKey, error))
+    std::fprintf(stderr, "vvhost: no media file: %s\n", error.c_str());
+}
+
+// The home's database brought up to the library's version (scripts and the
+// one-time repair) before a road that writes the tables the repair completes;
+// False after saying why.
+bool UpgradeHome(Session& s) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  std::string error;
+  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
+                                           global.baseFuncs->GetTempDir(), error)) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return false;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return false;
+  if (!manager->ExecuteDBUpgrade()) {
+    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return false;
+  }
+  return true;
+}
+
 // The local companies, and the update, saving and unregistration of one of them.
 int Companies(Session& s, const std::vector<std::string>& args) {
+  // The company store works on the repaired company tables (REGISTETIME, SFSSGS)
+  // and the approved information's table, as the client has them after its start.
+  if (!UpgradeHome(s)) return 1;
   vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
   if (!manager) return 1;
   vv::ComPtr<vv::IKjywrInfos> all = manager->GetAllCompanies();
@@ -867,26 +900,6 @@ int Login(Session& s, const std::vector<std::string>& args) {
 // A company registered on the home from the sample JSON bureau through the company
 // manager, by taxpayer number (the home's agent without one) or by ticket, with the
 // terminal's picker and progress bar; the stored record printed.
-// The home's database brought up to the library's version (scripts and the
-// one-time repair) before a road that writes the tables the repair completes;
-// False after saying why.
-bool UpgradeHome(Session& s) {
-  vvhost::GlobalAccess& global = s.host.Global();
-  std::string error;
-  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
-                                           global.baseFuncs->GetTempDir(), error)) {
-    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
-    return false;
-  }
-  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
-  if (!manager) return false;
-  if (!manager->ExecuteDBUpgrade()) {
-    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
-    return false;
-  }
-  return true;
-}
-
 int CompanyRegister(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
   // The company tables take the repair's columns (REGISTETIME, SFSSGS).
@@ -1077,11 +1090,7 @@ int Enter(Session& s, const std::vector<std::string>& args) {
     std::printf("no local company %s\n", args[0].c_str());
     return 1;
   }
-  const std::string media = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
-  std::string error;
-  if (!std::filesystem::exists(media) &&
-      !vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media, global.fileKey, error))
-    std::fprintf(stderr, "vvhost: no media file: %s\n", error.c_str());
+  EnsureHomeMediaFile(global);
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
   vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
