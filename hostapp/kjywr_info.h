@@ -66,6 +66,7 @@ class CompanyStore {
   // The largest KJYWRID stored, 0 when there is none, -1 when it cannot be read.
   int MaxId(std::string& error);
 
+  // The store itself, as the records it makes and the transaction-end action hold it.
   std::weak_ptr<CompanyStore> self;
 
  private:
