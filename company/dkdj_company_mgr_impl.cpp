@@ -562,6 +562,10 @@ void TDKDJCompanyManager::DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* 
         LogMsg("TDKDJCompanyManager.DoRegisteCompany 保存企业出错，但辅助类无日志记录。");
       return false;
     }
+    // The host's company list is its own until read again: it follows the tables
+    // the save wrote. The registration stands even when the list cannot be read.
+    if (RequireKjywrInfoManager()->Reload() != 0)
+      LogMsg("TDKDJCompanyManager.DoRegisteCompany 重新读取宿主企业列表失败。");
     ComPtr<IGlobalAccess> access = GlobalAccess();
     auto six = [](IKjywrInfo* c) -> FormatArgs {
       return {c->GetKJYWRID(), c->GetKJYWRBM(), c->GetKJYWRMC(), IntPropOf(c, "SBMS"), c->GetDJXH(),

@@ -40,6 +40,7 @@ GlobalAccess::GlobalAccess()
       rdcj(vv::Make<RDCJManager>()),
       shca(vv::Make<SHCAManager>()) {
   subAppInfo->stores = settings;
+  kjywrManager->UseDatabase(Context().db);
 }
 
 ComPtr<vv::IErrorInfo> GlobalAccess::GetLastError() {

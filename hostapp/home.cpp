@@ -1,6 +1,7 @@
 #include "hostapp/home.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "hostapp/owner_files.h"
 #include "hostapp/password_encoder.h"
@@ -19,6 +20,9 @@ constexpr const char* kFolders[] = {"App", "Work", "Upgrade", "Temp", "Common"};
 constexpr const char* kTokenKeySection = "SysConfig";
 constexpr const char* kTokenKeyIdent = "VQTTokenKey";
 constexpr size_t kTokenKeyLength = 16;
+
+constexpr const char* kSampleAgentCode = "91310000000000001X";
+constexpr const char* kSampleAgentName = "示例扣缴单位";
 
 // The home's token key, made at random when the home has none yet. False with
 // the reason in error when it can be neither read nor kept.
@@ -75,14 +79,26 @@ void Home::AttachStandalone(GlobalAccess& global) {
   Attach(global);
   global.InstallTaxItemManagers();
   if (!global.current) {
-    ComPtr<vv::IKjywrInfo> sample = global.kjywrManager->AddCompany(1, "91310000000000001X", "示例扣缴单位");
-    sample->SetSWDJZH("91310000000000001X");
-    // The current company is a record of its own, as a client keeps it: switching
-    // to another company changes it, never the stored list.
-    global.current = global.kjywrManager->NewKjywrInfo();
-    global.current->AssignProps(sample.get());
-    global.platform->AddPortalCompany({"1001", "91310000000000001X", "", "示例扣缴单位", "", ""});
-    global.platform->SetCurrent("91310000000000001X");
+    // A new home's first company is the sample agent, known but not registered on
+    // this computer yet; the company of the smallest id is current (none when the
+    // home has no company).
+    ComPtr<vv::IKjywrInfos> locals = global.kjywrManager->GetAll();
+    if (db_->Created() && locals->GetCount() == 0) {
+      ComPtr<vv::IKjywrInfo> sample = global.kjywrManager->AddCompany(1, kSampleAgentCode, kSampleAgentName);
+      sample->SetValid(false);
+      if (sample->Save(0) != 0) throw std::runtime_error(sample->GetErrorInfo()->GetErrorMsg());
+    }
+    ComPtr<vv::IKjywrInfo> first;
+    for (int i = 0; i < locals->GetCount(); ++i)
+      if (!first || locals->Get(i)->GetKJYWRID() < first->GetKJYWRID()) first = locals->Get(i);
+    global.platform->AddPortalCompany({"1001", kSampleAgentCode, "", kSampleAgentName, "", ""});
+    if (first) {
+      // The current company is a record of its own, as a client keeps it: switching
+      // to another company changes it, never the stored list.
+      global.current = global.kjywrManager->NewKjywrInfo();
+      global.current->AssignProps(first.get());
+      global.platform->SetCurrent(first->GetKJYWRBM());
+    }
   }
   // The sample bureau answers from the answers kept with the sources.
   global.netManager->answerFolders["6002"] = SampleBureauDir() + "6002/one";

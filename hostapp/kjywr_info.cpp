@@ -1,8 +1,15 @@
 #include "hostapp/kjywr_info.h"
 
 #include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <vector>
 
+#include "frame/company_fields.h"
+#include "frame/db_transaction.h"
 #include "frame/error_codes.h"
+#include "frame/text/text.h"
+#include "hostapp/database.h"
 #include "hostapp/error_info.h"
 
 namespace vvhost {
@@ -34,6 +41,306 @@ ComPtr<vv::IKjywrInfo> TKjywrInfos::GetByKey(const std::string& taxNo) {
   return Get(index);
 }
 
+// --- the store -------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kNoDatabase = "宿主程序未打开数据库。";
+constexpr const char* kSaveFailed = "扣缴义务人信息保存失败。";
+constexpr const char* kReadFailed = "扣缴义务人信息读取失败。";
+constexpr const char* kKeyParam = "KEY_KJYWRBM";
+
+std::string JoinedWith(const std::vector<std::string>& items, const char* separator) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+  return text;
+}
+
+// One statement with its values, bound by name.
+struct Statement {
+  std::string sql;
+  std::vector<std::pair<std::string, vv::DBVariant>> values;
+
+  void Bind(vv::IDBParams& params) const {
+    params.Clear();
+    for (const auto& [name, value] : values)
+      params.Add(name, std::holds_alternative<int64_t>(value) ? vv::kDBTypeInteger : vv::kDBTypeText, value);
+  }
+};
+
+// The columns the company tables have: a home not yet upgraded lacks some of the
+// field table's.
+using Columns = std::set<std::string>;
+
+// The columns of a table kind (with those both tables hold) that the table has,
+// and their values from info.
+void ListColumns(TKjywrInfo& info, uint8_t tableKind, const Columns& present, std::vector<std::string>& columns,
+                 Statement& statement) {
+  for (const vv::CompanyField& f : vv::kCompanyFields) {
+    if (f.tableKind != tableKind && f.tableKind != vv::kBothTables) continue;
+    if (!present.count(f.field)) continue;
+    columns.push_back(f.field);
+    const std::string text = info.GetPropTextByName(f.prop);
+    if (const std::optional<int64_t> n = vv::BareIntegerOf(f.valueType, text))
+      statement.values.emplace_back(f.field, *n);
+    else
+      statement.values.emplace_back(f.field, text);
+  }
+}
+
+Statement InsertOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const Columns& present) {
+  Statement s;
+  std::vector<std::string> columns, marks;
+  ListColumns(info, tableKind, present, columns, s);
+  for (const std::string& c : columns) marks.push_back(":" + c);
+  s.sql = std::string("INSERT INTO ") + table + "(" + JoinedWith(columns, ", ") + ") VALUES(" +
+          JoinedWith(marks, ", ") + ")";
+  return s;
+}
+
+// The company row of code key rewritten with info's columns.
+Statement MainUpdateOf(TKjywrInfo& info, const std::string& key, const Columns& present) {
+  Statement s;
+  std::vector<std::string> columns, items;
+  ListColumns(info, vv::kMainTable, present, columns, s);
+  for (const std::string& c : columns) items.push_back(c + " = :" + c);
+  s.sql = "UPDATE KJYWRXXB SET " + JoinedWith(items, ", ") + " WHERE KJYWRBM = :" + kKeyParam;
+  s.values.emplace_back(kKeyParam, key);
+  return s;
+}
+
+Statement ViceUpdateOf(TKjywrInfo& info, const Columns& present) {
+  Statement s;
+  std::vector<std::string> columns, items;
+  ListColumns(info, vv::kViceTable, present, columns, s);
+  for (const std::string& c : columns) items.push_back(c + " = :" + c);
+  s.sql = "UPDATE KJYWRXXBMFB SET " + JoinedWith(items, ", ") + " WHERE KJYWRID = :KJYWRID";
+  return s;
+}
+
+// Runs a query with its values; false with the reason in error.
+bool Open(vv::IDBMechanism& db, const Statement& s, ComPtr<vv::IDBQuery>& query, std::string& error) {
+  query = db.NewQuery(nullptr);
+  if (!query) {
+    error = db.GetLastError();
+    return false;
+  }
+  query->SetSQL(s.sql);
+  s.Bind(*query->GetParams());
+  if (query->Open()) return true;
+  error = query->GetLastError();
+  return false;
+}
+
+bool Execute(vv::IDBCommand& command, const Statement& s, std::string& error) {
+  command.SetSQL(s.sql);
+  s.Bind(*command.GetParams());
+  if (command.Execute()) return true;
+  error = command.GetLastError();
+  return false;
+}
+
+// The stored rows of the companies (one per registration), of one id when id is given.
+Statement CompanyRowsOf(const int* id) {
+  Statement s{vv::kLoadCompaniesSQL, {}};
+  if (id) {
+    s.sql += " WHERE t1.KJYWRID = :KJYWRID";
+    s.values.emplace_back("KJYWRID", int64_t{*id});
+  }
+  return s;
+}
+
+// The current row's columns into info, by the field table.
+void FillFromRow(vv::IDBFields& fields, TKjywrInfo& info) {
+  for (const vv::CompanyField& f : vv::kCompanyFields) {
+    const int column = fields.IndexOf(f.field);
+    if (column < 0) continue;
+    ComPtr<vv::IDBValue> value = fields.Get(column);
+    info.SetPropTextByName(f.prop, value->IsNull() ? vv::NullPropText(info.GetPropDataTypeByName(f.prop))
+                                                   : value->AsWideString());
+  }
+}
+
+// The column names of a table.
+bool ColumnsOf(vv::IDBMechanism& db, const char* table, Columns& columns, std::string& error) {
+  ComPtr<vv::IDBQuery> query;
+  if (!Open(db, {std::string("SELECT name FROM pragma_table_info('") + table + "')", {}}, query, error)) return false;
+  for (; !query->Eof(); query->Next()) columns.insert(query->GetFields()->Get(0)->AsWideString());
+  return true;
+}
+
+// One query answering a single value (or none).
+bool ValueOf(vv::IDBMechanism& db, const Statement& s, std::string& value, bool& found, std::string& error) {
+  ComPtr<vv::IDBQuery> query;
+  if (!Open(db, s, query, error)) return false;
+  found = !query->Eof();
+  if (found) value = query->GetFields()->Get(0)->AsWideString();
+  return true;
+}
+
+}  // namespace
+
+bool CompanyStore::Sync(std::string& error) {
+  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
+  if (!db) {
+    error = kNoDatabase;
+    return false;
+  }
+  // Read whole first: a row that cannot be read leaves the list as it was.
+  std::vector<ComPtr<TKjywrInfo>> rows;
+  try {
+    ComPtr<vv::IDBQuery> query;
+    if (!Open(*db, CompanyRowsOf(nullptr), query, error)) return false;
+    ComPtr<vv::IDBFields> fields = query->GetFields();
+    for (; !query->Eof(); query->Next()) {
+      auto row = vv::Make<TKjywrInfo>();
+      FillFromRow(*fields, *row);
+      rows.push_back(row);
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  std::vector<ComPtr<vv::IKjywrInfo>> kept;
+  for (const ComPtr<TKjywrInfo>& row : rows) {
+    ComPtr<vv::IKjywrInfo> record = all->Get(all->IndexOfID(row->GetKJYWRID()));
+    if (!record) {
+      row->SetStore(self);
+      record = row;
+    } else {
+      // The stored columns over the record, its further state kept.
+      auto* own = static_cast<TKjywrInfo*>(record.get());
+      for (const vv::CompanyField& f : vv::kCompanyFields)
+        own->SetPropTextByName(f.prop, row->GetPropTextByName(f.prop));
+    }
+    kept.push_back(record);
+  }
+  all->Clear();
+  for (const ComPtr<vv::IKjywrInfo>& record : kept) all->Add(record.get());
+  loaded_ = true;
+  return true;
+}
+
+bool CompanyStore::EnsureLoaded(std::string& error) { return loaded_ || Sync(error); }
+
+int CompanyStore::Read(TKjywrInfo& info, std::string& error) {
+  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
+  if (!db) {
+    error = kNoDatabase;
+    return -1;
+  }
+  try {
+    const int id = info.GetKJYWRID();
+    ComPtr<vv::IDBQuery> query;
+    if (!Open(*db, CompanyRowsOf(&id), query, error)) return -1;
+    if (query->Eof()) return 1;
+    FillFromRow(*query->GetFields(), info);
+    return 0;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return -1;
+  }
+}
+
+bool CompanyStore::Write(TKjywrInfo& info, std::string& error) {
+  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
+  if (!db) {
+    error = kNoDatabase;
+    return false;
+  }
+  const std::string code = info.GetKJYWRBM();
+  if (info.GetKJYWRID() < 0 || code.empty()) {
+    error = "扣缴义务人ID或编码为空，不能保存。";
+    return false;
+  }
+  try {
+    const Statement idOf{"SELECT KJYWRBM FROM KJYWRXXBMFB WHERE KJYWRID = :KJYWRID",
+                         {{"KJYWRID", int64_t{info.GetKJYWRID()}}}};
+    auto hasCompanyRow = [&](const std::string& of, bool& found) {
+      std::string ignored;
+      return ValueOf(*db, {"SELECT 1 FROM KJYWRXXB WHERE KJYWRBM = :KJYWRBM", {{"KJYWRBM", of}}}, ignored, found,
+                     error);
+    };
+    vv::TransactionScope transaction(db, vv::TransactionMode::kOwn);
+    std::string oldCode;
+    bool registered = false, companyStored = false, oldStored = false;
+    if (!ValueOf(*db, idOf, oldCode, registered, error) || !hasCompanyRow(code, companyStored)) return false;
+    const bool moved = registered && oldCode != code && !companyStored;
+    if (moved && !hasCompanyRow(oldCode, oldStored)) return false;
+
+    Columns mainColumns, viceColumns;
+    if (!ColumnsOf(*db, "KJYWRXXB", mainColumns, error) || !ColumnsOf(*db, "KJYWRXXBMFB", viceColumns, error))
+      return false;
+    std::vector<Statement> statements;
+    if (companyStored)
+      statements.push_back(MainUpdateOf(info, code, mainColumns));
+    else if (moved && oldStored)
+      statements.push_back(MainUpdateOf(info, oldCode, mainColumns));
+    else
+      statements.push_back(InsertOf(info, vv::kMainTable, "KJYWRXXB", mainColumns));
+    if (moved && oldStored)
+      statements.push_back({"UPDATE KJYWRXXBMFB SET KJYWRBM = :KJYWRBM WHERE KJYWRBM = :" + std::string(kKeyParam),
+                            {{"KJYWRBM", code}, {kKeyParam, oldCode}}});
+    statements.push_back(registered ? ViceUpdateOf(info, viceColumns)
+                                    : InsertOf(info, vv::kViceTable, "KJYWRXXBMFB", viceColumns));
+
+    ComPtr<vv::IDBCommand> command = db->NewCommand(nullptr);
+    if (!command) {
+      error = db->GetLastError();
+      return false;
+    }
+    for (const Statement& s : statements)
+      if (!Execute(*command, s, error)) return false;
+    transaction.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+void CompanyStore::Remember(TKjywrInfo& info) {
+  ComPtr<vv::IKjywrInfo> stored = all->Get(all->IndexOfID(info.GetKJYWRID()));
+  if (!stored) {
+    auto copy = vv::Make<TKjywrInfo>();
+    copy->AssignProps(static_cast<vv::IKjywrInfo*>(&info));
+    copy->SetStore(self);
+    all->Add(static_cast<vv::IKjywrInfo*>(copy.get()));
+  } else if (stored.get() != static_cast<vv::IKjywrInfo*>(&info)) {
+    stored->AssignProps(static_cast<vv::IKjywrInfo*>(&info));
+  }
+  // Inside the caller's transaction the save stands only once it commits.
+  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
+  auto* host = dynamic_cast<Database*>(db.get());
+  if (!host || host->TransactionDepth() == 0 || syncAtTransactionEnd_) return;
+  syncAtTransactionEnd_ = true;
+  host->AtTransactionEnd([weak = self] {
+    std::shared_ptr<CompanyStore> store = weak.lock();
+    if (!store) return;
+    store->syncAtTransactionEnd_ = false;
+    std::string ignored;
+    store->Sync(ignored);
+  });
+}
+
+int CompanyStore::MaxId(std::string& error) {
+  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
+  if (!db) {
+    error = kNoDatabase;
+    return -1;
+  }
+  std::string most;
+  bool found = false;
+  if (!ValueOf(*db,
+               {"SELECT MAX(KJYWRID) FROM (SELECT KJYWRID FROM KJYWRXXBMFB UNION ALL SELECT KJYWRID FROM KJYWRXXB)",
+                {}},
+               most, found, error))
+    return -1;
+  return found ? vv::IntOfText(most) : 0;
+}
+
+// --- the record ----------------------------------------------------------------------
+
 ComPtr<vv::IErrorInfo> TKjywrInfo::GetErrorInfo() {
   if (!errorInfo_) errorInfo_ = vv::Make<ErrorInfo>();
   return errorInfo_;
@@ -44,15 +351,31 @@ int TKjywrInfo::LoadByKJYWRID() {
   std::shared_ptr<CompanyStore> store = store_.lock();
   if (store) store->calls.Note("LoadByKJYWRID", {std::to_string(FKJYWRID)});
   if (store && store->loadResult != 0) {
-    errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息读取失败。");
+    errorInfo_->SetError(vv::kErrBusiness, kReadFailed);
     return store->loadResult;
   }
-  ComPtr<vv::IKjywrInfo> stored = store ? store->all->Get(store->all->IndexOfID(FKJYWRID)) : nullptr;
-  if (!stored) {
+  if (!store) {
+    errorInfo_->SetError(vv::kErrBusiness, kReadFailed);
+    return -1;
+  }
+  // Read into a record of its own, so that a failure leaves this one as it was.
+  auto loaded = vv::Make<TKjywrInfo>();
+  ComPtr<vv::IKjywrInfo> local = store->all->Get(store->all->IndexOfID(FKJYWRID));
+  if (local)
+    loaded->AssignProps(local.get());
+  else
+    loaded->SetKJYWRID(FKJYWRID);
+  std::string error;
+  const int found = store->Read(*loaded, error);
+  if (found == 1) {
     errorInfo_->SetError(vv::kErrBusiness, "未找到扣缴义务人ID为" + std::to_string(FKJYWRID) + "的企业。");
     return -1;
   }
-  if (stored.get() != static_cast<vv::IKjywrInfo*>(this)) AssignProps(stored.get());
+  if (found != 0) {
+    errorInfo_->SetError(vv::kErrBusiness, std::string(kReadFailed) + error);
+    return -1;
+  }
+  AssignProps(static_cast<vv::IKjywrInfo*>(loaded.get()));
   return 0;
 }
 
@@ -60,7 +383,7 @@ int TKjywrInfo::Save(int) {
   std::shared_ptr<CompanyStore> store = store_.lock();
   if (store) store->calls.Note("Save", {std::to_string(FKJYWRID), FKJYWRBM});
   if (store && store->plainSaveResult != 0) {
-    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    GetErrorInfo()->SetError(vv::kErrBusiness, kSaveFailed);
     return store->plainSaveResult;
   }
   return Store(store);
@@ -82,7 +405,7 @@ int TKjywrInfo::SaveWithParams(const std::string& params) {
   std::shared_ptr<CompanyStore> store = store_.lock();
   if (store) store->calls.Note("SaveWithParams", {std::to_string(FKJYWRID), FKJYWRBM, params});
   if (store && store->saveResult != 0) {
-    GetErrorInfo()->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+    GetErrorInfo()->SetError(vv::kErrBusiness, kSaveFailed);
     return store->saveResult;
   }
   return Store(store);
@@ -90,32 +413,34 @@ int TKjywrInfo::SaveWithParams(const std::string& params) {
 
 int TKjywrInfo::Store(const std::shared_ptr<CompanyStore>& store) {
   GetErrorInfo()->Clear();
-  if (!store) {
-    errorInfo_->SetError(vv::kErrBusiness, "扣缴义务人信息保存失败。");
+  std::string error = kNoDatabase;
+  if (!store || !store->Write(*this, error)) {
+    errorInfo_->SetError(vv::kErrBusiness, std::string(kSaveFailed) + error);
     return -1;
   }
-  ComPtr<vv::IKjywrInfo> stored = store->all->Get(store->all->IndexOfID(FKJYWRID));
-  if (!stored) {
-    auto copy = vv::Make<TKjywrInfo>();
-    copy->AssignProps(static_cast<vv::IKjywrInfo*>(this));
-    copy->SetStore(store_);
-    store->all->Add(static_cast<vv::IKjywrInfo*>(copy.get()));
-  } else if (stored.get() != static_cast<vv::IKjywrInfo*>(this)) {
-    stored->AssignProps(static_cast<vv::IKjywrInfo*>(this));
-  }
+  std::string ignored;
+  store->EnsureLoaded(ignored);
+  store->Remember(*this);
   return 0;
 }
 
-KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()) { store->all = all; }
+// --- the manager ---------------------------------------------------------------------
+
+KjywrInfoManager::KjywrInfoManager() : all(vv::Make<TKjywrInfos>()) {
+  store->all = all;
+  store->self = store;
+}
 
 ComPtr<vv::IKjywrInfos> KjywrInfoManager::GetAll() {
   Note("GetAll");
+  store->EnsureLoaded(lastError_);
   return all;
 }
 
 int KjywrInfoManager::Reload() {
   Note("Reload");
-  return reloadResult;
+  if (reloadResult != 0) return reloadResult;
+  return store->Sync(lastError_) ? 0 : -1;
 }
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::NewKjywrInfo() {
@@ -132,29 +457,42 @@ ComPtr<vv::IKjywrInfos> KjywrInfoManager::NewKjywrInfos() {
 
 int KjywrInfoManager::SaveAll() {
   Note("SaveAll");
-  return saveAllResult;
+  if (saveAllResult != 0) return saveAllResult;
+  ComPtr<vv::IDBMechanism> db = store->database ? store->database() : nullptr;
+  if (!db) {
+    lastError_ = kNoDatabase;
+    return -1;
+  }
+  try {
+    vv::TransactionScope transaction(db, vv::TransactionMode::kOwn);
+    for (int i = 0; i < all->GetCount(); ++i)
+      if (!store->Write(*static_cast<TKjywrInfo*>(all->Get(i).get()), lastError_)) return -1;
+    transaction.Commit();
+    return 0;
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return -1;
+  }
 }
 
 int KjywrInfoManager::FindByTaxNo(ComPtr<vv::IKjywrInfos>& list, const std::string& taxNo, int flag) {
   Note("FindByTaxNo", {taxNo, std::to_string(flag)});
   if (findResult != 0) return findResult;
+  if (!store->Sync(lastError_)) return -1;
   if (list)
     list->Clear();
   else
     list = vv::Make<TKjywrInfos>();
   for (int i = 0; i < all->GetCount(); ++i) {
     ComPtr<vv::IKjywrInfo> info = all->Get(i);
-    if (taxNo.empty() || info->GetSWDJZH() == taxNo || info->GetKJYWRBM() == taxNo)
-      list->Add(info.get());
+    if (taxNo.empty() || info->GetSWDJZH() == taxNo || info->GetKJYWRBM() == taxNo) list->Add(info.get());
   }
   return 0;
 }
 
 int KjywrInfoManager::GetMaxKJYWRID() {
   Note("GetMaxKJYWRID");
-  int most = 0;
-  for (int i = 0; i < all->GetCount(); ++i) most = std::max(most, all->Get(i)->GetKJYWRID());
-  return most;
+  return store->MaxId(lastError_);
 }
 
 int KjywrInfoManager::CheckEnterCompany(std::string& reason) {
@@ -163,8 +501,7 @@ int KjywrInfoManager::CheckEnterCompany(std::string& reason) {
   return checkEnterResult;
 }
 
-ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& code,
-                                                    const std::string& name) {
+ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& code, const std::string& name) {
   auto info = vv::Make<TKjywrInfo>();
   info->SetStore(store);
   info->SetKJYWRID(id);
@@ -172,7 +509,11 @@ ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& c
   info->SetSWDJZH(code);
   info->SetKJYWRMC(name);
   info->SetValid(true);
-  all->Add(static_cast<vv::IKjywrInfo*>(info.get()));
+  std::string error;
+  if (!store->EnsureLoaded(error) || !store->Write(*info, error))
+    throw std::runtime_error("the company " + code + " cannot be stored: " + error);
+  if (all->IndexOfID(id) < 0) all->Add(static_cast<vv::IKjywrInfo*>(info.get()));
+  store->Remember(*info);
   return info;
 }
 

@@ -1,16 +1,20 @@
 // The host's company record, its lists and the company-information manager that
-// holds the local companies. The record publishes every stored field of the
-// company tables (KJYWRXXB and KJYWRXXBMFB, by property name; the columns that
-// carry another name are the store's business) and the further state of a company
-// that no column holds.
+// holds the local companies. The companies are stored in the home's company tables
+// (KJYWRXXB and KJYWRXXBMFB), column by column as the frame's field table gives
+// them, so that a company the host stores is the one the library's company store
+// loads and the other way round. The record publishes every stored field by
+// property name, and the further state of a company that no column holds, which
+// lives in memory only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "frame/business_object.h"
 #include "frame/com.h"
+#include "frame/host/db_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
 #include "frame/prop_info.h"
@@ -18,12 +22,19 @@
 
 namespace vvhost {
 
+class TKjywrInfo;
 class TKjywrInfos;
 
-// Where records stand between loads: the manager's list of local companies. A
-// record keeps only a weak link to it, so that records outliving the manager
-// hold nothing up.
-struct CompanyStore {
+// Where records are stored: the company tables of the database the library works
+// on (the same connection, so that a record saved inside the library's
+// transaction stands or falls with it), and the manager's list of the local
+// companies read from them. A record keeps only a weak link to the store, so that
+// records outliving the manager hold nothing up.
+class CompanyStore {
+ public:
+  // The database; none while the host has no home open.
+  std::function<ComPtr<vv::IDBMechanism>()> database;
+  // The local companies as last read, changed in place as records are saved.
   ComPtr<TKjywrInfos> all;
   int loadResult = 0;       // non-zero: LoadByKJYWRID answers it, touching nothing
   int saveResult = 0;       // non-zero: SaveWithParams answers it, touching nothing
@@ -31,6 +42,36 @@ struct CompanyStore {
   // The records' calls: "Save(KJYWRID, KJYWRBM)", "SaveWithParams(KJYWRID,
   // KJYWRBM, params)", "LoadByKJYWRID(KJYWRID)".
   CallLog calls;
+
+  // Brings all in line with the tables: a stored registration's record takes the
+  // stored columns (the same object stays in the list), a new one is appended, a
+  // record whose registration is no longer stored leaves the list. False with the
+  // reason in error when the tables cannot be read; all is then as it was.
+  bool Sync(std::string& error);
+  // Sync once, the first time the list is needed.
+  bool EnsureLoaded(std::string& error);
+  // Makes info hold the stored columns of its KJYWRID. 1 when no registration has
+  // that id; -1 with the reason in error when the tables cannot be read; 0 done.
+  int Read(TKjywrInfo& info, std::string& error);
+  // Stores info's columns in both tables in one transaction of its own (a nested
+  // one inside the caller's): its registration row by KJYWRID, its company row by
+  // KJYWRBM. A registration whose code changed takes its company row along when
+  // the new code has none yet, with every registration of the old code. False with
+  // the reason in error; the tables are then as they were.
+  bool Write(TKjywrInfo& info, std::string& error);
+  // The record of info's KJYWRID in all takes info's properties, or a copy of info
+  // is appended. Once the caller's transaction ends, all is read again, so that a
+  // rolled-back save does not stand in the list.
+  void Remember(TKjywrInfo& info);
+  // The largest KJYWRID stored, 0 when there is none, -1 when it cannot be read.
+  int MaxId(std::string& error);
+
+  // The store itself, as the records it makes and the transaction-end action hold it.
+  std::weak_ptr<CompanyStore> self;
+
+ private:
+  bool loaded_ = false;
+  bool syncAtTransactionEnd_ = false;
 };
 
 class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
@@ -76,9 +117,10 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   void SetAgentOption(int option) { FAgentOption = option; }
 
   ComPtr<vv::IErrorInfo> GetErrorInfo() override;
-  // Copies the stored company of this KJYWRID from the store.
+  // Takes the stored columns of this KJYWRID, and the further state of the local
+  // company of that id (none: the further state of an empty record).
   int LoadByKJYWRID() override;
-  // Copies this record over the stored company of its KJYWRID, or adds it.
+  // Stores this record in the company tables and the local companies.
   int SaveWithParams(const std::string& params) override;
   // SaveWithParams with no parameters, failing with the store's plainSaveResult.
   int Save(int flag) override;
@@ -179,9 +221,9 @@ class TKjywrInfos final : public vv::TItemsImpl<vv::IKjywrInfos> {
   int FindIndex(Pred pred);
 };
 
-// The company-information manager: the local companies live in memory, in the
-// list a test fills (AddCompany). Reload and SaveAll keep the list and answer what
-// the test set; every call is recorded.
+// The company-information manager over the home's company tables. Reload and
+// FindByTaxNo read the tables again; SaveAll stores every local company. Every
+// call is recorded, and a test may set the failure a call answers.
 class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
  public:
   KjywrInfoManager();
@@ -196,9 +238,15 @@ class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
   int GetMaxKJYWRID() override;
   int CheckEnterCompany(std::string& reason) override;
 
+  // --- the host's side -------------------------------------------------------
+  // Where the tables are: the database source answers (GlobalAccess::db).
+  void UseDatabase(std::function<ComPtr<vv::IDBMechanism>()> source) { store->database = std::move(source); }
   // A valid local company with that id, code (also its taxpayer number) and name,
-  // appended to the local companies.
+  // stored in the tables and appended to the local companies. Raises
+  // std::runtime_error with the reason when it cannot be stored.
   ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name);
+  // The reason of the last failed Reload, FindByTaxNo, SaveAll or GetMaxKJYWRID.
+  const std::string& LastError() const { return lastError_; }
 
   ComPtr<TKjywrInfos> all;
   // The same list as all, as the records made here reach it.
@@ -208,6 +256,9 @@ class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
   int findResult = 0;
   int checkEnterResult = 0;
   std::string checkEnterReason;
+
+ private:
+  std::string lastError_;
 };
 
 }  // namespace vvhost

@@ -39,7 +39,7 @@ steps=(
   "services|-|services|service\(s\) registered"
   "database upgrade|home|upgrade|^version after:"
   "registering the withholding agent from the sample bureau|home|register|^rule files stored:"
-  "storing it among the local companies|home|company-register|^stored:"
+  "a second company through the company manager|home|company-register --ticket TK1|^stored:"
   "entering the agent|home|enter $agent|^caption:"
   "enterprise information and identity check|home|enterprise|^VerifyCurrentIdentity:"
   "logging in|home|login|^logged in:"

@@ -1,5 +1,5 @@
 // Company registration, entering and switching: a withholding agent registered on
-// this machine (a new one in one transaction, or its unregistered record again),
+// this machine (a new one, or its unregistered record again, each in one transaction),
 // made the client's current company with its rule files refreshed, the main
 // frame's caption, and the current agent switched by taxpayer number.
 #include <string>
@@ -119,8 +119,11 @@ bool TDKDJManager::DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IPr
         FErrorInfo->SetErrorFmt(kErrBusiness, kAlreadyRegisteredFmt, {records->Get(0)->GetKJYWRBM()});
         return false;
       }
-      // 7. The first unregistered record is registered again.
-      ComPtr<IKjywrInfo> record = records->Get(0);
+      // 7. The first unregistered record is registered again: its record and its
+      // rule files in one transaction, or nothing. The work is done on a copy, so
+      // that the host's own record changes only through a save that stands.
+      ComPtr<IKjywrInfo> record = CopyOf(*records->Get(0));
+      TransactionScope transaction(RequireDBMechanism(), TransactionMode::kOwn);
       if (mode == 0) {
         if (record->GetKJYWRBM() != taxNo) record->SetKJYWRBM(taxNo);
         record->SetDJXH("");
@@ -140,7 +143,6 @@ bool TDKDJManager::DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IPr
         FErrorInfo->SetError(kErrBusiness, kSaveFailedMsg);
         return false;
       }
-      access->WriteOperLog(Format(kReRegisteredLogFmt, {record->GetKJYWRBM(), record->GetKJYWRID()}));
       // 8-10. The road runs on the re-registered company; with rtRun the company
       // current before comes back, the portal with it.
       ComPtr<IKjywrInfo> saved = runType == rtRun ? CopyOf(*current) : nullptr;
@@ -161,6 +163,9 @@ bool TDKDJManager::DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IPr
       }
       AllowDepartmentSettings(*current);
       registeredCode = current->GetKJYWRBM();
+      transaction.Commit();
+      // Logged once the registration stands.
+      access->WriteOperLog(Format(kReRegisteredLogFmt, {record->GetKJYWRBM(), record->GetKJYWRID()}));
     }
     // 11. The registered company's code, taken before rtRun put the previous one back.
     if (!SameText(registeredCode, taxNo)) {

@@ -623,19 +623,54 @@ int StoredRuleFiles(vvhost::Database& db, int id) {
   return q->GetFields()->Get(0)->AsInteger();
 }
 
-// The home's agent registered with its rule files: from the sample bureau, or from
-// the media file given.
+// The home's agent (the current company) registered on this computer: its
+// enterprise information, declaration password and rule files from the sample
+// bureau, or its rule files from the media file given; then its stored
+// registration. The current company stays the registered one.
 int Register(Session& s, const std::vector<std::string>& args) {
+  vvhost::GlobalAccess& global = s.host.Global();
   std::string media;
   if (!OptionValue(args, "--media", media)) {
     std::fprintf(stderr, "vvhost: --media needs a file\n");
     return Usage(stderr, 64);
   }
+  if (!global.current) {
+    std::printf("the home has no company to register\n");
+    return 1;
+  }
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
-  if (!manager || !s.host.Global().current) return 1;
-  const int rc = RunRegistration(s, *manager, media);
-  std::printf("rule files stored: %d\n", StoredRuleFiles(*s.home->Db(), s.host.Global().current->GetKJYWRID()));
-  return rc;
+  if (!manager) return 1;
+  vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager->CreateRegInfo("");
+  if (!regInfo) return 1;
+  regInfo->SetText2(global.current->GetKJYWRBM());
+  regInfo->SetText3(global.current->GetKJYWRMC());
+  if (!media.empty()) {
+    // The media road reads the installation's media file.
+    const std::string file = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
+    std::string error;
+    if (!std::filesystem::exists(media)) {
+      std::printf("RegisteCompany: False\n文件[%s]不存在，请检查。\n", std::filesystem::path(media).filename().c_str());
+      return 1;
+    }
+    if (!vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), file, global.fileKey, error)) {
+      std::printf("RegisteCompany: False\nthe media file cannot be taken: %s\n", error.c_str());
+      return 1;
+    }
+    regInfo->SetRegMode(1);
+  }
+  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  const bool registered = manager->RegisteCompany(regInfo.get(), bar.get(), vv::rtLogIn);
+  std::printf("RegisteCompany: %s\n", registered ? "True" : "False");
+  if (!registered) {
+    std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return 1;
+  }
+  vv::IKjywrInfo& current = *global.current;
+  std::printf("registered: %d %s %s valid=%d\n", current.GetKJYWRID(), current.GetKJYWRBM().c_str(),
+              current.GetKJYWRMC().c_str(), current.IsValid() ? 1 : 0);
+  if (!global.operLog.empty()) std::printf("operation log: %s\n", global.operLog.back().c_str());
+  std::printf("rule files stored: %d\n", StoredRuleFiles(*s.home->Db(), current.GetKJYWRID()));
+  return 0;
 }
 
 // The home's agent's enterprise information from the sample bureau (answer
@@ -755,8 +790,41 @@ int CompanyFailure(vv::IDKDJCompanyManager* manager, const char* what) {
   return 1;
 }
 
+// The home's media file: the build's sample one moved there under the home's key
+// when the home has none, as an installation ships it.
+void EnsureHomeMediaFile(vvhost::GlobalAccess& global) {
+  const std::string media = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
+  std::string error;
+  if (!std::filesystem::exists(media) &&
+      !vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media, global.fileKey, error))
+    std::fprintf(stderr, "vvhost: no media file: %s\n", error.c_str());
+}
+
+// The home's database brought up to the library's version (scripts and the
+// one-time repair) before a road that writes the tables the repair completes;
+// False after saying why.
+bool UpgradeHome(Session& s) {
+  vvhost::GlobalAccess& global = s.host.Global();
+  std::string error;
+  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
+                                           global.baseFuncs->GetTempDir(), error)) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+    return false;
+  }
+  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
+  if (!manager) return false;
+  if (!manager->ExecuteDBUpgrade()) {
+    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    return false;
+  }
+  return true;
+}
+
 // The local companies, and the update, saving and unregistration of one of them.
 int Companies(Session& s, const std::vector<std::string>& args) {
+  // The company store works on the repaired company tables (REGISTETIME, SFSSGS)
+  // and the approved information's table, as the client has them after its start.
+  if (!UpgradeHome(s)) return 1;
   vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
   if (!manager) return 1;
   vv::ComPtr<vv::IKjywrInfos> all = manager->GetAllCompanies();
@@ -832,26 +900,6 @@ int Login(Session& s, const std::vector<std::string>& args) {
 // A company registered on the home from the sample JSON bureau through the company
 // manager, by taxpayer number (the home's agent without one) or by ticket, with the
 // terminal's picker and progress bar; the stored record printed.
-// The home's database brought up to the library's version (scripts and the
-// one-time repair) before a road that writes the tables the repair completes;
-// False after saying why.
-bool UpgradeHome(Session& s) {
-  vvhost::GlobalAccess& global = s.host.Global();
-  std::string error;
-  if (!vvhost::InstallSampleUpgradeScripts(global.subAppInfo->GetUpgradeDir(), global.fileKey,
-                                           global.baseFuncs->GetTempDir(), error)) {
-    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
-    return false;
-  }
-  vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
-  if (!manager) return false;
-  if (!manager->ExecuteDBUpgrade()) {
-    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
-    return false;
-  }
-  return true;
-}
-
 int CompanyRegister(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
   // The company tables take the repair's columns (REGISTETIME, SFSSGS).
@@ -877,8 +925,13 @@ int CompanyRegister(Session& s, const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "--ticket") {
     info->SetRegisteMode(1);
     info->SetParam(args[1]);
+  } else if (!args.empty()) {
+    info->SetKJYWRBM(args[1]);
+  } else if (global.current) {
+    info->SetKJYWRBM(global.current->GetKJYWRBM());
   } else {
-    info->SetKJYWRBM(args.empty() ? global.current->GetKJYWRBM() : args[1]);
+    std::printf("the home has no company: name one with --nsrsbh\n");
+    return 1;
   }
   vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
   vv::ComPtr<vv::IKjywrInfo> company;
@@ -1032,16 +1085,12 @@ bool DownloadArgsFit(const std::vector<std::string>& a) {
 // frame caption it got.
 int Enter(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
-  vv::ComPtr<vv::IKjywrInfo> record = global.kjywrManager->all->GetByKey(args[0]);
+  vv::ComPtr<vv::IKjywrInfo> record = global.kjywrManager->GetAll()->GetByKey(args[0]);
   if (!record) {
     std::printf("no local company %s\n", args[0].c_str());
     return 1;
   }
-  const std::string media = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
-  std::string error;
-  if (!std::filesystem::exists(media) &&
-      !vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media, global.fileKey, error))
-    std::fprintf(stderr, "vvhost: no media file: %s\n", error.c_str());
+  EnsureHomeMediaFile(global);
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
   vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);

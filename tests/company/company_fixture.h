@@ -20,7 +20,7 @@
 #include "hostapp/stand_ins.h"
 #include "platform/platform.h"
 #include "tests/common/company_manager_ops.h"
-#include "tests/common/frame_fixture.h"
+#include "tests/common/home_fixture.h"
 #include "tests/common/temp_dir.h"
 
 namespace vvtest {
@@ -86,14 +86,11 @@ inline ComPtr<vv::IKjywrInfo> NewCompany(int id, const std::string& code) {
   return c;
 }
 
-class CompanyTest : public FrameTest {
+class CompanyTest : public HomeTest {
  protected:
   void SetUp() override {
-    FrameTest::SetUp();
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    home_->Attach(global());
+    HomeTest::SetUp();
+    if (HasFatalFailure()) return;
     vv::RegisterCZYManager();
     manager = vv::Make<CompanyManagerStandIn>();
     if (WithManager()) host().Factory().AddService(vv::IDKDJCompanyManager::kIID, manager.get());
@@ -107,8 +104,6 @@ class CompanyTest : public FrameTest {
 
   // False: the factory offers no company manager.
   virtual bool WithManager() const { return true; }
-  vvhost::GlobalAccess& global() { return host().Global(); }
-  vvhost::PlatformManager& platform() { return *global().platform; }
   // The operator login on or off.
   void SetOperatorLogin(bool on) { vv::CZYManager()->SetSFQY(on); }
   // The client's command line: the program and its first parameter.
@@ -135,8 +130,6 @@ class CompanyTest : public FrameTest {
     return false;
   }
 
-  TempDir dir_;
-  std::unique_ptr<vvhost::Home> home_;
   ComPtr<CompanyManagerStandIn> manager;
 };
 

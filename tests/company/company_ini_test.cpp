@@ -13,26 +13,22 @@
 #include "frame/text/file_text.h"
 #include "hostapp/home.h"
 #include "support/ini.h"
-#include "tests/common/frame_fixture.h"
+#include "tests/common/home_fixture.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
 using vv::ComPtr;
 
-class CompanyIniTest : public vvtest::FrameTest {
+class CompanyIniTest : public vvtest::HomeTest {
  protected:
   void SetUp() override {
-    FrameTest::SetUp();
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    home_->Attach(host().Global());
+    HomeTest::SetUp();
+    if (HasFatalFailure()) return;
     company = host().Global().kjywrManager->AddCompany(7, "91330200MA2", "甲公司");
     company->SetDJXH("10013302000012345");
   }
 
-  vvhost::PlatformManager& platform() { return *host().Global().platform; }
   vvhost::SubAppInfo& subApp() { return *host().Global().subAppInfo; }
   std::string IniPath() { return subApp().commonDir + vv::kCommonCompanyFile; }
   std::string IniText() { return vv::LoadStringFromFile(IniPath()); }
@@ -48,8 +44,6 @@ class CompanyIniTest : public vvtest::FrameTest {
     return false;
   }
 
-  vvtest::TempDir dir_;
-  std::unique_ptr<vvhost::Home> home_;
   ComPtr<vv::IKjywrInfo> company;
 };
 

@@ -15,7 +15,7 @@
 #include "hostapp/kjywr_info.h"
 #include "hostapp/lists.h"
 #include "hostapp/progress_views.h"
-#include "tests/common/frame_fixture.h"
+#include "tests/common/home_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "withholding/dkdj_mgr_impl.h"
 
@@ -23,19 +23,17 @@ namespace {
 
 using vv::ComPtr;
 
-class DLBManagerTest : public vvtest::FrameTest {
+class DLBManagerTest : public vvtest::HomeTest {
  protected:
   void SetUp() override {
-    FrameTest::SetUp();
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    home_->Attach(global());
+    HomeTest::SetUp();
+    if (HasFatalFailure()) return;
     global().InstallTaxItemManagers();
     global().sbInfo->sdyf = "202405";
     global().sbInfo->ffyf = "202406";
     ComPtr<vv::IKjywrInfo> stored = global().kjywrManager->AddCompany(7, "91310000A007", "甲公司");
     stored->SetDJXH("10013100000000007");
+    ASSERT_EQ(stored->Save(0), 0);
     // The current company is a record of its own, as the host keeps it.
     company = global().kjywrManager->NewKjywrInfo();
     company->AssignProps(stored.get());
@@ -49,20 +47,11 @@ class DLBManagerTest : public vvtest::FrameTest {
     FrameTest::TearDown();
   }
 
-  vvhost::GlobalAccess& global() { return host().Global(); }
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> cmd = home_->Db()->NewCommand(nullptr);
-    ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
-  }
-  int Rows(const std::string& sql) {
-    ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
-    EXPECT_TRUE(q->OpenSQL(sql)) << q->GetLastError();
-    return q->RecordCount();
-  }
   // An agent without a registration serial whose record asks for a network update.
   ComPtr<vv::IKjywrInfo> AddAgent(int id, bool netUpdate, const std::string& djxh = "") {
     ComPtr<vv::IKjywrInfo> agent = global().kjywrManager->AddCompany(id, "9131000000A" + std::to_string(id), "乙" + std::to_string(id));
     agent->SetDJXH(djxh);
+    EXPECT_EQ(agent->Save(0), 0);
     static_cast<vvhost::TKjywrInfo*>(agent.get())->SetNetUpdateFlag(netUpdate);
     return agent;
   }
@@ -74,8 +63,6 @@ class DLBManagerTest : public vvtest::FrameTest {
   std::string ErrorMsg() { return manager->GetErrorInfo()->GetErrorMsg(); }
   int ErrorCode() { return manager->GetErrorInfo()->GetErrorCode(); }
 
-  vvtest::TempDir dir_;
-  std::unique_ptr<vvhost::Home> home_;
   ComPtr<vv::IKjywrInfo> company;
   ComPtr<vv::TDLBManager> manager;
 };

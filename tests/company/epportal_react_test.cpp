@@ -13,7 +13,8 @@
 #include "frame/text/dates.h"
 #include "hostapp/home.h"
 #include "frame/epportal_rules.h"
-#include "tests/common/frame_fixture.h"
+#include "tests/common/company_record.h"
+#include "tests/common/home_fixture.h"
 #include "tests/common/portal_fixture.h"
 #include "tests/common/temp_dir.h"
 
@@ -21,14 +22,11 @@ namespace {
 
 using vv::ComPtr;
 
-class EpportalReactTest : public vvtest::FrameTest {
+class EpportalReactTest : public vvtest::HomeTest {
  protected:
   void SetUp() override {
-    FrameTest::SetUp();
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    home_->Attach(global());
+    HomeTest::SetUp();
+    if (HasFatalFailure()) return;
     global().sbInfo->ffyf = "202405";
     platform().SetRegion("330200");
     company = global().kjywrManager->AddCompany(7, "A1B2", "甲公司");
@@ -40,8 +38,6 @@ class EpportalReactTest : public vvtest::FrameTest {
     FrameTest::TearDown();
   }
 
-  vvhost::GlobalAccess& global() { return host().Global(); }
-  vvhost::PlatformManager& platform() { return *global().platform; }
   void AddPortal(const std::string& id, const std::string& nsrsbh, const std::string& djxh = "",
                  const std::string& clerk = "") {
     vvtest::AddPortal(platform(), id, nsrsbh, djxh, clerk);
@@ -72,8 +68,6 @@ class EpportalReactTest : public vvtest::FrameTest {
   int ErrorCode() { return react->FErrorInfo->GetErrorCode(); }
   std::string ErrorMsg() { return react->FErrorInfo->GetErrorMsg(); }
 
-  vvtest::TempDir dir_;
-  std::unique_ptr<vvhost::Home> home_;
   ComPtr<vv::IKjywrInfo> company;
   std::unique_ptr<vv::TEpportalReact> react;
 };
@@ -490,7 +484,7 @@ TEST_F(EpportalReactTest, ChangeKJYWRBM_CaseOnlyOrEmpty_NoTool) {
   react->ChangeKJYWRBM(company.get(), lower.get());
   EXPECT_EQ(ErrorCode(), 0);
 
-  ComPtr<vv::IKjywrInfo> empty = global().kjywrManager->AddCompany(9, "", "乙公司");
+  ComPtr<vv::IKjywrInfo> empty = vvtest::UnstoredCompany(9, "", "乙公司");
   react->ChangeKJYWRBM(company.get(), empty.get());
   EXPECT_EQ(ErrorCode(), 1);
   EXPECT_EQ(ErrorMsg(), "执行换证失败。");

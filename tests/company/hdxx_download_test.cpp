@@ -3,10 +3,12 @@
 // the stored groups, the answer's company onto the record, the groups inserted or
 // updated in one transaction (nothing half-written after a failing one), every
 // malformed answer with its reason, the current company put back, the statistics;
-// and the media road through a withholding-agent manager.
+// and the media road through the library's withholding-agent manager with the
+// build's sample media file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,13 +16,13 @@
 #include "company/dkdj_hdxx_download_impl.h"
 #include "frame/error_codes.h"
 #include "frame/host/dkdj_mgr_intf.h"
-#include "frame/host/revenue_info_intf.h"
+#include "hostapp/media_file.h"
 #include "hostapp/progress_views.h"
 #include "support/json.h"
 #include "tests/company/company_fixture.h"
+#include "tests/common/portal_fixture.h"
 #include "withholding/db_upgrade.h"
 #include "withholding/dkdj_mgr_impl.h"
-#include "withholding/revenue_info.h"
 
 namespace {
 
@@ -347,155 +349,169 @@ TEST_F(HdxxTest, Traces_EachOperationUnderItsName) {
 
 // --- the media road ---------------------------------------------------------------------
 
-// The withholding-agent manager as the media road meets it: FetchRevenueInfos sees
-// the list and the current company, refreshes the current company as the import
-// would, and answers what the test scripts. Nothing else is called.
-class MediaManager final : public vv::Implements<vv::RefCountedObject, vv::IDKDJManager> {
- public:
-  ComPtr<vv::IErrorInfo> GetErrorInfo() override { return errorInfo; }
-  int InitSubApp(const std::string&, vv::IProgressView*) override { return -1; }
-  int ShowFrmView(int, vv::IInterface*) override { return -1; }
-  int FreeDLLProc() override { return 0; }
-  bool GetAppFlag() override { return false; }
-  void SetAppFlag(bool) override {}
-  int SetSDYF(const std::string&, const std::string&, const std::string&, vv::IProgressView*) override { return -1; }
-  int DelDeclareDatas(vv::IDeclareInfo*, const std::string&, vv::IProgressView*) override { return -1; }
-  int DKDJRegistered(int) override { return 0; }
-  ComPtr<vv::IDKDJRegInfo> CreateRegInfo(const std::string&) override { return nullptr; }
-  ComPtr<vv::IRevenueInfos> CreateRevenueInfos(const std::string&) override { return vv::Make<vv::TRevenueInfos>(); }
-  int FetchRevenueInfos(vv::IRevenueInfos* list, const std::string&, vv::IProgressView*) override {
-    ComPtr<vv::IKjywrInfo> now = vv::GetCurrentKjywrInfo();
-    seen = std::to_string(list->GetRegMode()) + "|" + list->GetRegFile() + "|" +
-           (now ? now->GetKJYWRBM() + "|" + now->GetKJYWRMC() : "(none)");
-    if (now) now->SetKJYWRMC("介质导入的名称");
-    if (result != 0) errorInfo->SetError(2, "介质文件不合法。");
-    return result;
-  }
-  int InitQVMTAdpter(int&) override { return -1; }
-  int InitDKDJBaseInfo(std::string&, vv::IProgressView*) override { return -1; }
-  int InitDKDJBusinessInfo(std::string&, vv::IProgressView*) override { return -1; }
-  void ReSetDatabaseParams() override {}
-  void SetShowFrmEditWSBS(vv::TShowFrmEditWSBS) override {}
-  bool ExecuteDBUpgrade() override { return false; }
-  int VerifyCurrentIdentity(const std::string&, vv::IProgressView*) override { return -1; }
-  int DownLoadKjywrInfo(vv::IKjywrInfo*, const std::string&, vv::IProgressView*) override { return -1; }
-  int IdentityVerify(vv::IKjywrInfo*, const std::string&, vv::IProgressView*) override { return -1; }
-  int DownLoadKjywrInfoEx(vv::IKjywrInfo*, const std::string&, vv::IProgressView*, vv::TSelectCompanyEvent) override {
-    return -1;
-  }
-  ComPtr<vv::ISecurityInfo> CreateSecurityInfo() override { return nullptr; }
-  ComPtr<vv::ISwitchInfo> CreateSwitchInfo() override { return nullptr; }
-  bool IsExistCompanyInEpportal(vv::IKjywrInfo*, std::string&) override { return false; }
-  bool RegisteEpportalCompany(vv::IKjywrInfo*) override { return false; }
-  int ChangeSDYF(const std::string&, const std::string&) override { return -1; }
-  int GetPageSize() override { return 0; }
-  void SetPageSize(int) override {}
-  bool IsMultSubApp() override { return false; }
-  bool IsEpportalMode() override { return false; }
-  void BuildToDoListJson() override {}
-  void GetZQXX(const std::string&, const std::string&, std::string&) override {}
-  bool CanShowVQTShade(bool) override { return false; }
-  void SetVQTFuncParams(std::string&) override {}
-  void ExecuteRIZoVeZavudEri(bool) override {}
-  int RegisterDKDJ(vv::IDKDJRegInfo*, vv::IProgressView*) override { return -1; }
-  int LoadRevenueInfos(ComPtr<vv::IRevenueInfos>&, bool, const std::string&) override { return -1; }
-  int RegisterDKDJWithSelector(vv::IDKDJRegInfo*, vv::IProgressView*, vv::TSelectCompanyEvent) override { return -1; }
-  int GetRevenueInfos(vv::IRevenueInfos*, vv::TShowFrmEditWSBS, const std::string&, vv::IProgressView*) override {
-    return -1;
-  }
-  bool RegisteCompany(vv::IDKDJRegInfo*, vv::IProgressView*, vv::TRunType) override { return false; }
-  bool EnterCompany(vv::IKjywrInfo*, bool, vv::IProgressView*, vv::TSelectCompanyEvent) override { return false; }
-  void RefreshFrameCompanyInfo() override {}
-  int GetRevenueInfosEx(vv::IRevenueInfos*, const std::string&, vv::TSelectCompanyEvent, vv::IProgressView*) override {
-    return -1;
-  }
-  int ChangeCompany(const std::string&) override { return -1; }
-
-  ComPtr<vvhost::ErrorInfo> errorInfo = vv::Make<vvhost::ErrorInfo>();
-  int result = 0;
-  std::string seen;
-};
-
+// The media road through the library's own withholding-agent manager on the home:
+// the build's sample media file moved to the home's key, the company a stored one of
+// the home without a registration serial (the company update imports for such a
+// company, on a copy of its record), a current company that is a record of its own,
+// as a client keeps it, and a portal that holds both companies.
 class MediaTest : public HdxxTest {
  protected:
   void SetUp() override {
     HdxxTest::SetUp();
-    media = vv::Make<MediaManager>();
-    host().Factory().AddService(vv::IDKDJManager::kIID, media.get());
-    company->SetKJYWRMC("导入前的名称");
+    if (HasFatalFailure()) return;
+    global().InstallTaxItemManagers();
+    current = global().kjywrManager->NewKjywrInfo();
+    current->AssignProps(global().kjywrManager->GetAll()->GetByKey("OLDBM").get());
+    current->SetSWDJZH("OLDZH");
+    global().current = current;
+    company = global().kjywrManager->NewKjywrInfo();
+    company->AssignProps(global().kjywrManager->AddCompany(kCompanyId, kCompanyCode, "导入前的名称").get());
+    vvtest::AddPortal(platform(), "1001", "OLDBM");
+    vvtest::AddPortal(platform(), "1007", kCompanyCode);
+    ASSERT_TRUE(platform().SetCurrent("OLDBM"));
+
+    vv::RegisterDKDJManager();
+    std::string error;
+    ASSERT_TRUE(vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), mediaFile,
+                                       global().fileKey, error))
+        << error;
+    vv::ComPtr<vv::IInterface> obj;
+    ASSERT_TRUE(host().Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, obj));
+    ASSERT_TRUE(obj.As<vv::IDKDJManager>());
   }
   void TearDown() override {
-    media = nullptr;
+    vv::UnRegisterDKDJManager();
     HdxxTest::TearDown();
   }
-  int Import() { return downloader->DoImportMedia(company.get(), "  /media/RevenueFile.dat \t", nullptr); }
+
+  int Import(const std::string& file, vv::IProgressView* view = nullptr) {
+    return downloader->DoImportMedia(company.get(), "  " + file + " \t", view);
+  }
+  // The stored company of id, "ID|KJYWRBM|KJYWRMC|DJXH".
+  std::string StoredCompany(int id) {
+    return Rows("SELECT KJYWRID, KJYWRBM, KJYWRMC, ifnull(DJXH, '') FROM KJYWRXXB WHERE KJYWRID = " +
+                std::to_string(id));
+  }
+  std::string RuleFiles(int id) { return Rows("SELECT count(*) FROM PZB WHERE KJYWRID = " + std::to_string(id)); }
   void ExpectCurrentUnchanged() {
     EXPECT_EQ(current->GetKJYWRID(), 1);
     EXPECT_EQ(current->GetKJYWRBM(), "OLDBM");
     EXPECT_EQ(current->GetKJYWRMC(), "当前单位");
     EXPECT_EQ(current->GetSWDJZH(), "OLDZH");
+    EXPECT_EQ(current->GetDJXH(), "");
+    EXPECT_EQ(StoredCompany(1), "1|OLDBM|当前单位|");
+    EXPECT_EQ(RuleFiles(1), "0");
+  }
+  // What the sample media file gives the company, property by property.
+  void ExpectTheMediaFilesValues() {
+    struct Case {
+      const char* prop;
+      const char* expected;
+    } cases[] = {
+        {"KJYWRID", "7"},
+        {"KJYWRBM", kCompanyCode},
+        {"KJYWRMC", "示例扣缴单位"},
+        {"DJXH", "10113101000000000001"},
+        {"ZGSWJG", "13101010000"},
+        {"ZGSWJGMC", "国家税务总局上海市黄浦区税务局"},
+        {"LXDZ", "上海市黄浦区示例路1号"},
+        {"LXDH", "021-60000001"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(company->GetPropTextByName(c.prop), c.expected) << c.prop;
+    EXPECT_EQ(RuleFiles(kCompanyId), "21");
+    EXPECT_EQ(Rows("SELECT count(*) FROM PZB WHERE KJYWRID <> 7"), "0");
   }
 
-  ComPtr<MediaManager> media;
+  const std::string mediaFile = dir_.File("RevenueFile.dat");
 };
 
 TEST_F(MediaTest, Import_RunsOnTheCompanyMadeCurrent_TheCompanyTakesTheRefreshedValues) {
-  EXPECT_EQ(Import(), 0) << ErrorMsg();
-  EXPECT_EQ(media->seen, std::string("1|/media/RevenueFile.dat|") + kCompanyCode + "|导入前的名称");
-  EXPECT_EQ(company->GetKJYWRMC(), "介质导入的名称");
-  EXPECT_EQ(company->GetKJYWRID(), kCompanyId);
+  ASSERT_EQ(Import(mediaFile), 0) << ErrorMsg();
+  EXPECT_EQ(ErrorCode(), 0);
+  EXPECT_EQ(ErrorMsg(), "");
+  // The manager took the enterprise file for the current company (its code must match)
+  // and stored the rule files under the current company's id: the company's.
+  ExpectTheMediaFilesValues();
+  EXPECT_EQ(StoredCompany(kCompanyId), "7|91310000000000001X|示例扣缴单位|10113101000000000001");
   ExpectCurrentUnchanged();
   EXPECT_EQ(global().current.get(), current.get());
+  EXPECT_FALSE(db().InTransaction());
 }
 
 TEST_F(MediaTest, ImportFails_TheManagersReason_CompanyAndCurrentUnchanged) {
-  media->result = -1;
-  EXPECT_EQ(Import(), -1);
-  EXPECT_EQ(ErrorCode(), 2);
-  EXPECT_EQ(ErrorMsg(), "介质文件不合法。");
-  EXPECT_EQ(company->GetKJYWRMC(), "导入前的名称");
-  ExpectCurrentUnchanged();
+  vvtest::TempDir other;
+  const std::string plain = other.File("plain.dat");
+  std::ofstream(plain, std::ios::binary) << "这不是介质文件。";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string code;  // the company's code before the import
+    const char* refuse;  // a rule file type the database refuses, or none
+    int errorCode;
+    const char* message;
+  } cases[] = {
+      {"missing", other.File("RevenueFile.dat"), kCompanyCode, nullptr, 2001003,
+       "文件[RevenueFile.dat]不存在，请检查。"},
+      {"not a media file", plain, kCompanyCode, nullptr, 2001004, "文件解密出错！"},
+      {"another company's media file", mediaFile, "91310000000000009X", nullptr, 2001011,
+       "处理扣缴义务人信息出错。原因：扣缴义务人编码不一致，请确认企业信息是否属于当前企业。"},
+      // After the enterprise step: the current record was read back from the store
+      // and saved on the way.
+      {"a rule file refused", mediaFile, kCompanyCode, "1013", vv::kErrDatabase, vv::kErrDatabaseMsg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    company->SetKJYWRBM(c.code);
+    if (c.refuse)
+      Exec(std::string("CREATE TRIGGER refuse BEFORE INSERT ON PZB WHEN NEW.LXID = '") + c.refuse +
+           "' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_EQ(Import(c.file), -1);
+    EXPECT_EQ(ErrorCode(), c.errorCode);
+    EXPECT_EQ(ErrorMsg(), c.message);
+    EXPECT_EQ(company->GetKJYWRBM(), c.code);
+    EXPECT_EQ(company->GetKJYWRMC(), "导入前的名称");
+    EXPECT_EQ(company->GetDJXH(), "");
+    // The enterprise information the manager stored before a refused rule file is its own matter.
+    if (!c.refuse) {
+      EXPECT_EQ(StoredCompany(kCompanyId), "7|91310000000000001X|导入前的名称|");
+    }
+    EXPECT_EQ(RuleFiles(kCompanyId), "0");
+    ExpectCurrentUnchanged();
+    EXPECT_EQ(global().current.get(), current.get());
+    EXPECT_FALSE(db().InTransaction());
+  }
 }
 
 TEST_F(MediaTest, WithoutACurrentCompany_TheCompanyIsCurrentMeanwhile_NoneAfter) {
   global().current = nullptr;
-  EXPECT_EQ(Import(), 0) << ErrorMsg();
-  EXPECT_EQ(media->seen, std::string("1|/media/RevenueFile.dat|") + kCompanyCode + "|导入前的名称");
-  EXPECT_EQ(company->GetKJYWRMC(), "介质导入的名称");
+  EXPECT_EQ(Import(dir_.File("none.dat")), -1);
+  EXPECT_EQ(ErrorMsg(), "文件[none.dat]不存在，请检查。");
+  EXPECT_FALSE(global().current);
+
+  ASSERT_EQ(Import(mediaFile), 0) << ErrorMsg();
+  ExpectTheMediaFilesValues();  // the rule files under the company's id
   EXPECT_FALSE(global().current);
 }
 
 TEST_F(MediaTest, ProgressAndStatistic_OnSuccessAndFailureAlike) {
-  ComPtr<vvhost::RecordingProgressView> view = vv::Make<vvhost::RecordingProgressView>();
-  ASSERT_EQ(downloader->DoImportMedia(company.get(), "x.dat", view.get()), 0);
-  media->result = -1;
-  ASSERT_EQ(downloader->DoImportMedia(company.get(), "x.dat", view.get()), -1);
-  EXPECT_EQ(view->Calls(), (std::vector<std::string>{"Start(正在导入介质文件,100,进度)", "Finish()",
-                                                     "Start(正在导入介质文件,100,进度)", "Finish()"}));
+  struct Case {
+    std::string file;
+    int result;
+  } cases[] = {{mediaFile, 0}, {dir_.File("none.dat"), -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ComPtr<vvhost::RecordingProgressView> view = vv::Make<vvhost::RecordingProgressView>();
+    ASSERT_EQ(Import(c.file, view.get()), c.result) << ErrorMsg();
+    const std::vector<std::string>& calls = view->Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "Start(正在导入介质文件,100,进度)");
+    EXPECT_EQ(calls.back(), "Finish()");
+    // The manager drives the same view and closes every range it opened.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Start(正在获取税局信息,100,进度)"), 1);
+    const auto opens = [](const std::string& call) { return call.rfind("SetSubRange(", 0) == 0; };
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), opens), std::count(calls.begin(), calls.end(), "EndSubRange()"));
+  }
   EXPECT_EQ(Statistics(), (std::vector<std::string>{"updateRulesMediaConsume", "updateRulesMediaConsume"}));
-}
-
-// The library's own manager, as it stands: its answer reaches the caller and the
-// current company is put back.
-class RealManagerMediaTest : public HdxxTest {
- protected:
-  void SetUp() override {
-    HdxxTest::SetUp();
-    vv::RegisterDKDJManager();
-  }
-  void TearDown() override {
-    HdxxTest::TearDown();
-    vv::UnRegisterDKDJManager();
-  }
-};
-
-TEST_F(RealManagerMediaTest, ItsFailureIsTheDownloadersReason_CurrentUnchanged) {
-  const int result = downloader->DoImportMedia(company.get(), "/nonexistent/RevenueFile.dat", nullptr);
-  EXPECT_EQ(result, -1);
-  EXPECT_FALSE(ErrorMsg().empty());
-  EXPECT_EQ(current->GetKJYWRBM(), "OLDBM");
-  EXPECT_EQ(current->GetKJYWRMC(), "当前单位");
-  EXPECT_EQ(Statistics(), std::vector<std::string>{"updateRulesMediaConsume"});
 }
 
 }  // namespace

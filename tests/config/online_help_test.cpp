@@ -18,6 +18,7 @@
 #include "tests/common/frame_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/wait.h"
+#include "tests/common/company_record.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class OnlineHelpTest : public vvtest::FrameTest {
     fs::create_directories(portal_);
     global().platform->SetPortalDir(portal_);
     global().platform->SetRegion(kRegion);
-    global().current = global().kjywrManager->AddCompany(1, kAgent, "示例扣缴单位");
+    global().current = vvtest::UnstoredCompany(1, kAgent, "示例扣缴单位");
   }
 
   vvhost::GlobalAccess& global() { return host().Global(); }

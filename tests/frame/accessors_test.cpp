@@ -21,6 +21,7 @@
 #include "tests/common/company_manager_ops.h"
 #include "tests/common/frame_fixture.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/company_record.h"
 
 namespace {
 
@@ -321,7 +322,7 @@ TEST_F(AccessorTest, LibrarysOwnService_IsMadeFromItsRegisteredClassOnceAndHande
 
 TEST_F(AccessorTest, GetCurrentKjywrInfo_AnswersTheHostsCurrentCompanyOrNone) {
   EXPECT_FALSE(vv::GetCurrentKjywrInfo());
-  ComPtr<vv::IKjywrInfo> company = global().kjywrManager->AddCompany(3, "A001", "甲公司");
+  ComPtr<vv::IKjywrInfo> company = vvtest::UnstoredCompany(3, "A001", "甲公司");
   global().SetCurrentKjywrInfo(company.get());
   EXPECT_EQ(vv::GetCurrentKjywrInfo(), company);
 }

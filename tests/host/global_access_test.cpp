@@ -6,6 +6,7 @@
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
 #include "hostapp/host.h"
+#include "tests/common/company_record.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(GlobalAccessTest, RecordsTheCallsItGotWithoutTheFileKey) {
 }
 
 TEST_F(GlobalAccessTest, CurrentCompany_IsWhatWasSetAndNewRecordsComeFromTheManager) {
-  ComPtr<vv::IKjywrInfo> company = global.kjywrManager->AddCompany(1, "A001", "甲公司");
+  ComPtr<vv::IKjywrInfo> company = vvtest::UnstoredCompany(1, "A001", "甲公司");
   global.SetCurrentKjywrInfo(company.get());
   EXPECT_EQ(global.GetCurrentKjywrInfo(), company);
   ComPtr<vv::IKjywrInfo> fresh = global.NewKjywrInfo();

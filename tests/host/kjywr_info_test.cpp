@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "frame/host/kjywr_intf.h"
+#include "hostapp/database.h"
 #include "hostapp/kjywr_info.h"
+#include "tests/common/faulty_vfs.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -126,16 +130,34 @@ TEST(KjywrInfo, AssignPropsCopiesStoredFieldsAndFurtherState) {
   EXPECT_EQ(copy->GetDownloadFlag(), 1);
 }
 
+// A manager on a real database made with the host's base schema.
 class KjywrInfosTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    std::string error;
+    db = vvhost::Database::Open(dir.File("host.db"), error);
+    ASSERT_TRUE(db) << error;
+    manager = Manager();
     a = manager->AddCompany(1, "A001", "甲公司");
     b = manager->AddCompany(2, "B002", "乙公司");
     b->SetSWDJZH("310000B002");
+    ASSERT_EQ(b->Save(0), 0);
     branch = manager->AddCompany(3, "A001", "甲公司");
   }
 
-  ComPtr<KjywrInfoManager> manager = vv::Make<KjywrInfoManager>();
+  // Another manager over the same database, as a later run of the host has it.
+  ComPtr<KjywrInfoManager> Manager() {
+    auto made = vv::Make<KjywrInfoManager>();
+    made->UseDatabase([this] { return ComPtr<vv::IDBMechanism>(db); });
+    return made;
+  }
+  // The single value the query answers, read through another connection.
+  std::string Column(const std::string& sql) { return vvtest::FreshConnection(db->Path()).Column(sql); }
+  int Rows(const std::string& table) { return std::stoi(Column("SELECT COUNT(*) FROM " + table)); }
+
+  vvtest::TempDir dir;
+  ComPtr<vvhost::Database> db;
+  ComPtr<KjywrInfoManager> manager;
   ComPtr<vv::IKjywrInfo> a, b, branch;
 };
 
@@ -169,6 +191,22 @@ TEST_F(KjywrInfosTest, FindByTaxNo_FillsTheListWithSharedRecords) {
   EXPECT_EQ(manager->Calls(), (std::vector<std::string>{"FindByTaxNo(A001, 1)", "FindByTaxNo(, 0)"}));
 }
 
+TEST_F(KjywrInfosTest, FindByTaxNo_FindsWhatAnotherWriterStored) {
+  // A company the library's own store writes straight into the tables.
+  ASSERT_TRUE(db->GetConnection());
+  ComPtr<vv::IDBCommand> c = db->NewCommand(nullptr);
+  ASSERT_TRUE(c->ExecSQL("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH) VALUES(4, 'C003', '丙公司', 'C003');"
+                         "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, YXBZ) VALUES(4, 'C003', 1)"))
+      << c->GetLastError();
+  ComPtr<vv::IKjywrInfos> found;
+  ASSERT_EQ(manager->FindByTaxNo(found, "C003", 0), 0);
+  ASSERT_EQ(found->GetCount(), 1);
+  EXPECT_EQ(found->Get(0)->GetKJYWRMC(), "丙公司");
+  // The records read before are the same objects still.
+  EXPECT_EQ(manager->GetAll()->Get(0), a);
+  EXPECT_EQ(manager->GetAll()->GetCount(), 4);
+}
+
 TEST_F(KjywrInfosTest, FindByTaxNo_AnswersTheScriptedFailureAndLeavesTheList) {
   manager->findResult = -1;
   ComPtr<vv::IKjywrInfos> found;
@@ -176,9 +214,11 @@ TEST_F(KjywrInfosTest, FindByTaxNo_AnswersTheScriptedFailureAndLeavesTheList) {
   EXPECT_FALSE(found);
 }
 
-TEST_F(KjywrInfosTest, GetMaxKJYWRID_IsTheLargestIdInUse) {
+TEST_F(KjywrInfosTest, GetMaxKJYWRID_IsTheLargestIdStored) {
   EXPECT_EQ(manager->GetMaxKJYWRID(), 3);
-  EXPECT_EQ(vv::Make<KjywrInfoManager>()->GetMaxKJYWRID(), 0);
+  EXPECT_EQ(Manager()->GetMaxKJYWRID(), 3);
+  ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL("DELETE FROM KJYWRXXBMFB; DELETE FROM KJYWRXXB"));
+  EXPECT_EQ(manager->GetMaxKJYWRID(), 0);
 }
 
 TEST_F(KjywrInfosTest, NewRecordsAndListsAreNotAmongTheLocalCompanies) {
@@ -188,6 +228,149 @@ TEST_F(KjywrInfosTest, NewRecordsAndListsAreNotAmongTheLocalCompanies) {
   EXPECT_EQ(list->GetCount(), 0);
   EXPECT_EQ(manager->GetAll()->GetCount(), 3);
   EXPECT_EQ(manager->GetAll()->IndexOf(fresh.get()), -1);
+}
+
+// Each stored property lands in its column, under the column's own name where it
+// has one, and comes back to a record of a later run.
+TEST_F(KjywrInfosTest, Save_WritesTheFieldTablesColumnsAndALaterRunReadsThemBack) {
+  struct Case {
+    const char* prop;
+    const char* value;
+    const char* sql;  // the stored value, read through another connection
+  };
+  const Case cases[] = {
+      {"KJYWRMC", "丁公司", "SELECT KJYWRMC FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+      {"SWDJZH", "310000D004", "SELECT NSRSBH FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+      {"LXDZ", "上海市'路", "SELECT DZ FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+      {"JJLX", "171", "SELECT DJZCLX FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+      {"LXR", "张三", "SELECT DLB_LXR FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+      {"GSGBZE", "1234.50", "SELECT GSGBZE FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+      {"SBMS", "1", "SELECT SBMS || '/' || typeof(SBMS) FROM KJYWRXXBMFB WHERE KJYWRID = 4"},
+      {"BMBH", "B01", "SELECT BMBH FROM KJYWRXXBMFB WHERE KJYWRID = 4"},
+      {"HDXXTime", "2024-03-05 12:00:00", "SELECT GXSJ FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+  };
+  ComPtr<vv::IKjywrInfo> d = manager->NewKjywrInfo();
+  d->SetKJYWRID(4);
+  d->SetKJYWRBM("D004");
+  d->SetValid(true);
+  for (const Case& c : cases) d->SetPropTextByName(c.prop, c.value);
+  ASSERT_EQ(d->Save(0), 0) << d->GetErrorInfo()->GetErrorMsg();
+
+  ComPtr<KjywrInfoManager> laterRun = Manager();
+  ComPtr<vv::IKjywrInfo> later = laterRun->GetAll()->GetByKey("D004");
+  ASSERT_TRUE(later);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prop);
+    const std::string stored = Column(c.sql);
+    EXPECT_EQ(stored, std::string(c.prop) == "SBMS" ? "1/integer" : std::string(c.prop) == "GSGBZE" ? "1234.5" : c.value);
+    EXPECT_EQ(later->GetPropTextByName(c.prop), c.value);
+  }
+  EXPECT_EQ(Rows("KJYWRXXB"), 3);  // A001 (with its branch), B002, D004
+  EXPECT_EQ(Rows("KJYWRXXBMFB"), 4);
+}
+
+TEST_F(KjywrInfosTest, Save_OfAStoredRegistrationUpdatesItsRowsInPlace) {
+  a->SetKJYWRMC("甲公司（改）");
+  ASSERT_EQ(a->Save(0), 0);
+  ASSERT_EQ(a->SaveWithParams(""), 0);
+  EXPECT_EQ(Rows("KJYWRXXB"), 2);
+  EXPECT_EQ(Rows("KJYWRXXBMFB"), 3);
+  EXPECT_EQ(Column("SELECT KJYWRMC FROM KJYWRXXB WHERE KJYWRBM = 'A001'"), "甲公司（改）");
+  EXPECT_EQ(manager->GetAll()->GetCount(), 3);
+}
+
+// A company that takes a new code (a new taxpayer number) keeps its company row,
+// and its other registrations follow it.
+TEST_F(KjywrInfosTest, Save_WithANewCodeTakesTheCompanyRowAndItsRegistrationsAlong) {
+  a->SetKJYWRBM("A001NEW");
+  ASSERT_EQ(a->Save(0), 0) << a->GetErrorInfo()->GetErrorMsg();
+  EXPECT_EQ(Rows("KJYWRXXB"), 2);
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM KJYWRXXB WHERE KJYWRBM = 'A001'"), "0");
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM KJYWRXXBMFB WHERE KJYWRBM = 'A001NEW'"), "2");
+}
+
+// The list follows the database: a save inside a transaction that rolls back
+// leaves no record behind.
+TEST_F(KjywrInfosTest, Save_InsideATransactionThatRollsBack_LeavesNeitherRowsNorRecord) {
+  ComPtr<vv::IKjywrInfo> d = manager->NewKjywrInfo();
+  d->SetKJYWRID(4);
+  d->SetKJYWRBM("D004");
+  db->BeginTrans();
+  ASSERT_EQ(d->Save(0), 0);
+  EXPECT_EQ(manager->GetAll()->GetCount(), 4);
+  db->Rollback();
+  EXPECT_EQ(manager->GetAll()->GetCount(), 3);
+  EXPECT_EQ(manager->GetAll()->IndexOfID(4), -1);
+  EXPECT_EQ(Rows("KJYWRXXBMFB"), 3);
+}
+
+TEST_F(KjywrInfosTest, Save_Refused_AnswersMinusOneWithTheReasonAndWritesNothing) {
+  ComPtr<vv::IDBCommand> c = db->NewCommand(nullptr);
+  ASSERT_TRUE(c->ExecSQL("CREATE TRIGGER refuse BEFORE INSERT ON KJYWRXXBMFB BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  struct Case {
+    const char* name;
+    int id;
+    const char* code;
+    const char* reason;
+  };
+  for (const Case& k : {Case{"no id", -1, "D004", "编码为空"}, Case{"no code", 4, "", "编码为空"},
+                        Case{"refused row", 4, "D004", "refused"}}) {
+    SCOPED_TRACE(k.name);
+    ComPtr<vv::IKjywrInfo> d = manager->NewKjywrInfo();
+    d->SetKJYWRID(k.id);
+    d->SetKJYWRBM(k.code);
+    EXPECT_EQ(d->Save(0), -1);
+    EXPECT_NE(d->GetErrorInfo()->GetErrorMsg().find(k.reason), std::string::npos) << d->GetErrorInfo()->GetErrorMsg();
+    EXPECT_EQ(Rows("KJYWRXXB"), 2) << "the company row of the refused registration is undone";
+    EXPECT_EQ(manager->GetAll()->GetCount(), 3);
+  }
+  EXPECT_FALSE(db->InTransaction());
+}
+
+TEST_F(KjywrInfosTest, Save_WithoutADatabase_Fails) {
+  ComPtr<KjywrInfoManager> lone = vv::Make<KjywrInfoManager>();
+  ComPtr<vv::IKjywrInfo> d = lone->NewKjywrInfo();
+  d->SetKJYWRID(1);
+  d->SetKJYWRBM("A001");
+  EXPECT_EQ(d->Save(0), -1);
+  EXPECT_NE(d->GetErrorInfo()->GetErrorMsg().find("数据库"), std::string::npos);
+  EXPECT_THROW(lone->AddCompany(1, "A001", "甲公司"), std::runtime_error);
+}
+
+TEST_F(KjywrInfosTest, LoadByKJYWRID_TakesTheStoredColumnsOrLeavesTheRecord) {
+  ComPtr<KjywrInfoManager> later = Manager();
+  ComPtr<vv::IKjywrInfo> record = later->NewKjywrInfo();
+  record->SetKJYWRID(2);
+  ASSERT_EQ(record->LoadByKJYWRID(), 0) << record->GetErrorInfo()->GetErrorMsg();
+  EXPECT_EQ(record->GetKJYWRBM(), "B002");
+  EXPECT_EQ(record->GetSWDJZH(), "310000B002");
+  EXPECT_TRUE(record->IsValid());
+
+  record->SetKJYWRID(9);
+  EXPECT_EQ(record->LoadByKJYWRID(), -1);
+  EXPECT_EQ(record->GetErrorInfo()->GetErrorMsg(), "未找到扣缴义务人ID为9的企业。");
+  EXPECT_EQ(record->GetKJYWRBM(), "B002");
+}
+
+TEST_F(KjywrInfosTest, Reload_ReadsTheTablesAgainKeepingTheRecordObjects) {
+  ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL("UPDATE KJYWRXXB SET KJYWRMC = '乙' WHERE KJYWRBM = 'B002';"
+                                               "DELETE FROM KJYWRXXBMFB WHERE KJYWRID = 3"));
+  ASSERT_EQ(manager->Reload(), 0);
+  ComPtr<vv::IKjywrInfos> all = manager->GetAll();
+  ASSERT_EQ(all->GetCount(), 2);
+  EXPECT_EQ(all->Get(1), b);
+  EXPECT_EQ(b->GetKJYWRMC(), "乙");
+  EXPECT_EQ(all->IndexOf(branch.get()), -1);
+}
+
+TEST_F(KjywrInfosTest, SaveAll_StoresEveryLocalCompany) {
+  // A company's registrations share its row: each of them carries the new name.
+  a->SetKJYWRMC("甲");
+  branch->SetKJYWRMC("甲");
+  b->SetKJYWRMC("乙");
+  ASSERT_EQ(manager->SaveAll(), 0);
+  EXPECT_EQ(Column("SELECT group_concat(KJYWRMC, ',') FROM (SELECT KJYWRMC FROM KJYWRXXB ORDER BY KJYWRBM)"),
+            "甲,乙");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The company manager through the real service library on a real home, as the
 // client creates it: the lists after load, after a save and after an
-// unregistration, and the once-a-day update across a restart of the host.
+// unregistration, the once-a-day update across a restart of the host, and an
+// agent the withholding manager registers loaded by the company manager.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,18 +9,22 @@
 #include <vector>
 
 #include "frame/host/dkdj_company_mgr_intf.h"
+#include "frame/host/dkdj_mgr_intf.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/json_bureau.h"
 #include "hostapp/loader.h"
 #include "tests/common/repaired_tables.h"
 #include "tests/common/temp_dir.h"
+#include "withholding/dkdj_reg_info.h"
 
 namespace {
 
 const std::string kProduct = VV_LIBRARY_PATH;
 
+// The home's companies replaced by two of the test's own.
 const std::string kRepair = std::string(vvtest::kRepairedCompanyTables) +
+    "DELETE FROM KJYWRXXBMFB; DELETE FROM KJYWRXXB;"
     "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS, REGISTETIME) VALUES"
     " (1, 'A1', '甲', 'A1', 'D1', 1, 1, '2020-01-01 00:00:00'), (2, 'B2', '乙', 'B2', 'D2', 1, 1, '2021-01-01 00:00:00');"
     "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ) VALUES (1, 'A1', 1, 1), (2, 'B2', 1, 1)";
@@ -48,6 +53,7 @@ class ClientRun {
   }
   ~ClientRun() {
     manager_ = nullptr;
+    withholding_ = nullptr;
     loader_.ServicesFinal();
     loader_.Unload();
   }
@@ -60,6 +66,14 @@ class ClientRun {
       manager_ = obj.As<vv::IDKDJCompanyManager>();
     }
     return *manager_;
+  }
+  vv::IDKDJManager& Withholding() {
+    if (!withholding_) {
+      vv::ComPtr<vv::IInterface> obj;
+      EXPECT_TRUE(host_.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, obj));
+      withholding_ = obj.As<vv::IDKDJManager>();
+    }
+    return *withholding_;
   }
   vv::ComPtr<vv::IKjywrInfo> Company(const std::string& code) {
     vv::ComPtr<vv::IKjywrInfos> all = Manager().GetAllCompanies();
@@ -91,6 +105,7 @@ class ClientRun {
   vvhost::Loader loader_{host_};
   std::unique_ptr<vvhost::Home> home_;
   vv::ComPtr<vv::IDKDJCompanyManager> manager_;
+  vv::ComPtr<vv::IDKDJManager> withholding_;
 };
 
 std::vector<std::string> Codes(vv::IKjywrInfos* list) {
@@ -140,6 +155,38 @@ TEST(ProductCompanyManager, UpdateOnceADayAcrossARestartOfTheHost) {
   EXPECT_EQ(again.Manager().UpdateCompanyInfo(again.Company("B2").get(), "", nullptr), 1)
       << "the sample answer names A1: the bureau gave B2 a new number";
   EXPECT_EQ(again.Requests("J042"), 1);
+}
+
+// The host stores a company by the same field table as the library's company store:
+// the agent the withholding manager registers is the one the company manager loads,
+// in this run and the next.
+TEST(ProductCompanyManager, AgentRegisteredByTheWithholdingManagerIsTheOneItLoads) {
+  constexpr const char* kAgent = "91310000000000001X";
+  vvtest::TempDir dir;
+  {
+    ClientRun run(dir.Path().string());
+    run.Exec(vvtest::kRepairedCompanyTables);
+    EXPECT_EQ(Codes(run.Manager().GetValidCompanies().get()), std::vector<std::string>{})
+        << "the new home's sample agent is not registered yet";
+    vv::ComPtr<vv::IDKDJRegInfo> regInfo = run.Withholding().CreateRegInfo("");
+    ASSERT_TRUE(regInfo);
+    regInfo->SetText2(kAgent);
+    regInfo->SetText3("示例扣缴单位");
+    ASSERT_TRUE(run.Withholding().RegisteCompany(regInfo.get(), nullptr, vv::rtLogIn))
+        << run.Withholding().GetErrorInfo()->GetErrorMsg();
+    EXPECT_EQ(run.Value("SELECT COUNT(*) FROM PZB WHERE KJYWRID = 1"), "21");
+  }
+  ClientRun again(dir.Path().string());
+  EXPECT_EQ(Codes(again.Manager().GetValidCompanies().get()), std::vector<std::string>{kAgent});
+  vv::ComPtr<vv::IKjywrInfo> loaded = again.Company(kAgent);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->GetKJYWRID(), 1);
+  EXPECT_EQ(loaded->GetDJXH(), "10113101000000000001");
+  EXPECT_EQ(loaded->GetPropTextByName("ZGSWJG"), "13101010000");
+  EXPECT_EQ(loaded->GetPropTextByName("LXDZ"), "上海市黄浦区示例路1号");
+  ASSERT_TRUE(again.Global().current);
+  EXPECT_TRUE(again.Global().current->IsValid()) << "the host's current company of the next run";
+  EXPECT_EQ(again.Global().current->GetDJXH(), "10113101000000000001");
 }
 
 }  // namespace

@@ -65,7 +65,22 @@ class CompanyRegTest : public vvtest::DKDJManagerTest {
                   .bytes);
   }
   int AgentRows(int id) { return Rows("SELECT * FROM PZB WHERE KJYWRID=" + std::to_string(id)); }
-  bool Stored(int id) { return global().kjywrManager->all->IndexOfID(id) >= 0; }
+  // True when the home's tables hold the registration of id with its company row;
+  // the host's list of local companies holds it exactly then.
+  bool Stored(int id) {
+    const bool rows = Rows("SELECT * FROM KJYWRXXBMFB t1 JOIN KJYWRXXB t2 ON t1.KJYWRBM = t2.KJYWRBM "
+                           "WHERE t1.KJYWRID = " + std::to_string(id)) == 1;
+    EXPECT_EQ(global().kjywrManager->GetAll()->IndexOfID(id) >= 0, rows) << "the host's list follows the tables";
+    return rows;
+  }
+  // A column of the stored company of code.
+  std::string StoredColumn(const std::string& column, const std::string& code) {
+    vv::ComPtr<vv::IDBQuery> q = db().NewQuery(nullptr);
+    q->SetSQL("SELECT " + column + " FROM KJYWRXXB WHERE KJYWRBM = :KJYWRBM");
+    q->GetParams()->AddText("KJYWRBM", code);
+    if (!q->Open() || q->Eof()) return "<none>";
+    return q->GetFields()->Get(0)->AsWideString();
+  }
   void Exec(const std::string& sql) {
     vv::ComPtr<vv::IDBCommand> c = db().NewCommand(nullptr);
     ASSERT_TRUE(c->ExecSQL(sql)) << c->GetLastError();
@@ -87,6 +102,9 @@ TEST_F(CompanyRegTest, NewAgent_TakesTheNextIdAndWhichCompanyStaysCurrentFollows
     const int id = c.runType == vv::rtLogIn ? 8 : 9;
     EXPECT_EQ(AgentRows(id), 21);
     EXPECT_TRUE(Stored(id));
+    EXPECT_EQ(StoredColumn("KJYWRID", c.taxNo), std::to_string(id));
+    EXPECT_EQ(StoredColumn("NSRSBH", c.taxNo), c.taxNo);
+    EXPECT_EQ(StoredColumn("YXBZ", c.taxNo), "1");
     ASSERT_FALSE(global().operLog.empty());
     EXPECT_EQ(global().operLog.back(), "新增企业：税号[" + std::string(c.taxNo) + "]，扣缴义务人ID[" + std::to_string(id) + "]")
         << "the registered company's code and id, also with rtRun";
@@ -137,11 +155,15 @@ TEST_F(CompanyRegTest, FailingRuleFileStep_UndoesTheWholeRegistration) {
 
 TEST_F(CompanyRegTest, UnregisteredRecord_IsRegisteredAgainUnderItsId) {
   company->SetValid(false);
+  ASSERT_EQ(company->Save(0), 0);
   EnterpriseAnswer("91310000A001", "甲公司重新注册");
   vv::ComPtr<vv::IDKDJRegInfo> regInfo = RegInfo("91310000A001");
   regInfo->SetExtText("ACC-9");
   ASSERT_TRUE(manager->RegisteCompany(regInfo.get(), nullptr, vv::rtLogIn)) << ErrorMsg();
   EXPECT_TRUE(company->IsValid()) << "the stored record";
+  EXPECT_EQ(StoredColumn("YXBZ", "91310000A001"), "1");
+  EXPECT_EQ(StoredColumn("KJYWRMC", "91310000A001"), "甲公司重新注册");
+  EXPECT_EQ(StoredColumn("DZBSZH", "91310000A001"), "ACC-9");
   EXPECT_EQ(global().current->GetKJYWRID(), 7);
   EXPECT_EQ(global().current->GetKJYWRMC(), "甲公司重新注册");
   EXPECT_EQ(AgentRows(7), 21);
@@ -210,6 +232,54 @@ TEST_F(CompanyRegTest, ChangeCompany_UnknownNumberLeavesTheCurrentRecord) {
   EXPECT_EQ(manager->ChangeCompany("91310000B009"), 0) << ErrorMsg();
   EXPECT_EQ(global().current->GetKJYWRID(), 9);
   EXPECT_EQ(global().current->GetKJYWRMC(), "乙公司");
+}
+
+// No company to enter, no registration information, or no current agent: each
+// operation fails with its failure value and says why; nothing is stored.
+TEST_F(CompanyRegTest, MissingCompanyOrCurrentAgent_FailsWithTheFailureValueAndAMessage) {
+  vv::ComPtr<vv::IKjywrInfo> other = global().kjywrManager->AddCompany(9, "91310000B009", "乙公司");
+  struct Case {
+    const char* name;
+    bool withCurrent;
+    std::function<bool()> failed;  // true when the operation answered its failure value
+    const char* message;
+  } cases[] = {
+      {"enter no company", true,
+       [&] { return !manager->EnterCompany(nullptr, true, nullptr, nullptr); },
+       "[TDKDJManager.EnterCompany]没有要进入的企业。"},
+      {"register without information", true,
+       [&] { return !manager->RegisteCompany(nullptr, nullptr, vv::rtRun); },
+       "[TDKDJManager.DoRegisteCompany]注册信息为空。"},
+      {"register without a current agent", false,
+       [&] { return !manager->RegisteCompany(RegInfo("91310000NEW001").get(), nullptr, vv::rtRun); },
+       "宿主程序未提供当前扣缴义务人。"},
+      {"enter without a current agent", false,
+       [&] { return !manager->EnterCompany(other.get(), true, nullptr, nullptr); },
+       "宿主程序未提供当前扣缴义务人。"},
+      {"change without a current agent", false,
+       [&] { return manager->ChangeCompany("91310000B009") == -1; },
+       "宿主程序未提供当前扣缴义务人。"},
+      {"caption without a current agent", false,
+       [&] {
+         global().platform->ClearCalls();
+         manager->RefreshFrameCompanyInfo();
+         return global().platform->CallsOf("SetFrameCaption").empty();
+       },
+       "宿主程序未提供当前扣缴义务人。"},
+  };
+  vv::ComPtr<vv::IKjywrInfo> current = global().current;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    global().current = c.withCurrent ? current : nullptr;
+    manager->GetErrorInfo()->Clear();
+    EXPECT_TRUE(c.failed());
+    EXPECT_NE(ErrorMsg().find(c.message), std::string::npos) << ErrorMsg();
+    EXPECT_EQ(Rows("SELECT * FROM PZB"), 0);
+    EXPECT_FALSE(Stored(10));
+    EXPECT_FALSE(db().InTransaction());
+  }
+  global().current = current;
+  EXPECT_EQ(current->GetKJYWRID(), 7) << "the current record is untouched";
 }
 
 TEST_F(CompanyRegTest, SmallRules_AreaCodeAndReverseFlag) {

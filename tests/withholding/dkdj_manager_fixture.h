@@ -12,23 +12,21 @@
 
 #include "frame/host/dkdj_mgr_intf.h"
 #include "hostapp/home.h"
-#include "tests/common/frame_fixture.h"
+#include "tests/common/home_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace vvtest {
 
-class DKDJManagerTest : public FrameTest {
+class DKDJManagerTest : public HomeTest {
  protected:
   void SetUp() override {
-    FrameTest::SetUp();
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    home_->Attach(global());
+    HomeTest::SetUp();
+    if (HasFatalFailure()) return;
     global().InstallTaxItemManagers();
     company = global().kjywrManager->AddCompany(7, "91310000A001", "甲公司");
     company->SetSWDJZH("310000A001");
+    ASSERT_EQ(company->Save(0), 0);
     global().SetCurrentKjywrInfo(company.get());
     global().sbInfo->sdyf = "202405";
 
@@ -44,23 +42,12 @@ class DKDJManagerTest : public FrameTest {
     FrameTest::TearDown();
   }
 
-  vvhost::GlobalAccess& global() { return host().Global(); }
-  vvhost::Database& db() { return *home_->Db(); }
-
-  // The number of rows the query answers.
-  int Rows(const std::string& sql) {
-    vv::ComPtr<vv::IDBQuery> q = db().NewQuery(nullptr);
-    EXPECT_TRUE(q->OpenSQL(sql)) << q->GetLastError();
-    return q->RecordCount();
-  }
   std::vector<std::string> Logs() { return debugger().Texts(vvhost::Debugger::Kind::kLog); }
   std::vector<std::string> LogWs() { return debugger().Texts(vvhost::Debugger::Kind::kLogW); }
   std::vector<std::string> Traces() { return debugger().Texts(vvhost::Debugger::Kind::kTrace); }
   int ErrorCode() { return manager->GetErrorInfo()->GetErrorCode(); }
   std::string ErrorMsg() { return manager->GetErrorInfo()->GetErrorMsg(); }
 
-  TempDir dir_;
-  std::unique_ptr<vvhost::Home> home_;
   vv::ComPtr<vv::IKjywrInfo> company;
   vv::ComPtr<vv::IDKDJManager> manager;
 };

@@ -190,13 +190,16 @@ TEST_F(DKDJToDoTest, IsMultSubAppCountsWhatIsNotLeftOut) {
     SCOPED_TRACE(names + "JJLX=" + c.jjlx);
     global().platform->SetSubAppCodes(c.codes);
     company->SetPropTextByName("JJLX", c.jjlx);
+    ASSERT_EQ(company->Save(0), 0);
     EXPECT_EQ(manager->IsMultSubApp(), c.expected);
   }
 }
 
 TEST_F(DKDJToDoTest, IsMultSubAppLooksAtEveryLocalAgent) {
   global().platform->SetSubAppCodes({"01015300010000", "X"});
-  global().kjywrManager->AddCompany(8, "91310000A002", "乙公司")->SetPropTextByName("JJLX", "171");
+  vv::ComPtr<vv::IKjywrInfo> other = global().kjywrManager->AddCompany(8, "91310000A002", "乙公司");
+  other->SetPropTextByName("JJLX", "171");
+  ASSERT_EQ(other->Save(0), 0);
   EXPECT_TRUE(manager->IsMultSubApp());
   const auto& calls = global().kjywrManager->Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "FindByTaxNo(, 1)"), calls.end());
@@ -419,6 +422,7 @@ TEST_F(DKDJToDoFileTest, ANameOutsidePlainCharactersWritesNoFile) {
     SCOPED_TRACE(std::string(c.ffyf) + "|" + c.code);
     sb().sdyf = sb().ffyf = c.ffyf;
     company->SetKJYWRBM(c.code);
+    ASSERT_EQ(company->Save(0), 0);
     global().platform->SetCurrent("91310000A001");
     debugger().ClearLines();
     manager->BuildToDoListJson();

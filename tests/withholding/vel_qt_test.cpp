@@ -270,6 +270,7 @@ class VQTManagerTest : public vvtest::DKDJManagerTest {
   void SetUp() override {
     DKDJManagerTest::SetUp();
     company->SetDJXH("10013100000000001");
+    ASSERT_EQ(company->Save(0), 0);
     Agent(company)->SetLocationCode("310101");
     global().platform->SetRegion("310101");
     global().platform->SetProductCode("97");
@@ -421,13 +422,16 @@ TEST_F(VQTManagerTest, Callback_RefusedParameters_LeaveThePlatformWithoutText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     global().platform->SetTaxBureau(c.bureau);
-    if (!c.agents) global().kjywrManager->all->Clear();
+    if (!c.agents) {
+      ASSERT_TRUE(db().NewCommand(nullptr)->ExecSQL("DELETE FROM KJYWRXXBMFB; DELETE FROM KJYWRXXB"));
+    }
     debugger().ClearLines();
     EXPECT_EQ(Start(), "<unchanged>");
     EXPECT_EQ(LogWs(), std::vector<std::string>{std::string("[TDKDJManager-GetVQTStartParams]") + c.reason});
   }
   // Accepted again: the start works again.
-  global().kjywrManager->all->Add(company.get());
+  ASSERT_EQ(company->Save(0), 0);
+  Agent(global().kjywrManager->GetAll()->GetByKey("91310000A001"))->SetLocationCode("310101");
   global().platform->SetTaxBureau(3);
   EXPECT_NE(Start(), "<unchanged>");
 }
