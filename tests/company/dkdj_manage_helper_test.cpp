@@ -477,6 +477,11 @@ TEST_F(DKDJManageHelperTest, LoadCompanies_Failures_ReportAndLeaveNoPartialList)
        "，错误信息：执行数据库操作失败，请联系服务商。。"},
       {"a value does not convert", "UPDATE KJYWRXXBMFB SET SBMS = 'x' WHERE KJYWRID = 2", false, 1000001,
        "[TDKDJManageHelper.FillCompanyByDBRecord]", "[TDKDJManageHelper.FillCompanyByDBRecord]"},
+      // The second row cannot be read: the load is no shorter list reported as success.
+      {"a later row fails to step",
+       "ALTER TABLE KJYWRXXBMFB RENAME TO VICE; CREATE VIEW KJYWRXXBMFB AS SELECT *, CASE WHEN KJYWRID = 2 "
+       "THEN abs(-9223372036854775808) END AS BAD FROM VICE",
+       false, 1000001, "[TDKDJManageHelper.LoadCompanies]", "[TDKDJManageHelper.LoadCompanies]"},
   };
   int n = 0;
   for (const Case& c : cases) {
