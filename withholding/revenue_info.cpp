@@ -247,7 +247,10 @@ namespace {
 
 constexpr const char* kSaveRuleFilesName = "TRevenueInfos.SaveRuleFiles";
 constexpr const char* kSkippedRuleType = "1000";
-// Bound rather than formatted, so that the host prepares it once for every file.
+// The matching row's query as it is traced, its values written in as SQL literals;
+// it runs with the same values bound, so that the host prepares it once for every file.
+constexpr const char* kTracedSelectRuleFileSQL =
+    "SELECT * FROM PZB WHERE KJYWRID=%s AND LXID=%q AND ((MD5BM=%q) OR (GXSJ=%q))";
 constexpr const char* kSelectRuleFileSQL =
     "SELECT * FROM PZB WHERE KJYWRID=:KJYWRID AND LXID=:LXID AND ((MD5BM=:MD5BM) OR (GXSJ=:GXSJ))";
 constexpr const char* kInsertRuleFileSQL =
@@ -294,15 +297,16 @@ int32_t RuleFileAgentId(const std::string& params) {
 // that carry its digest or its time. False when a statement fails.
 bool SaveRuleFile(IDBQuery& query, IDBCommand& command, IRevenueInfo& item, int32_t agentId,
                   TDateTime offered) {
-  TraceSQL(kSelectRuleFileSQL);
+  // The time as the stored text it is compared with.
+  const std::string offeredText = FormatDateTime(kStoredDateTimeFormat, offered, ModuleFormatSettings());
+  TraceSQL(FormatSQL(kTracedSelectRuleFileSQL, {std::to_string(agentId), item.GetLXID(), item.GetMD5BM(), offeredText}));
   query.SetSQL(kSelectRuleFileSQL);
   ComPtr<IDBParams> selectParams = query.GetParams();
   selectParams->Clear();
   selectParams->Add("KJYWRID", kDBTypeInteger, static_cast<int64_t>(agentId));
   selectParams->Add("LXID", kDBTypeText, item.GetLXID());
   selectParams->Add("MD5BM", kDBTypeText, item.GetMD5BM());
-  // The time as the stored text it is compared with.
-  selectParams->Add("GXSJ", kDBTypeText, FormatDateTime(kStoredDateTimeFormat, offered, ModuleFormatSettings()));
+  selectParams->Add("GXSJ", kDBTypeText, offeredText);
   if (!query.Open()) return false;
 
   const char* statement = query.Eof() ? kInsertRuleFileSQL : kUpdateRuleFileSQL;

@@ -178,6 +178,21 @@ TEST_F(SaveRuleFilesTest, SameAgentAndType_InsertsThenUpdatesOnEqualDigestOrTime
   EXPECT_EQ(rows[1].md5bm, "d3");
 }
 
+// The matching row's query is traced with its values written in, quotes doubled,
+// while it runs with them bound.
+TEST_F(SaveRuleFilesTest, TheMatchQueryIsTracedWithItsValues) {
+  AddItem("规则", "10'01", "d'1", At(2024, 1, 1, 8, 0, 0));
+  ASSERT_EQ(list->SaveRuleFiles(""), 0) << ErrorMsg();
+  const std::vector<std::string> traces = debugger().Texts(Kind::kTrace);
+  EXPECT_NE(std::find(traces.begin(), traces.end(),
+                      "SQL:SELECT * FROM PZB WHERE KJYWRID=5 AND LXID='10''01' AND ((MD5BM='d''1') OR "
+                      "(GXSJ='2024-01-01 08:00:00'))"),
+            traces.end());
+  EXPECT_EQ(Rows().size(), 1u);
+  ASSERT_EQ(list->SaveRuleFiles(""), 0) << ErrorMsg();
+  EXPECT_EQ(Rows().size(), 1u) << "the bound query finds the row the quoted values name";
+}
+
 TEST_F(SaveRuleFilesTest, OfferedTimeWithMilliseconds_IsCutSoTheNextRunFindsItsRow) {
   // 0.6 s: rounding would store the next second while the lookup asks for this one.
   ComPtr<IRevenueInfo> item = AddItem("规则", "1001", "d1", At(2024, 1, 1, 8, 0, 0, 600));
