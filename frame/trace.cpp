@@ -64,16 +64,18 @@ void TraceFmt(const std::string& fmt, const FormatArgs& args, const std::string&
 }
 
 void TraceSQL(const std::string& sql, const std::string& title, int level) {
+  // Each line break (CR LF, CR or LF) becomes one blank; the text between breaks
+  // is copied whole.
   auto oneLine = [&] {
     std::string line = "SQL:";
-    for (size_t i = 0; i < sql.size(); ++i) {
-      if (sql[i] == '\r' || sql[i] == '\n') {
-        if (sql[i] == '\r' && i + 1 < sql.size() && sql[i + 1] == '\n') ++i;
-        line += ' ';
-      } else {
-        line += sql[i];
-      }
+    line.reserve(line.size() + sql.size());
+    size_t from = 0;
+    for (size_t at = sql.find_first_of("\r\n"); at != std::string::npos; at = sql.find_first_of("\r\n", from)) {
+      line.append(sql, from, at - from);
+      line += ' ';
+      from = at + (sql[at] == '\r' && at + 1 < sql.size() && sql[at + 1] == '\n' ? 2 : 1);
     }
+    line.append(sql, from, std::string::npos);
     return line;
   };
   Emit(true, oneLine, [&](IDebugger& d, const std::string& m) { d.Trace(m, title, level); });
