@@ -67,10 +67,6 @@ class CompanyLoginTest : public vvtest::CompanyTest {
          std::to_string(sbms) + ", 1)");
     vvtest::AddPortal(platform(), std::to_string(1000 + id), code, "", "clerk");
   }
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> cmd = global().db->NewCommand(nullptr);
-    ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
-  }
   ComPtr<vv::IKjywrInfo> Company(const std::string& code) {
     ComPtr<vv::IKjywrInfos> all = mgr->GetAllCompanies();
     return all->Get(all->IndexOfCode(code));

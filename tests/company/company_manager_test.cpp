@@ -51,10 +51,6 @@ class CompanyManagerTest : public vvtest::CompanyTest {
     CompanyTest::TearDown();
   }
 
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> cmd = global().db->NewCommand(nullptr);
-    ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
-  }
   std::string Value(const std::string& sql) {
     ComPtr<vv::IDBQuery> q = global().db->NewQuery(nullptr);
     if (!q->OpenSQL(sql)) return "<failed>";

@@ -52,11 +52,6 @@ class CompanyRegisterFaultTest : public vvtest::CompanyTest {
     CompanyTest::TearDown();
   }
 
-  vvhost::Database& db() { return *home_->Db(); }
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> command = global().db->NewCommand(nullptr);
-    ASSERT_TRUE(command->ExecSQL(sql)) << sql << ": " << command->GetLastError();
-  }
   // Another company registered; with `earlier`, an unregistered record of the
   // sample company under id 4. The host's list read again and a new manager
   // loading its own.

@@ -42,10 +42,6 @@ class CompanyRegisterTest : public vvtest::CompanyTest {
     mgr = vv::Make<vv::TDKDJCompanyManager>();
     host().Factory().AddService(vv::IDKDJCompanyManager::kIID, static_cast<vv::IDKDJCompanyManager*>(mgr.get()));
   }
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> cmd = global().db->NewCommand(nullptr);
-    ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
-  }
   std::string Value(const std::string& sql) {
     ComPtr<vv::IDBQuery> q = global().db->NewQuery(nullptr);
     if (!q->OpenSQL(sql) || q->Eof()) return "<none>";

@@ -53,16 +53,11 @@ class HdxxTest : public vvtest::CompanyTest {
     CompanyTest::TearDown();
   }
 
-  vvhost::Database& db() { return *home_->Db(); }
   vvhost::JsonService& bureau() { return *global().jsonService; }
   void Answer(const std::string& sample) { bureau().scripts["J042"].answer = sample; }
   void AnswerText(const std::string& text) {
     bureau().scripts["J042"].ownText = true;
     bureau().scripts["J042"].text = text;
-  }
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> command = db().NewCommand(nullptr);
-    ASSERT_TRUE(command->ExecSQL(sql)) << sql << ": " << command->GetLastError();
   }
   // The rows of sql, the columns of a row joined by "|", rows by "\n".
   std::string Rows(const std::string& sql) {

@@ -69,11 +69,6 @@ class HdxxFaultTest : public vvtest::CompanyTest {
     CompanyTest::TearDown();
   }
 
-  vvhost::Database& db() { return *home_->Db(); }
-  void Exec(const std::string& sql) {
-    ComPtr<vv::IDBCommand> command = db().NewCommand(nullptr);
-    ASSERT_TRUE(command->ExecSQL(sql)) << sql << ": " << command->GetLastError();
-  }
   void Script(const Step& step) {
     vvhost::JsonService::Script& script = global().jsonService->scripts["J042"];
     script = {};
