@@ -75,18 +75,24 @@ void Home::Attach(GlobalAccess& global) {
   global.platform->SetPasswordIterations(keys_.passwordIterations);
 }
 
-void Home::AttachStandalone(GlobalAccess& global) {
+bool Home::AttachStandalone(GlobalAccess& global, std::string& error) {
   Attach(global);
   global.InstallTaxItemManagers();
   if (!global.current) {
     // A new home's first company is the sample agent, known but not registered on
     // this computer yet; the company of the smallest id is current (none when the
     // home has no company).
+    if (global.kjywrManager->Reload() != 0) {
+      error = "the home's companies cannot be read: " + global.kjywrManager->LastError();
+      return false;
+    }
     ComPtr<vv::IKjywrInfos> locals = global.kjywrManager->GetAll();
-    if (db_->Created() && locals->GetCount() == 0) {
-      ComPtr<vv::IKjywrInfo> sample = global.kjywrManager->AddCompany(1, kSampleAgentCode, kSampleAgentName);
-      sample->SetValid(false);
-      if (sample->Save(0) != 0) throw std::runtime_error(sample->GetErrorInfo()->GetErrorMsg());
+    try {
+      if (db_->Created() && locals->GetCount() == 0)
+        global.kjywrManager->AddCompany(1, kSampleAgentCode, kSampleAgentName, false);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+      return false;
     }
     ComPtr<vv::IKjywrInfo> first;
     for (int i = 0; i < locals->GetCount(); ++i)
@@ -104,6 +110,7 @@ void Home::AttachStandalone(GlobalAccess& global) {
   global.netManager->answerFolders["6002"] = SampleBureauDir() + "6002/one";
   global.netManager->answerFolders["6021"] = SampleBureauDir() + "6021/sample";
   global.taxNetManager->answerFolders["6046"] = SampleBureauDir() + "6046/pass";
+  return true;
 }
 
 }  // namespace vvhost

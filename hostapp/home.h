@@ -37,10 +37,13 @@ class Home {
   // settings of the home (made when the home is made, never written elsewhere).
   void Attach(GlobalAccess& global);
   // Attach, then what a host that runs the client on its own needs besides: the
-  // declaration forms' tax-item managers, a sample company as the current one
-  // when the host knows no company yet, and the sample bureau's answers (6002
-  // "one", 6021 "sample", 6046 "pass"). What the bureau receives is kept in Bureau/requests/.
-  void AttachStandalone(GlobalAccess& global);
+  // declaration forms' tax-item managers; when the host knows no current company
+  // yet, the stored company of the smallest id as the current one (a new home's
+  // database is given the sample agent first, known but not registered); and the
+  // sample bureau's answers (6002 "one", 6021 "sample", 6046 "pass"). What the
+  // bureau receives is kept in Bureau/requests/. False with the reason in error
+  // when the home's companies can be neither read nor stored.
+  bool AttachStandalone(GlobalAccess& global, std::string& error);
 
   const std::string& Dir() const { return dir_; }
   const ComPtr<Database>& Db() const { return db_; }

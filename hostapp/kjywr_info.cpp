@@ -98,23 +98,16 @@ Statement InsertOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const
   return s;
 }
 
-// The company row of code key rewritten with info's columns.
-Statement MainUpdateOf(TKjywrInfo& info, const std::string& key, const Columns& present) {
+// The row of table that where selects rewritten with info's columns of tableKind;
+// key, when given, is the value of the company code the where clause names.
+Statement UpdateOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const std::string& where,
+                   const Columns& present, const std::string* key = nullptr) {
   Statement s;
   std::vector<std::string> columns, items;
-  ListColumns(info, vv::kMainTable, present, columns, s);
+  ListColumns(info, tableKind, present, columns, s);
   for (const std::string& c : columns) items.push_back(c + " = :" + c);
-  s.sql = "UPDATE KJYWRXXB SET " + JoinedWith(items, ", ") + " WHERE KJYWRBM = :" + kKeyParam;
-  s.values.emplace_back(kKeyParam, key);
-  return s;
-}
-
-Statement ViceUpdateOf(TKjywrInfo& info, const Columns& present) {
-  Statement s;
-  std::vector<std::string> columns, items;
-  ListColumns(info, vv::kViceTable, present, columns, s);
-  for (const std::string& c : columns) items.push_back(c + " = :" + c);
-  s.sql = "UPDATE KJYWRXXBMFB SET " + JoinedWith(items, ", ") + " WHERE KJYWRID = :KJYWRID";
+  s.sql = std::string("UPDATE ") + table + " SET " + JoinedWith(items, ", ") + " WHERE " + where;
+  if (key) s.values.emplace_back(kKeyParam, *key);
   return s;
 }
 
@@ -271,17 +264,18 @@ bool CompanyStore::Write(TKjywrInfo& info, std::string& error) {
     Columns mainColumns, viceColumns;
     if (!ColumnsOf(*db, "KJYWRXXB", mainColumns, error) || !ColumnsOf(*db, "KJYWRXXBMFB", viceColumns, error))
       return false;
+    const std::string byCode = std::string("KJYWRBM = :") + kKeyParam;
     std::vector<Statement> statements;
     if (companyStored)
-      statements.push_back(MainUpdateOf(info, code, mainColumns));
+      statements.push_back(UpdateOf(info, vv::kMainTable, "KJYWRXXB", byCode, mainColumns, &code));
     else if (moved && oldStored)
-      statements.push_back(MainUpdateOf(info, oldCode, mainColumns));
+      statements.push_back(UpdateOf(info, vv::kMainTable, "KJYWRXXB", byCode, mainColumns, &oldCode));
     else
       statements.push_back(InsertOf(info, vv::kMainTable, "KJYWRXXB", mainColumns));
     if (moved && oldStored)
       statements.push_back({"UPDATE KJYWRXXBMFB SET KJYWRBM = :KJYWRBM WHERE KJYWRBM = :" + std::string(kKeyParam),
                             {{"KJYWRBM", code}, {kKeyParam, oldCode}}});
-    statements.push_back(registered ? ViceUpdateOf(info, viceColumns)
+    statements.push_back(registered ? UpdateOf(info, vv::kViceTable, "KJYWRXXBMFB", "KJYWRID = :KJYWRID", viceColumns)
                                     : InsertOf(info, vv::kViceTable, "KJYWRXXBMFB", viceColumns));
 
     ComPtr<vv::IDBCommand> command = db->NewCommand(nullptr);
@@ -501,14 +495,15 @@ int KjywrInfoManager::CheckEnterCompany(std::string& reason) {
   return checkEnterResult;
 }
 
-ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& code, const std::string& name) {
+ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& code, const std::string& name,
+                                                    bool valid) {
   auto info = vv::Make<TKjywrInfo>();
   info->SetStore(store);
   info->SetKJYWRID(id);
   info->SetKJYWRBM(code);
   info->SetSWDJZH(code);
   info->SetKJYWRMC(name);
-  info->SetValid(true);
+  info->SetValid(valid);
   std::string error;
   if (!store->EnsureLoaded(error) || !store->Write(*info, error))
     throw std::runtime_error("the company " + code + " cannot be stored: " + error);

@@ -241,10 +241,10 @@ class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
   // --- the host's side -------------------------------------------------------
   // Where the tables are: the database source answers (GlobalAccess::db).
   void UseDatabase(std::function<ComPtr<vv::IDBMechanism>()> source) { store->database = std::move(source); }
-  // A valid local company with that id, code (also its taxpayer number) and name,
-  // stored in the tables and appended to the local companies. Raises
-  // std::runtime_error with the reason when it cannot be stored.
-  ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name);
+  // A local company with that id, code (also its taxpayer number) and name, valid
+  // (registered) unless said otherwise, stored in the tables and appended to the
+  // local companies. Raises std::runtime_error with the reason when it cannot be stored.
+  ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name, bool valid = true);
   // The reason of the last failed Reload, FindByTaxNo, SaveAll or GetMaxKJYWRID.
   const std::string& LastError() const { return lastError_; }
 

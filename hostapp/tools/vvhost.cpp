@@ -194,7 +194,10 @@ struct Session {
       std::fprintf(stderr, "vvhost: %s\n", error.c_str());
       return false;
     }
-    home->AttachStandalone(host.Global());
+    if (!home->AttachStandalone(host.Global(), error)) {
+      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+      return false;
+    }
     // A fresh home takes the shipped help catalogue and fill-mode configuration.
     vvhost::GlobalAccess& global = host.Global();
     if (!vvhost::InstallSampleData(global.subAppInfo->GetDataDir(), global.fileKey, global.baseFuncs->GetTempDir(),

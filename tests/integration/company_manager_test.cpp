@@ -39,7 +39,7 @@ class ClientRun {
     std::string error;
     home_ = vvhost::Home::Open(dir, error);
     EXPECT_TRUE(home_) << error;
-    home_->AttachStandalone(host_.Global());
+    EXPECT_TRUE(home_->AttachStandalone(host_.Global(), error)) << error;
     host_.Global().platform->SetRegion("330200");
     host_.Global().platform->SetMultiCompany(true);
     vvhost::JsonService::Script script;

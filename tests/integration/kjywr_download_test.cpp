@@ -24,7 +24,7 @@ class ProductKjywrDownload : public ::testing::Test {
     std::string error;
     home_ = vvhost::Home::Open(dir_.Path().string(), error);
     ASSERT_TRUE(home_) << error;
-    home_->AttachStandalone(host_.Global());
+    ASSERT_TRUE(home_->AttachStandalone(host_.Global(), error)) << error;
     host_.Install();
     ASSERT_TRUE(loader_.Load(kProduct)) << loader_.Error();
     loader_.SetAppHandle(1);
