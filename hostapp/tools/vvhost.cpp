@@ -651,12 +651,8 @@ int Register(Session& s, const std::vector<std::string>& args) {
     // The media road reads the installation's media file.
     const std::string file = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
     std::string error;
-    if (!std::filesystem::exists(media)) {
-      std::printf("RegisteCompany: False\n文件[%s]不存在，请检查。\n", std::filesystem::path(media).filename().c_str());
-      return 1;
-    }
     if (!vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), file, global.fileKey, error)) {
-      std::printf("RegisteCompany: False\nthe media file cannot be taken: %s\n", error.c_str());
+      std::printf("the media file cannot be taken: %s\n", error.c_str());
       return 1;
     }
     regInfo->SetRegMode(1);

@@ -193,7 +193,6 @@ TEST_F(KjywrInfosTest, FindByTaxNo_FillsTheListWithSharedRecords) {
 
 TEST_F(KjywrInfosTest, FindByTaxNo_FindsWhatAnotherWriterStored) {
   // A company the library's own store writes straight into the tables.
-  ASSERT_TRUE(db->GetConnection());
   ComPtr<vv::IDBCommand> c = db->NewCommand(nullptr);
   ASSERT_TRUE(c->ExecSQL("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH) VALUES(4, 'C003', '丙公司', 'C003');"
                          "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, YXBZ) VALUES(4, 'C003', 1)"))
@@ -236,18 +235,19 @@ TEST_F(KjywrInfosTest, Save_WritesTheFieldTablesColumnsAndALaterRunReadsThemBack
   struct Case {
     const char* prop;
     const char* value;
-    const char* sql;  // the stored value, read through another connection
+    const char* sql;     // the stored value, read through another connection
+    const char* stored;  // what it answers
   };
   const Case cases[] = {
-      {"KJYWRMC", "丁公司", "SELECT KJYWRMC FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
-      {"SWDJZH", "310000D004", "SELECT NSRSBH FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
-      {"LXDZ", "上海市'路", "SELECT DZ FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
-      {"JJLX", "171", "SELECT DJZCLX FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
-      {"LXR", "张三", "SELECT DLB_LXR FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
-      {"GSGBZE", "1234.50", "SELECT GSGBZE FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
-      {"SBMS", "1", "SELECT SBMS || '/' || typeof(SBMS) FROM KJYWRXXBMFB WHERE KJYWRID = 4"},
-      {"BMBH", "B01", "SELECT BMBH FROM KJYWRXXBMFB WHERE KJYWRID = 4"},
-      {"HDXXTime", "2024-03-05 12:00:00", "SELECT GXSJ FROM KJYWRXXB WHERE KJYWRBM = 'D004'"},
+      {"KJYWRMC", "丁公司", "SELECT KJYWRMC FROM KJYWRXXB WHERE KJYWRBM = 'D004'", "丁公司"},
+      {"SWDJZH", "310000D004", "SELECT NSRSBH FROM KJYWRXXB WHERE KJYWRBM = 'D004'", "310000D004"},
+      {"LXDZ", "上海市'路", "SELECT DZ FROM KJYWRXXB WHERE KJYWRBM = 'D004'", "上海市'路"},
+      {"JJLX", "171", "SELECT DJZCLX FROM KJYWRXXB WHERE KJYWRBM = 'D004'", "171"},
+      {"LXR", "张三", "SELECT DLB_LXR FROM KJYWRXXB WHERE KJYWRBM = 'D004'", "张三"},
+      {"GSGBZE", "1234.50", "SELECT GSGBZE FROM KJYWRXXB WHERE KJYWRBM = 'D004'", "1234.5"},
+      {"SBMS", "1", "SELECT SBMS || '/' || typeof(SBMS) FROM KJYWRXXBMFB WHERE KJYWRID = 4", "1/integer"},
+      {"BMBH", "B01", "SELECT BMBH FROM KJYWRXXBMFB WHERE KJYWRID = 4", "B01"},
+      {"HDXXTime", "2024-03-05 12:00:00", "SELECT GXSJ FROM KJYWRXXB WHERE KJYWRBM = 'D004'", "2024-03-05 12:00:00"},
   };
   ComPtr<vv::IKjywrInfo> d = manager->NewKjywrInfo();
   d->SetKJYWRID(4);
@@ -261,8 +261,7 @@ TEST_F(KjywrInfosTest, Save_WritesTheFieldTablesColumnsAndALaterRunReadsThemBack
   ASSERT_TRUE(later);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prop);
-    const std::string stored = Column(c.sql);
-    EXPECT_EQ(stored, std::string(c.prop) == "SBMS" ? "1/integer" : std::string(c.prop) == "GSGBZE" ? "1234.5" : c.value);
+    EXPECT_EQ(Column(c.sql), c.stored);
     EXPECT_EQ(later->GetPropTextByName(c.prop), c.value);
   }
   EXPECT_EQ(Rows("KJYWRXXB"), 3);  // A001 (with its branch), B002, D004
