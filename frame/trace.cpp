@@ -70,10 +70,12 @@ void TraceSQL(const std::string& sql, const std::string& title, int level) {
     std::string line = "SQL:";
     line.reserve(line.size() + sql.size());
     size_t from = 0;
-    for (size_t at = sql.find_first_of("\r\n"); at != std::string::npos; at = sql.find_first_of("\r\n", from)) {
+    for (size_t at = 0; at < sql.size(); ++at) {
+      if (sql[at] != '\r' && sql[at] != '\n') continue;
       line.append(sql, from, at - from);
       line += ' ';
-      from = at + (sql[at] == '\r' && at + 1 < sql.size() && sql[at + 1] == '\n' ? 2 : 1);
+      if (sql[at] == '\r' && at + 1 < sql.size() && sql[at + 1] == '\n') ++at;
+      from = at + 1;
     }
     line.append(sql, from, std::string::npos);
     return line;
