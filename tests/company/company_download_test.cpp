@@ -185,6 +185,8 @@ struct ElementCase {
   const char* prop;
   const char* expected;
 };
+// A failing case names itself in the message.
+void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.name; }
 const ElementCase kElementCases[] = {
     {"EmptyDateIsTheSmallest", R"({"jcxx":{"djrq":""},"kzxx":{}})", "DJRQ", "0100-01-01 00:00:00"},
     {"UnreadableDateIsTheSmallest", R"({"jcxx":{"djrq":"2019年3月"},"kzxx":{}})", "DJRQ", "0100-01-01 00:00:00"},
@@ -232,6 +234,8 @@ struct ResultCase {
   int expected;
   const char* error;  // the whole message, or its start when it ends in "..."
 };
+// A failing case names itself in the message.
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 const ResultCase kResultCases[] = {
     {"OneCompany", "one", nullptr, 0, vv::kDownloadFound, ""},
     {"Branch", "branch", nullptr, 0, vv::kDownloadFound, ""},

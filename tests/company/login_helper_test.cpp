@@ -59,6 +59,8 @@ struct CommonCase {
   int loginViewCalls, selectorCalls, welcomeCalls;
   const char* reason;  // "" for none
 };
+// A failing case names itself in the message.
+void PrintTo(const CommonCase& c, std::ostream* os) { *os << c.name; }
 
 const CommonCase kCommonCases[] = {
     {"OnlyCompany", {5}, false, nullptr, false, {}, {}, 5, 0, 0, 1, ""},
@@ -120,6 +122,8 @@ struct MissingViewCase {
   bool selection;
   const char* logPart;
 };
+// A failing case names itself in the message.
+void PrintTo(const MissingViewCase& c, std::ostream* os) { *os << c.name; }
 const MissingViewCase kMissingViewCases[] = {
     {"RegisteView", 0, false, false, "FOwner.RegisteView = nil，外部提示：系统错误，请联系服务提供商。"},
     {"LoginView", 1, true, false, "FOwner.DKDJLoginView = nil，外部提示：系统错误，请联系服务提供商。"},
@@ -222,6 +226,8 @@ struct UpgradeCase {
   const char* expected;
   const char* log;  // "" for none
 };
+// A failing case names itself in the message.
+void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
 const UpgradeCase kUpgradeCases[] = {
     {"NsrsbhUpgradePending", false, 3, "升级包损坏。", "TDKDJSystemLoginHelperNSRSBH.DoProcess 升级失败：升级包损坏。"},
     {"NsrsbhNoUpgradeFailure", false, 0, "注册企业失败。", ""},

@@ -23,6 +23,8 @@ struct VerifyCase {
   const char* password;
   const char* message;  // "" when it verifies
 };
+// A failing case names itself in the message.
+void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.name; }
 
 const VerifyCase kVerifyCases[] = {
     {"Mode0WithoutCode", 0, "", "P", "W", vv::kVerifyNoKJYWRBMMsg},
@@ -102,6 +104,8 @@ struct StrategyCase {
   const char* helperCall;  // the manager's first call, "" when no helper ran
   const char* error;       // "" when the helper ran
 };
+// A failing case names itself in the message.
+void PrintTo(const StrategyCase& c, std::ostream* os) { *os << c.name; }
 
 const StrategyCase kStrategyCases[] = {
     {"ShortCutRunsThePlainHelper", Kind::kShortCut, "3100", "", nullptr, nullptr, vv::ptShortcut, 0, "", "",

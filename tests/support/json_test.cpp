@@ -46,6 +46,8 @@ struct ReadCase {
   const char* expected;  // the text read, or "" for an object, array or member
   const char* error;     // "" when it reads
 };
+// A failing case names itself in the message.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 const ReadCase kReadCases[] = {
     {"TextPresent", ReadCase::kText, "data.name", "甲", ""},

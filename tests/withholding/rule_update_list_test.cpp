@@ -159,6 +159,8 @@ struct FailureCase {
   const char* fileName;  // the request written to, under the home (none: the fixture's)
   size_t sent;           // requests the bureau got
 };
+// A failing case names itself in the message.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 std::string CaseName(const testing::TestParamInfo<FailureCase>& info) { return info.param.name; }
 
