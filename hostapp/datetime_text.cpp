@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "frame/text/text.h"
 
@@ -53,11 +52,19 @@ std::string DateTimeToText(vv::TDateTime dt) {
   if (!vv::IsValidDateTime(whole)) return {};  // the last second of 9999 rounded up
   int y = 0, m = 0, d = 0;
   vv::DecodeDate(whole, y, m, d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d,
-                static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                static_cast<int>(secs % 60));
-  return buf;
+  // "yyyy-mm-dd hh:nn:ss", each field zero-padded; a valid date has a year of
+  // four digits at most.
+  std::string text = "0000-00-00 00:00:00";
+  auto put = [&](size_t end, int64_t value) {
+    for (size_t at = end; value > 0; value /= 10) text[--at] = static_cast<char>('0' + value % 10);
+  };
+  put(4, y);
+  put(7, m);
+  put(10, d);
+  put(13, secs / 3600);
+  put(16, secs / 60 % 60);
+  put(19, secs % 60);
+  return text;
 }
 
 bool TextToDateTime(std::string_view text, vv::TDateTime& out) {
