@@ -308,8 +308,12 @@ bool SaveRuleFile(IDBQuery& query, IDBCommand& command, IRevenueInfo& item, int3
   selectParams->Add("MD5BM", kDBTypeText, item.GetMD5BM());
   selectParams->Add("GXSJ", kDBTypeText, offeredText);
   if (!query.Open()) return false;
+  const bool stored = !query.Eof();
+  // Only whether a row matched counts: the reading ends before the write, so the
+  // matched rows are never held for a reader while they are written over.
+  while (!query.Eof()) query.Next();
 
-  const char* statement = query.Eof() ? kInsertRuleFileSQL : kUpdateRuleFileSQL;
+  const char* statement = stored ? kUpdateRuleFileSQL : kInsertRuleFileSQL;
   TraceSQL(statement);
   command.SetSQL(statement);
   ComPtr<IDBParams> params = command.GetParams();

@@ -176,6 +176,13 @@ TEST_F(SaveRuleFilesTest, SameAgentAndType_InsertsThenUpdatesOnEqualDigestOrTime
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].md5bm, "d2");
   EXPECT_EQ(rows[1].md5bm, "d3");
+
+  // One version's digest and the other's time: both are matched and written over.
+  item->SetMD5BM("d2");
+  item->SetXMLWJ("<v4/>");
+  ASSERT_EQ(list->SaveRuleFiles(""), 0) << ErrorMsg();
+  const Row both{5, "1001", "规则", "2024-03-01 00:00:00", "d2", "<v4/>", 1};
+  EXPECT_EQ(Rows(), (std::vector<Row>{both, both}));
 }
 
 // The matching row's query is traced with its values written in, quotes doubled,
