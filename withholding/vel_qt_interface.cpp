@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "frame/host/required_services.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/text/dates.h"
+#include "frame/text/text.h"
 #include "frame/text/file_text.h"
 #include "frame/text/params.h"
 #include "frame/trace.h"
@@ -281,9 +281,7 @@ std::string ServiceCentreArguments(bool start, const std::string& xzqhdm, const 
 }
 
 bool ParamValueAsBoolean(const std::string& value) {
-  std::string lower = value;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (lower == "true") return true;
+  if (SameText(value, "true")) return true;
   size_t digits = value.size() > 0 && (value[0] == '-' || value[0] == '+') ? 1 : 0;
   if (digits == value.size() || value.size() - digits > 10) return false;
   for (size_t i = digits; i < value.size(); ++i)

@@ -1,7 +1,6 @@
 #include "frame/text/dates.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 
@@ -113,12 +112,12 @@ void AppendFormatted(std::string& out, std::string_view fmt, const Parts& p,
   size_t i = 0;
   auto count = [&](char upper) {
     size_t n = 1;
-    while (i < fmt.size() && std::toupper(static_cast<unsigned char>(fmt[i])) == upper) ++i, ++n;
+    while (i < fmt.size() && UpperAscii(fmt[i]) == upper) ++i, ++n;
     return static_cast<int>(n);
   };
   while (i < fmt.size()) {
     char starter = fmt[i++];
-    char token = static_cast<char>(std::toupper(static_cast<unsigned char>(starter)));
+    char token = UpperAscii(starter);
     if (token >= 'A' && token <= 'Z') {
       // "m" right after an hour means minutes.
       if (token == 'M' && lastToken == 'H') token = 'N';
@@ -211,7 +210,7 @@ struct Scanner {
     SkipBlanks();
     value = 0;
     digits = 0;
-    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) {
+    while (pos < s.size() && IsDigit(s[pos])) {
       if (++digits > 4) return false;
       value = value * 10 + (s[pos++] - '0');
     }
@@ -231,7 +230,7 @@ enum class DateOrder { kDMY, kMDY, kYMD };
 
 DateOrder OrderOf(std::string_view shortDateFormat) {
   for (char c : shortDateFormat) {
-    switch (std::toupper(static_cast<unsigned char>(c))) {
+    switch (UpperAscii(c)) {
       case 'D': return DateOrder::kDMY;
       case 'M': return DateOrder::kMDY;
       case 'Y': return DateOrder::kYMD;

@@ -1,7 +1,6 @@
 #include "frame/text/format.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "frame/exceptions.h"
+#include "frame/text/text.h"
 
 namespace vv {
 namespace {
@@ -24,9 +24,6 @@ constexpr int64_t kMaxWidth = 100000;
 [[noreturn]] void RaiseNoArgument(std::string_view fmt) {
   throw EFormatError("No argument for format '" + std::string(fmt) + "'");
 }
-
-// ASCII letters only, whatever the process's locale says.
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithNoCase(std::string_view s, size_t pos, std::string_view token) {
   if (token.empty() || s.size() - pos < token.size()) return false;
@@ -214,9 +211,9 @@ std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string
         value = static_cast<int>(v);
         return true;
       }
-      if (i >= fmt.size() || !std::isdigit(static_cast<unsigned char>(fmt[i]))) return false;
+      if (i >= fmt.size() || !IsDigit(fmt[i])) return false;
       int64_t v = 0;
-      while (i < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[i]))) {
+      while (i < fmt.size() && IsDigit(fmt[i])) {
         v = v * 10 + (fmt[i++] - '0');
         if (v > kMaxWidth) RaiseInvalid(fmt.substr(start));
       }
@@ -227,7 +224,7 @@ std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string
     int width = -1;
     int precision = -1;
     size_t digitsEnd = i;
-    while (digitsEnd < fmt.size() && std::isdigit(static_cast<unsigned char>(fmt[digitsEnd]))) ++digitsEnd;
+    while (digitsEnd < fmt.size() && IsDigit(fmt[digitsEnd])) ++digitsEnd;
     if (digitsEnd > i && digitsEnd < fmt.size() && fmt[digitsEnd] == ':') {
       int index = 0;
       readNumber(index);

@@ -18,6 +18,10 @@ constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 // One of the digits 0 to 9 (no other byte, whatever the locale).
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The other case of an ASCII letter; every other byte stays, whatever the locale.
+constexpr char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // text without the blanks at either end.
 std::string_view TrimView(std::string_view text);
 std::string Trim(std::string_view text);
