@@ -739,9 +739,10 @@ int Agents(Session& s, const std::vector<std::string>& args) {
 }
 
 // The agent edition switched to another agent: the current company and month after it.
+// Ids start at 0: the company manager gives 0 to the first company of an empty home.
 int AgentSwitch(Session& s, const std::vector<std::string>& args) {
   const int id = vv::IntOfText(args[0]);
-  if (id <= 0 || std::to_string(id) != args[0]) {
+  if (id < 0 || std::to_string(id) != args[0]) {
     std::fprintf(stderr, "vvhost: %s is no agent id\n", args[0].c_str());
     return 64;
   }
