@@ -37,11 +37,7 @@ bool StartsWithNoCase(std::string_view s, size_t pos, std::string_view token) {
 // token may start.
 size_t PlainRunEnd(std::string_view fmt, size_t pos, std::string_view token) {
   const char first = token.empty() ? '%' : LowerAscii(token[0]);
-  if (first == '%') {
-    if (pos >= fmt.size()) return fmt.size();
-    const void* at = std::memchr(fmt.data() + pos, '%', fmt.size() - pos);
-    return at ? static_cast<size_t>(static_cast<const char*>(at) - fmt.data()) : fmt.size();
-  }
+  if (first == '%') return std::min(fmt.find('%', pos), fmt.size());
   for (; pos < fmt.size(); ++pos)
     if (fmt[pos] == '%' || LowerAscii(fmt[pos]) == first) break;
   return pos;

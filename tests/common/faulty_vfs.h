@@ -4,6 +4,7 @@
 // process's default VFS, so every connection opened meanwhile goes through it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -274,6 +275,26 @@ int SweepFaults(Setup&& setup, Road&& road, Check&& check, int limit = 400) {
     ++faults;
   }
   return faults;
+}
+
+// What a sweep asks of a road on every attempt: what is stored (now) is all or
+// nothing of the road's change (after exactly when the road succeeded), a failure
+// has a reason, an attempt that met no fault succeeds, and db holds no open or
+// failed transaction.
+template <class Database>
+void ExpectAllOrNothing(const FaultRun& run, bool succeeded, const std::string& before, const std::string& after,
+                        const std::string& now, const std::string& reason, Database& db) {
+  EXPECT_TRUE(now == before || now == after) << now;
+  EXPECT_EQ(now == after, succeeded);
+  if (!succeeded) {
+    EXPECT_FALSE(reason.empty());
+  }
+  if (!run.fired) {
+    EXPECT_TRUE(succeeded) << reason;
+  }
+  EXPECT_FALSE(db.InTransaction());
+  EXPECT_FALSE(db.TransactionFailed());
+  EXPECT_NE(sqlite3_get_autocommit(db.Handle()), 0);
 }
 
 }  // namespace vvtest

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vvtest {
@@ -31,5 +32,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Writes bytes as the whole of the file path, its folders made first.
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 }  // namespace vvtest

@@ -8,8 +8,6 @@
 // the one before.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <string>
 
 #include "company/dkdj_company_mgr_impl.h"
@@ -125,18 +123,7 @@ TEST_F(CompanyRegisterFaultTest, RegisteCompany_StoresTheCompanyWholeOrNotAtAll)
         [&](const FaultRun& run, const ComPtr<vv::IKjywrInfo>& company) {
           SCOPED_TRACE(Name(run));
           const bool registered = company != nullptr;
-          const std::string now = Snapshot();
-          EXPECT_TRUE(now == before || now == after) << now;
-          EXPECT_EQ(now == after, registered);
-          if (!registered) {
-            EXPECT_FALSE(mgr->GetErrorInfo()->GetErrorMsg().empty());
-          }
-          if (!run.fired) {
-            EXPECT_TRUE(registered) << mgr->GetErrorInfo()->GetErrorMsg();
-          }
-          EXPECT_FALSE(db().InTransaction());
-          EXPECT_FALSE(db().TransactionFailed());
-          EXPECT_NE(sqlite3_get_autocommit(db().Handle()), 0);
+          vvtest::ExpectAllOrNothing(run, registered, before, after, Snapshot(), mgr->GetErrorInfo()->GetErrorMsg(), db());
           // The manager's list and the host's follow the tables.
           const int stored = StoredId();
           EXPECT_EQ(stored, registered ? c.id : -1);

@@ -6,8 +6,6 @@
 // is reloaded exactly when the groups were stored.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -171,18 +169,10 @@ TEST_F(HdxxFaultTest, DoDownLoad_StoresTheGroupsAsTheyWereOrEveryGroupOfTheAnswe
         [&](const FaultRun& run, int result) {
           SCOPED_TRACE(Name(run));
           const std::string now = Snapshot();
-          EXPECT_TRUE(now == before || now == after) << now;
-          EXPECT_EQ(now == after, result == 0) << "result " << result;
+          vvtest::ExpectAllOrNothing(run, result == 0, before, after, now, downloader->GetErrorInfo()->GetErrorMsg(), db());
           if (result != 0) {
             EXPECT_EQ(result, -1);
-            EXPECT_FALSE(downloader->GetErrorInfo()->GetErrorMsg().empty());
           }
-          if (!run.fired) {
-            EXPECT_EQ(result, 0) << downloader->GetErrorInfo()->GetErrorMsg();
-          }
-          EXPECT_FALSE(db().InTransaction());
-          EXPECT_FALSE(db().TransactionFailed());
-          EXPECT_NE(sqlite3_get_autocommit(db().Handle()), 0);
           // The current company took the company's number only for the request.
           EXPECT_EQ(current->GetSWDJZH(), "OLDZH");
           EXPECT_EQ(current->GetKJYWRBM(), "OLDBM");

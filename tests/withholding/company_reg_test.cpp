@@ -14,6 +14,7 @@
 #include "hostapp/progress_views.h"
 #include "support/gbk.h"
 #include "tests/common/portal_fixture.h"
+#include "tests/common/temp_dir.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 #include "withholding/dkdj_reg_info.h"
 #include "withholding/revenue_info.h"
@@ -22,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vvtest::WriteFile;
 
 class CompanyRegTest : public vvtest::DKDJManagerTest {
  public:

@@ -17,6 +17,7 @@
 #include "hostapp/base_funcs.h"
 #include "support/gbk.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
+#include "tests/common/temp_dir.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ constexpr const char* kFullRow =
     "SWGLM=\" G1 \" ZGSWSKFJ_MC=\"第一分局\" KZZTDJLX_DM=\"1110\" KZZTDJLX_MC=\"单位纳税人\" DJRQ=\"2020-05-06\" "
     "JDXZ_DM=\"310101001\"";
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vvtest::WriteFile;
 
 class KjywrAnswerFilesTest : public vvtest::DKDJManagerTest {
  public:

@@ -15,6 +15,7 @@
 #include "hostapp/progress_views.h"
 #include "support/gbk.h"
 #include "tests/common/portal_fixture.h"
+#include "tests/common/temp_dir.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 #include "withholding/revenue_info.h"
 
@@ -27,10 +28,7 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vvtest::WriteFile;
 
 // One enterprise whose ROW carries attrs, as GBK XML.
 std::string Enterprise(const std::string& attrs) {

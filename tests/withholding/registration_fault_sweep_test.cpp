@@ -8,8 +8,6 @@
 // company is what the run type promises.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -151,18 +149,7 @@ TEST_F(RegistrationFaultTest, RegisteCompany_StoresAllOfTheRegistrationOrNone) {
         [&] { Arrange(c.unregistered); }, [&] { return Register(c.runType); },
         [&](const FaultRun& run, bool result) {
           SCOPED_TRACE(Name(run));
-          const std::string now = Snapshot();
-          EXPECT_TRUE(now == before || now == after) << now;
-          EXPECT_EQ(now == after, result);
-          if (!result) {
-            EXPECT_FALSE(manager->GetErrorInfo()->GetErrorMsg().empty());
-          }
-          if (!run.fired) {
-            EXPECT_TRUE(result) << manager->GetErrorInfo()->GetErrorMsg();
-          }
-          EXPECT_FALSE(db().InTransaction());
-          EXPECT_FALSE(db().TransactionFailed());
-          EXPECT_NE(sqlite3_get_autocommit(db().Handle()), 0);
+          vvtest::ExpectAllOrNothing(run, result, before, after, Snapshot(), manager->GetErrorInfo()->GetErrorMsg(), db());
           // The host's list follows the tables.
           const int stored = StoredId();
           EXPECT_EQ(stored, result ? c.id : -1);

@@ -16,6 +16,7 @@
 #include "hostapp/progress_views.h"
 #include "support/gbk.h"
 #include "tests/common/portal_fixture.h"
+#include "tests/common/temp_dir.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 #include "withholding/dkdj_reg_info.h"
 #include "withholding/revenue_info.h"
@@ -26,10 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kKey = "规则文件测试密钥";
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vvtest::WriteFile;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -20,6 +20,7 @@
 #include "support/gbk.h"
 #include "support/xml.h"
 #include "tests/common/fixed_clock.h"
+#include "tests/common/temp_dir.h"
 #include "tests/withholding/dkdj_manager_fixture.h"
 
 namespace {
@@ -36,10 +37,7 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vvtest::WriteFile;
 
 // The request exactly as the bureau reads it, for the fixture's agent and day,
 // with the given ROWS lines (each without its CR LF).
