@@ -186,7 +186,16 @@ TCompanyRowPlan TDKDJManageHelper::MakeRowPlan(IDBFields* fields) {
   TCompanyRowPlan plan;
   for (int i = 0, n = FFields->GetCount(); i < n; ++i) {
     ComPtr<IFieldItem> item = FFields->GetFieldItem(i);
-    plan.columns.push_back(item ? fields->IndexOf(item->GetFieldName()) : -1);
+    const std::string field = item ? item->GetFieldName() : "";
+    const int column = item ? fields->IndexOf(field) : -1;
+    plan.columns.push_back(column);
+    // A value follows the current row: it is taken once for the whole result.
+    plan.values.push_back(column < 0 ? nullptr : fields->Get(column));
+    // A row the frame's table does not know reads back as stored.
+    CompanyField rule{"", "", kMainTable, kTextValue};
+    for (const CompanyField& f : kCompanyFields)
+      if (field == f.field) rule = f;
+    plan.rules.push_back(rule);
   }
   return plan;
 }
@@ -235,9 +244,12 @@ bool TDKDJManageHelper::FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* field
         continue;
       }
       // Only an empty text can be a NULL: the type is asked again only then.
-      ComPtr<IDBValue> value = fields->Get(column);
-      std::string text = value->AsWideString();
-      object->SetPropTextByInfo(*plan.props[at], text.empty() && value->IsNull() ? plan.nullTexts[at] : text);
+      ComPtr<IDBValue> asked;  // a value the plan does not hold
+      IDBValue* value = at < plan.values.size() ? plan.values[at].get() : nullptr;
+      if (!value) value = (asked = fields->Get(column)).get();
+      const std::string text = value->AsWideString();
+      SetStoredColumn(*object, *plan.props[at], plan.rules[at], text, text.empty() && value->IsNull(),
+                      plan.nullTexts[at]);
     }
     DoAfterCommonFill(info);
     return true;

@@ -132,6 +132,8 @@ struct TSQLStatement {
 // text a NULL column gives it.
 struct TCompanyRowPlan {
   std::vector<int> columns;
+  std::vector<ComPtr<IDBValue>> values;  // the current row's value of each column found
+  std::vector<CompanyField> rules;  // each row's column as the field table reads it back
   const PropInfo* recordClass = nullptr;  // the class's property table; none: not resolved
   std::vector<const PropInfo*> props;
   std::vector<std::string> nullTexts;

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <iterator>
 
+#include "frame/business_object.h"
+#include "frame/exceptions.h"
 #include "frame/text/dates.h"
+#include "frame/text/text.h"
 
 namespace vv {
 
@@ -35,6 +38,19 @@ std::string NullPropText(int typeCode) {
   if (OneOf(typeCode, kIntegerTypeCodes)) return "0";
   if (OneOf(typeCode, kDateTypeCodes)) return FormatDateTime(kStoredDateTimeFormat, 0.0);
   return "";
+}
+
+void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field,
+                     const std::string& text, bool isNull, const std::string& nullText) {
+  if (isNull) return object.SetPropTextByInfo(prop, nullText);
+  if (field.readRule != kUnreadableIsZero) return object.SetPropTextByInfo(prop, text);
+  if (TrimView(text).empty()) return object.SetPropTextByInfo(prop, nullText);
+  try {
+    object.SetPropTextByInfo(prop, text);
+  } catch (const Exception&) {
+    // The reader has logged the text it could not take.
+    object.SetPropTextByInfo(prop, nullText);
+  }
 }
 
 }  // namespace vv

@@ -16,7 +16,11 @@
 #include <optional>
 #include <string>
 
+#include "frame/prop_info.h"
+
 namespace vv {
+
+class TBusinessObject;
 
 // Where a field-table row's column lives.
 enum FieldTableKind : uint8_t {
@@ -34,17 +38,27 @@ enum FieldValueType : uint8_t {
   kFlagValue = 3,
 };
 
+// How a stored column's text reads back into its property.
+enum FieldReadRule : uint8_t {
+  kReadAsStored = 0,      // as the property converts text: a text it cannot take fails the read
+  kUnreadableIsZero = 1,  // a date-time whose text is empty or no date-time reads as the zero
+                          // date-time, so that one odd row cannot make every company unloadable
+};
+
 // One row of the field table.
 struct CompanyField {
   const char* field;  // the column
   const char* prop;   // the record's property
   uint8_t tableKind;  // FieldTableKind
   uint8_t valueType;  // FieldValueType
+  uint8_t readRule = kReadAsStored;  // FieldReadRule
 };
 
 // The field table. Its order is the column order of every INSERT and SET list.
 // Ten columns carry a property of another name; GXSJ carries the record's
-// HDXXTime, so that the once-a-day update limit survives a restart.
+// HDXXTime, so that the once-a-day update limit survives a restart. Older stores
+// leave GXSJ empty or write it in forms of their own: such a time reads as "not
+// yet updated".
 inline constexpr CompanyField kCompanyFields[] = {
     {"KJYWRID", "KJYWRID", kBothTables, kBareValue},
     {"KJYWRBM", "KJYWRBM", kBothTables, kTextValue},
@@ -93,7 +107,7 @@ inline constexpr CompanyField kCompanyFields[] = {
     {"JDXZDM", "JDXZDM", kMainTable, kTextValue},
     {"YHM", "YHM", kMainTable, kTextValue},
     {"ZCLY", "ZCLY", kMainTable, kTextValue},
-    {"GXSJ", "HDXXTime", kMainTable, kTextValue},
+    {"GXSJ", "HDXXTime", kMainTable, kTextValue, kUnreadableIsZero},
     {"SFSSGS", "SFSS", kMainTable, kBareValue},
     {"REGISTETIME", "REGISTETIME", kMainTable, kTextValue},
     {"FBMSBSFQY", "FBMSBSFQY", kViceTable, kBareValue},
@@ -116,5 +130,12 @@ std::optional<int64_t> BareIntegerOf(uint8_t valueType, const std::string& text)
 // properties, the zero date-time for dates (the text "0" is no date, and one NULL
 // date must not fail a load), else the empty text.
 std::string NullPropText(int typeCode);
+
+// Sets prop (the property of field) of object from the column's stored text;
+// isNull tells a NULL column, which gives nullText (NullPropText of the
+// property's type code). A text the property cannot take raises the property's
+// conversion error, except under kUnreadableIsZero, where it gives nullText too.
+void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field,
+                     const std::string& text, bool isNull, const std::string& nullText);
 
 }  // namespace vv
