@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "frame/accessors.h"
 #include "frame/clock.h"
+#include "frame/company_fields.h"
 #include "frame/company_summary.h"
 #include "frame/process.h"
 #include "frame/error_codes.h"
@@ -34,6 +37,7 @@ constexpr const char* kStartTypeKey = "STARTTYPE";
 
 constexpr const char* kDescribeCompaniesSQL = "SELECT * FROM KJYWRXXB";
 constexpr const char* kDescribeCompaniesHead = "当前数据库企业信息列表：";
+constexpr const char* kDescribeBadIdLog = "TDKDJCompanyManager.DescribeDBCompanyList 企业【%s】的扣缴义务人ID【%s】不是整数。";
 constexpr const char* kHDXXCountSQL =
     "SELECT SUM(HDXX) AS HDXXCOUNT FROM (SELECT COUNT(1) AS HDXX FROM PZB_NEW WHERE KJYWRID = %d UNION SELECT "
     "COUNT(1) AS HDXX FROM PZB WHERE KJYWRID = %d)";
@@ -658,19 +662,31 @@ ComPtr<IKjywrInfos> TDKDJCompanyManager::GetAllCompanies() {
 }
 
 std::string TDKDJCompanyManager::DescribeDBCompanyList() {
-  ComPtr<IDBQuery> query = RequireDBMechanism()->NewQuery(nullptr);
-  if (!query || !query->OpenSQL(kDescribeCompaniesSQL)) {
+  auto failed = [&](const std::string& log) {
     FErrorInfo->SetError(kErrDatabase, kErrDatabaseMsg);
-    LogMsg(std::string("SQL ERROR: ") + kDescribeCompaniesSQL);
-    return "";
-  }
-  std::string text = kDescribeCompaniesHead;
-  for (; !query->Eof(); query->Next()) {
+    LogMsg(log);
+    return std::string();
+  };
+  // GetAllCompanies has no guard: nothing stored may raise out of here.
+  try {
+    ComPtr<IDBQuery> query = RequireDBMechanism()->NewQuery(nullptr);
+    if (!query || !query->OpenSQL(kDescribeCompaniesSQL))
+      return failed(std::string("SQL ERROR: ") + kDescribeCompaniesSQL);
+    // Only the two columns the line names are read, each found once.
     ComPtr<IDBFields> fields = query->GetFields();
-    text += Format("%s_%s|", {fields->FieldByName("KJYWRBM")->AsString(),
-                              std::to_string(fields->FieldByName("KJYWRID")->AsInteger())});
+    ComPtr<IDBValue> code = fields->FieldByName("KJYWRBM"), id = fields->FieldByName("KJYWRID");
+    std::string text = kDescribeCompaniesHead;
+    for (; !query->Eof(); query->Next()) {
+      const std::string codeText = code->AsString(), idText = id->IsNull() ? "0" : id->AsString();
+      const std::optional<int64_t> n = BareIntegerOf(kBareValue, idText);
+      if (!n || *n < std::numeric_limits<int32_t>::min() || *n > std::numeric_limits<int32_t>::max())
+        return failed(Format(kDescribeBadIdLog, {codeText, idText}));
+      text += codeText + "_" + std::to_string(*n) + "|";
+    }
+    return text;
+  } catch (const std::exception& e) {
+    return failed(std::string("TDKDJCompanyManager.DescribeDBCompanyList ") + e.what());
   }
-  return text;
 }
 
 ComPtr<IKjywrInfos> TDKDJCompanyManager::GetValidCompanies() {

@@ -147,8 +147,9 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   int DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress);
   // True when approved information of company is stored (PZB_NEW or PZB).
   bool IsCompanyHasHDXX(IKjywrInfo* company);
-  // "当前数据库企业信息列表：" and code_id| of each stored company; "" when the
-  // table cannot be read (error 1000002).
+  // "当前数据库企业信息列表：" and code_id| of each stored company; "" with a log
+  // line when the table cannot be read or a stored id is no whole number (error
+  // 1000002). Never raises.
   std::string DescribeDBCompanyList();
   // Whether company is one of the manager's objects: in the cached list or the
   // process-wide current company object.
