@@ -783,7 +783,10 @@ ComPtr<Database> Database::OpenWith(const std::string& path,
   // A new file is the owner's alone; SQLite gives its journals the file's mode.
   if (path != ":memory:" && !fs::exists(path, ec) && !CreateOwnerFile(path, error)) return nullptr;
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // One connection serves one thread at a time (the host's): SQLite need not lock
+  // it at every call.
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
   if (rc != SQLITE_OK) {
     error = "cannot open database " + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     sqlite3_close_v2(raw);
@@ -814,6 +817,7 @@ ComPtr<Database> Database::OpenWith(const std::string& path,
   }
   auto db = vv::Make<Database>(Key{}, std::move(connection), path, key, isNew);
   open[key] = db.get();
+  db->RefreshCompanyStatistics();
   return db;
 }
 
@@ -887,6 +891,48 @@ bool Database::Run(const std::string& sql, const ParamList* params, Rows* rows, 
   }
   if (rows && !ranOne) return fail("no statement to run");
   return true;
+}
+
+// --- statistics -------------------------------------------------------------------------
+
+namespace {
+
+// The one number a query of one row and column answers; false when it has none.
+bool CountOf(sqlite3* db, const char* sql, int64_t& count) {
+  sqlite3_stmt* stmt = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
+      sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+    count = sqlite3_column_int64(stmt, 0);
+    found = true;
+  }
+  sqlite3_finalize(stmt);
+  return found;
+}
+
+}  // namespace
+
+bool Database::RefreshCompanyStatistics() {
+  constexpr int64_t kAtLeastMore = 100;
+  struct Table {
+    const char* stored;  // the rows sqlite_stat1 records: the first figure of each of its rows
+    const char* count;
+  };
+  constexpr Table kTables[] = {
+      {"SELECT MAX(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = 'KJYWRXXB'", "SELECT COUNT(*) FROM KJYWRXXB"},
+      {"SELECT MAX(CAST(stat AS INTEGER)) FROM sqlite_stat1 WHERE tbl = 'KJYWRXXBMFB'",
+       "SELECT COUNT(*) FROM KJYWRXXBMFB"},
+  };
+  if (failed_ || !TableExists("sqlite_stat1")) return true;
+  bool due = false;
+  for (const Table& t : kTables) {
+    int64_t stored = 0, rows = 0;
+    if (!CountOf(Handle(), t.stored, stored) || !CountOf(Handle(), t.count, rows)) continue;
+    due = due || (rows >= 2 * stored && rows >= stored + kAtLeastMore);
+  }
+  if (!due) return true;
+  std::string error;
+  return Run("ANALYZE KJYWRXXB; ANALYZE KJYWRXXBMFB", nullptr, nullptr, error);
 }
 
 // --- transactions -------------------------------------------------------------------

@@ -73,6 +73,15 @@ class Database final : public vv::Implements<vv::RefCountedObject, vv::IDBMechan
   // Actions run latest first; without an open transaction at once. They must not raise.
   void AtTransactionEnd(std::function<void()> action);
   sqlite3* Handle() const;
+  // Keeps the planner's statistics of the company tables in step with their size,
+  // so that no plan rests on the figures of a home's first start (one company):
+  // when KJYWRXXB or KJYWRXXBMFB holds at least twice the rows sqlite_stat1
+  // records for it, and at least 100 more, both tables are analysed again. A
+  // count of each table against the stored figure; nothing when the database has
+  // no figure for them (the planner then takes them for large tables). Open runs
+  // it, and the host's company store before it reads the companies. False when an
+  // analysis was due and failed (a read-only home): the statistics stay as they were.
+  bool RefreshCompanyStatistics();
 
   // What queries and commands run through. Runs the statements of sql in order
   // with params bound by name (none: no parameters allowed); with rows given,
