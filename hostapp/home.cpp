@@ -82,21 +82,18 @@ bool Home::AttachStandalone(GlobalAccess& global, std::string& error) {
     // A new home's first company is the sample agent, known but not registered on
     // this computer yet; the company of the smallest id is current (none when the
     // home has no company).
-    if (global.kjywrManager->Reload() != 0) {
+    // Only that company is read here: the whole list waits for its first use.
+    ComPtr<vv::IKjywrInfo> first;
+    if (global.kjywrManager->FirstCompany(first) != 0) {
       error = "the home's companies cannot be read: " + global.kjywrManager->LastError();
       return false;
     }
-    ComPtr<vv::IKjywrInfos> locals = global.kjywrManager->GetAll();
     try {
-      if (db_->Created() && locals->GetCount() == 0)
-        global.kjywrManager->AddCompany(1, kSampleAgentCode, kSampleAgentName, false);
+      if (db_->Created() && !first) first = global.kjywrManager->AddCompany(1, kSampleAgentCode, kSampleAgentName, false);
     } catch (const std::runtime_error& e) {
       error = e.what();
       return false;
     }
-    ComPtr<vv::IKjywrInfo> first;
-    for (int i = 0; i < locals->GetCount(); ++i)
-      if (!first || locals->Get(i)->GetKJYWRID() < first->GetKJYWRID()) first = locals->Get(i);
     global.platform->AddPortalCompany({"1001", kSampleAgentCode, "", kSampleAgentName, "", ""});
     if (first) {
       // The current company is a record of its own, as a client keeps it: switching

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/company_fields.h"
@@ -43,6 +44,18 @@ ComPtr<vv::IKjywrInfo> TKjywrInfos::GetByKey(const std::string& taxNo) {
 
 // --- the store -------------------------------------------------------------------------
 
+// One statement with its values, bound by name.
+struct CompanyStatement {
+  std::string sql;
+  std::vector<std::pair<std::string, vv::DBVariant>> values;
+
+  void Bind(vv::IDBParams& params) const {
+    params.Clear();
+    for (const auto& [name, value] : values)
+      params.Add(name, std::holds_alternative<int64_t>(value) ? vv::kDBTypeInteger : vv::kDBTypeText, value);
+  }
+};
+
 namespace {
 
 constexpr const char* kNoDatabase = "宿主程序未打开数据库。";
@@ -56,17 +69,6 @@ std::string JoinedWith(const std::vector<std::string>& items, const char* separa
   return text;
 }
 
-// One statement with its values, bound by name.
-struct Statement {
-  std::string sql;
-  std::vector<std::pair<std::string, vv::DBVariant>> values;
-
-  void Bind(vv::IDBParams& params) const {
-    params.Clear();
-    for (const auto& [name, value] : values)
-      params.Add(name, std::holds_alternative<int64_t>(value) ? vv::kDBTypeInteger : vv::kDBTypeText, value);
-  }
-};
 
 // The columns the company tables have: a home not yet upgraded lacks some of the
 // field table's.
@@ -75,7 +77,7 @@ using Columns = std::set<std::string>;
 // The columns of a table kind (with those both tables hold) that the table has,
 // and their values from info.
 void ListColumns(TKjywrInfo& info, uint8_t tableKind, const Columns& present, std::vector<std::string>& columns,
-                 Statement& statement) {
+                 CompanyStatement& statement) {
   for (const vv::CompanyField& f : vv::kCompanyFields) {
     if (f.tableKind != tableKind && f.tableKind != vv::kBothTables) continue;
     if (!present.count(f.field)) continue;
@@ -88,8 +90,8 @@ void ListColumns(TKjywrInfo& info, uint8_t tableKind, const Columns& present, st
   }
 }
 
-Statement InsertOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const Columns& present) {
-  Statement s;
+CompanyStatement InsertOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const Columns& present) {
+  CompanyStatement s;
   std::vector<std::string> columns, marks;
   ListColumns(info, tableKind, present, columns, s);
   for (const std::string& c : columns) marks.push_back(":" + c);
@@ -100,9 +102,9 @@ Statement InsertOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const
 
 // The row of table that where selects rewritten with info's columns of tableKind;
 // key, when given, is the value of the company code the where clause names.
-Statement UpdateOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const std::string& where,
+CompanyStatement UpdateOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const std::string& where,
                    const Columns& present, const std::string* key = nullptr) {
-  Statement s;
+  CompanyStatement s;
   std::vector<std::string> columns, items;
   ListColumns(info, tableKind, present, columns, s);
   for (const std::string& c : columns) items.push_back(c + " = :" + c);
@@ -112,7 +114,7 @@ Statement UpdateOf(TKjywrInfo& info, uint8_t tableKind, const char* table, const
 }
 
 // Runs a query with its values; false with the reason in error.
-bool Open(vv::IDBMechanism& db, const Statement& s, ComPtr<vv::IDBQuery>& query, std::string& error) {
+bool Open(vv::IDBMechanism& db, const CompanyStatement& s, ComPtr<vv::IDBQuery>& query, std::string& error) {
   query = db.NewQuery(nullptr);
   if (!query) {
     error = db.GetLastError();
@@ -125,7 +127,7 @@ bool Open(vv::IDBMechanism& db, const Statement& s, ComPtr<vv::IDBQuery>& query,
   return false;
 }
 
-bool Execute(vv::IDBCommand& command, const Statement& s, std::string& error) {
+bool Execute(vv::IDBCommand& command, const CompanyStatement& s, std::string& error) {
   command.SetSQL(s.sql);
   s.Bind(*command.GetParams());
   if (command.Execute()) return true;
@@ -133,26 +135,14 @@ bool Execute(vv::IDBCommand& command, const Statement& s, std::string& error) {
   return false;
 }
 
-// The stored rows of the companies (one per registration), of one id when id is given.
-Statement CompanyRowsOf(const int* id) {
-  Statement s{vv::kLoadCompaniesSQL, {}};
-  if (id) {
-    s.sql += " WHERE t1.KJYWRID = :KJYWRID";
-    s.values.emplace_back("KJYWRID", int64_t{*id});
-  }
+// The stored rows of the companies, one per registration, in the order the
+// tables give them; narrowed by where (with its values) when given.
+CompanyStatement CompanyRowsWhere(const std::string& where = "", std::vector<std::pair<std::string, vv::DBVariant>> values = {}) {
+  CompanyStatement s{vv::kLoadCompaniesSQL, std::move(values)};
+  if (!where.empty()) s.sql += " WHERE " + where;
   return s;
 }
 
-// The current row's columns into info, by the field table.
-void FillFromRow(vv::IDBFields& fields, TKjywrInfo& info) {
-  for (const vv::CompanyField& f : vv::kCompanyFields) {
-    const int column = fields.IndexOf(f.field);
-    if (column < 0) continue;
-    ComPtr<vv::IDBValue> value = fields.Get(column);
-    info.SetPropTextByName(f.prop, value->IsNull() ? vv::NullPropText(info.GetPropDataTypeByName(f.prop))
-                                                   : value->AsWideString());
-  }
-}
 
 // The column names of a table.
 bool ColumnsOf(vv::IDBMechanism& db, const char* table, Columns& columns, std::string& error) {
@@ -163,7 +153,7 @@ bool ColumnsOf(vv::IDBMechanism& db, const char* table, Columns& columns, std::s
 }
 
 // One query answering a single value (or none).
-bool ValueOf(vv::IDBMechanism& db, const Statement& s, std::string& value, bool& found, std::string& error) {
+bool ValueOf(vv::IDBMechanism& db, const CompanyStatement& s, std::string& value, bool& found, std::string& error) {
   ComPtr<vv::IDBQuery> query;
   if (!Open(db, s, query, error)) return false;
   found = !query->Eof();
@@ -173,66 +163,161 @@ bool ValueOf(vv::IDBMechanism& db, const Statement& s, std::string& value, bool&
 
 }  // namespace
 
-bool CompanyStore::Sync(std::string& error) {
-  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
-  if (!db) {
-    error = kNoDatabase;
-    return false;
+// What a read works out once for its result, so that every row costs the same:
+// each field-table row's column in the result (a table that lacks the column
+// leaves its property alone), the record's property of it and the text a NULL
+// column gives it.
+struct CompanyRowPlan {
+  struct Column {
+    const vv::CompanyField* field;
+    int column;
+    const vv::PropInfo* prop;
+    std::string nullText;
+  };
+  std::vector<Column> columns;
+
+  explicit CompanyRowPlan(vv::IDBFields& fields) {
+    const auto sample = vv::Make<TKjywrInfo>();
+    for (const vv::CompanyField& f : vv::kCompanyFields) {
+      const int column = fields.IndexOf(f.field);
+      const vv::PropInfo* prop = sample->FindClassProp(f.prop);
+      if (column < 0 || !prop) continue;
+      columns.push_back({&f, column, prop, vv::NullPropText(sample->GetPropDataTypeByName(f.prop))});
+    }
   }
+
+  // The current row's columns into info.
+  void Fill(vv::IDBFields& fields, TKjywrInfo& info) const {
+    for (const Column& c : columns) {
+      ComPtr<vv::IDBValue> value = fields.Get(c.column);
+      const std::string text = value->AsWideString();
+      vv::SetStoredColumn(info, *c.prop, *c.field, text, text.empty() && value->IsNull(), c.nullText);
+    }
+  }
+  // The stored columns read into from, over to: to keeps its further state.
+  void Copy(TKjywrInfo& from, TKjywrInfo& to) const {
+    for (const Column& c : columns)
+      if (!c.prop->copy || !c.prop->copy(*c.prop, to, from))
+        to.SetPropTextByInfo(*c.prop, from.GetPropTextByName(c.prop->name));
+  }
+};
+
+ComPtr<vv::IDBMechanism> CompanyStore::Db(std::string& error) {
+  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
+  if (!db) error = kNoDatabase;
+  return db;
+}
+
+bool CompanyStore::ReadRows(const CompanyStatement& s, std::vector<ComPtr<TKjywrInfo>>& rows, std::string& error) {
+  ComPtr<vv::IDBMechanism> db = Db(error);
+  if (!db) return false;
+  // Each read stands on statistics that follow the tables' size.
+  if (auto* host = dynamic_cast<vvhost::Database*>(db.get())) host->RefreshCompanyStatistics();
   // Read whole first: a row that cannot be read leaves the list as it was.
-  std::vector<ComPtr<TKjywrInfo>> rows;
   try {
     ComPtr<vv::IDBQuery> query;
-    if (!Open(*db, CompanyRowsOf(nullptr), query, error)) return false;
+    if (!Open(*db, s, query, error)) return false;
     ComPtr<vv::IDBFields> fields = query->GetFields();
+    plan_ = std::make_shared<CompanyRowPlan>(*fields);
     for (; !query->Eof(); query->Next()) {
       auto row = vv::Make<TKjywrInfo>();
-      FillFromRow(*fields, *row);
+      plan_->Fill(*fields, *row);
+      row->SetStore(self);
       rows.push_back(row);
     }
   } catch (const std::exception& e) {
     error = e.what();
     return false;
   }
+  // What was read inside a transaction stands only once it commits.
+  StaleAtTransactionEnd(*db);
+  return true;
+}
+
+TKjywrInfo* CompanyStore::Known(const ComPtr<TKjywrInfo>& row) {
+  ComPtr<vv::IKjywrInfo> own = all->Get(all->IndexOfID(row->GetKJYWRID()));
+  auto* known = dynamic_cast<TKjywrInfo*>(own.get());
+  if (known) {
+    plan_->Copy(*row, *known);
+    return known;
+  }
+  all->Add(static_cast<vv::IKjywrInfo*>(row.get()));
+  return row.get();
+}
+
+bool CompanyStore::Sync(std::string& error) { return Load(true, error); }
+
+bool CompanyStore::EnsureLoaded(std::string& error) { return loaded_ || Load(refreshKnown_, error); }
+
+void CompanyStore::MarkStale() {
+  loaded_ = false;
+  refreshKnown_ = true;
+}
+
+bool CompanyStore::Load(bool refreshKnown, std::string& error) {
+  std::vector<ComPtr<TKjywrInfo>> rows;
+  if (!ReadRows(CompanyRowsWhere(), rows, error)) return false;
+  // The records known so far by id, found in one pass: each stored registration
+  // keeps its object, which takes the stored columns over its further state.
+  std::unordered_map<int, TKjywrInfo*> known;
+  known.reserve(static_cast<size_t>(all->GetCount()));
+  for (int i = 0, n = all->GetCount(); i < n; ++i)
+    if (auto* record = dynamic_cast<TKjywrInfo*>(all->Get(i).get())) known.emplace(record->GetKJYWRID(), record);
   std::vector<ComPtr<vv::IKjywrInfo>> kept;
+  kept.reserve(rows.size());
   for (const ComPtr<TKjywrInfo>& row : rows) {
-    ComPtr<vv::IKjywrInfo> record = all->Get(all->IndexOfID(row->GetKJYWRID()));
-    if (!record) {
-      row->SetStore(self);
-      record = row;
-    } else {
-      // The stored columns over the record, its further state kept.
-      auto* own = static_cast<TKjywrInfo*>(record.get());
-      for (const vv::CompanyField& f : vv::kCompanyFields)
-        own->SetPropTextByName(f.prop, row->GetPropTextByName(f.prop));
+    auto it = known.find(row->GetKJYWRID());
+    if (it == known.end()) {
+      kept.emplace_back(static_cast<vv::IKjywrInfo*>(row.get()));
+      continue;
     }
-    kept.push_back(record);
+    if (refreshKnown) plan_->Copy(*row, *it->second);
+    kept.emplace_back(static_cast<vv::IKjywrInfo*>(it->second));
   }
   all->Clear();
   for (const ComPtr<vv::IKjywrInfo>& record : kept) all->Add(record.get());
   loaded_ = true;
+  refreshKnown_ = false;
   return true;
 }
 
-bool CompanyStore::EnsureLoaded(std::string& error) { return loaded_ || Sync(error); }
+bool CompanyStore::ReadTaxNo(const std::string& taxNo, std::vector<ComPtr<vv::IKjywrInfo>>& found,
+                             std::string& error) {
+  std::vector<ComPtr<TKjywrInfo>> rows;
+  const CompanyStatement s = CompanyRowsWhere(
+      "t1.KJYWRBM = :TAXNO OR t1.KJYWRBM IN (SELECT KJYWRBM FROM KJYWRXXB WHERE NSRSBH = :TAXNO) ORDER BY t1.KJYWRID",
+      {{"TAXNO", taxNo}});
+  if (!ReadRows(s, rows, error)) return false;
+  for (const ComPtr<TKjywrInfo>& row : rows) found.emplace_back(static_cast<vv::IKjywrInfo*>(Known(row)));
+  return true;
+}
+
+bool CompanyStore::ReadFirst(ComPtr<vv::IKjywrInfo>& first, std::string& error) {
+  std::vector<ComPtr<TKjywrInfo>> rows;
+  if (!ReadRows(CompanyRowsWhere("t1.KJYWRID = (SELECT MIN(KJYWRID) FROM KJYWRXXBMFB)"), rows, error)) return false;
+  first = rows.empty() ? nullptr : ComPtr<vv::IKjywrInfo>(Known(rows.front()));
+  return true;
+}
 
 int CompanyStore::Read(TKjywrInfo& info, std::string& error) {
-  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
-  if (!db) {
-    error = kNoDatabase;
+  std::vector<ComPtr<TKjywrInfo>> rows;
+  if (!ReadRows(CompanyRowsWhere("t1.KJYWRID = :KJYWRID", {{"KJYWRID", int64_t{info.GetKJYWRID()}}}), rows, error))
     return -1;
-  }
-  try {
-    const int id = info.GetKJYWRID();
-    ComPtr<vv::IDBQuery> query;
-    if (!Open(*db, CompanyRowsOf(&id), query, error)) return -1;
-    if (query->Eof()) return 1;
-    FillFromRow(*query->GetFields(), info);
-    return 0;
-  } catch (const std::exception& e) {
-    error = e.what();
-    return -1;
-  }
+  if (rows.empty()) return 1;
+  plan_->Copy(*rows.front(), info);
+  return 0;
+}
+
+void CompanyStore::StaleAtTransactionEnd(vv::IDBMechanism& db) {
+  auto* host = dynamic_cast<vvhost::Database*>(&db);
+  if (!host || host->TransactionDepth() == 0 || staleAtTransactionEnd_) return;
+  staleAtTransactionEnd_ = true;
+  host->AtTransactionEnd([weak = self] {
+    std::shared_ptr<CompanyStore> store = weak.lock();
+    if (!store) return;
+    store->staleAtTransactionEnd_ = false;
+    store->MarkStale();
+  });
 }
 
 bool CompanyStore::Write(TKjywrInfo& info, std::string& error) {
@@ -247,7 +332,7 @@ bool CompanyStore::Write(TKjywrInfo& info, std::string& error) {
     return false;
   }
   try {
-    const Statement idOf{"SELECT KJYWRBM FROM KJYWRXXBMFB WHERE KJYWRID = :KJYWRID",
+    const CompanyStatement idOf{"SELECT KJYWRBM FROM KJYWRXXBMFB WHERE KJYWRID = :KJYWRID",
                          {{"KJYWRID", int64_t{info.GetKJYWRID()}}}};
     auto hasCompanyRow = [&](const std::string& of, bool& found) {
       std::string ignored;
@@ -265,7 +350,7 @@ bool CompanyStore::Write(TKjywrInfo& info, std::string& error) {
     if (!ColumnsOf(*db, "KJYWRXXB", mainColumns, error) || !ColumnsOf(*db, "KJYWRXXBMFB", viceColumns, error))
       return false;
     const std::string byCode = std::string("KJYWRBM = :") + kKeyParam;
-    std::vector<Statement> statements;
+    std::vector<CompanyStatement> statements;
     if (companyStored)
       statements.push_back(UpdateOf(info, vv::kMainTable, "KJYWRXXB", byCode, mainColumns, &code));
     else if (moved && oldStored)
@@ -283,7 +368,7 @@ bool CompanyStore::Write(TKjywrInfo& info, std::string& error) {
       error = db->GetLastError();
       return false;
     }
-    for (const Statement& s : statements)
+    for (const CompanyStatement& s : statements)
       if (!Execute(*command, s, error)) return false;
     transaction.Commit();
     return true;
@@ -304,17 +389,8 @@ void CompanyStore::Remember(TKjywrInfo& info) {
     stored->AssignProps(static_cast<vv::IKjywrInfo*>(&info));
   }
   // Inside the caller's transaction the save stands only once it commits.
-  ComPtr<vv::IDBMechanism> db = database ? database() : nullptr;
-  auto* host = dynamic_cast<Database*>(db.get());
-  if (!host || host->TransactionDepth() == 0 || syncAtTransactionEnd_) return;
-  syncAtTransactionEnd_ = true;
-  host->AtTransactionEnd([weak = self] {
-    std::shared_ptr<CompanyStore> store = weak.lock();
-    if (!store) return;
-    store->syncAtTransactionEnd_ = false;
-    std::string ignored;
-    store->Sync(ignored);
-  });
+  std::string ignored;
+  if (ComPtr<vv::IDBMechanism> db = Db(ignored)) StaleAtTransactionEnd(*db);
 }
 
 int CompanyStore::MaxId(std::string& error) {
@@ -412,8 +488,6 @@ int TKjywrInfo::Store(const std::shared_ptr<CompanyStore>& store) {
     errorInfo_->SetError(vv::kErrBusiness, std::string(kSaveFailed) + error);
     return -1;
   }
-  std::string ignored;
-  store->EnsureLoaded(ignored);
   store->Remember(*this);
   return 0;
 }
@@ -434,7 +508,16 @@ ComPtr<vv::IKjywrInfos> KjywrInfoManager::GetAll() {
 int KjywrInfoManager::Reload() {
   Note("Reload");
   if (reloadResult != 0) return reloadResult;
+  // A list not read yet is read at its first use, its records read so far with it.
+  if (!store->Loaded()) {
+    store->MarkStale();
+    return 0;
+  }
   return store->Sync(lastError_) ? 0 : -1;
+}
+
+int KjywrInfoManager::FirstCompany(ComPtr<vv::IKjywrInfo>& first) {
+  return store->ReadFirst(first, lastError_) ? 0 : -1;
 }
 
 ComPtr<vv::IKjywrInfo> KjywrInfoManager::NewKjywrInfo() {
@@ -472,15 +555,19 @@ int KjywrInfoManager::SaveAll() {
 int KjywrInfoManager::FindByTaxNo(ComPtr<vv::IKjywrInfos>& list, const std::string& taxNo, int flag) {
   Note("FindByTaxNo", {taxNo, std::to_string(flag)});
   if (findResult != 0) return findResult;
-  if (!store->Sync(lastError_)) return -1;
+  // One number reads its own registrations only; the empty one reads every company again.
+  std::vector<ComPtr<vv::IKjywrInfo>> found;
+  if (taxNo.empty()) {
+    if (!store->Sync(lastError_)) return -1;
+    for (int i = 0; i < all->GetCount(); ++i) found.push_back(all->Get(i));
+  } else if (!store->ReadTaxNo(taxNo, found, lastError_)) {
+    return -1;
+  }
   if (list)
     list->Clear();
   else
     list = vv::Make<TKjywrInfos>();
-  for (int i = 0; i < all->GetCount(); ++i) {
-    ComPtr<vv::IKjywrInfo> info = all->Get(i);
-    if (taxNo.empty() || info->GetSWDJZH() == taxNo || info->GetKJYWRBM() == taxNo) list->Add(info.get());
-  }
+  for (const ComPtr<vv::IKjywrInfo>& info : found) list->Add(info.get());
   return 0;
 }
 
@@ -505,7 +592,7 @@ ComPtr<vv::IKjywrInfo> KjywrInfoManager::AddCompany(int id, const std::string& c
   info->SetKJYWRMC(name);
   info->SetValid(valid);
   std::string error;
-  if (!store->EnsureLoaded(error) || !store->Write(*info, error))
+  if (!store->Write(*info, error))
     throw std::runtime_error("the company " + code + " cannot be stored: " + error);
   if (all->IndexOfID(id) < 0) all->Add(static_cast<vv::IKjywrInfo*>(info.get()));
   store->Remember(*info);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/business_object.h"
 #include "frame/com.h"
@@ -24,6 +25,8 @@ namespace vvhost {
 
 class TKjywrInfo;
 class TKjywrInfos;
+struct CompanyStatement;
+struct CompanyRowPlan;
 
 // Where records are stored: the company tables of the database the library works
 // on (the same connection, so that a record saved inside the library's
@@ -44,12 +47,28 @@ class CompanyStore {
   CallLog calls;
 
   // Brings all in line with the tables: a stored registration's record takes the
-  // stored columns (the same object stays in the list), a new one is appended, a
-  // record whose registration is no longer stored leaves the list. False with the
-  // reason in error when the tables cannot be read; all is then as it was.
+  // stored columns (the same object stays in the list, found by id in a map), a
+  // new one is appended, a record whose registration is no longer stored leaves
+  // the list. False with the reason in error when the tables cannot be read; all
+  // is then as it was.
   bool Sync(std::string& error);
-  // Sync once, the first time the list is needed.
+  // Reads all the first time the whole list is needed, and again once it went
+  // stale: then as Sync does. A first read keeps the records handed out before
+  // (their state in memory stands) unless they went stale too.
   bool EnsureLoaded(std::string& error);
+  // Marks all, and the records it holds, to be read again at the next use: a list
+  // read or changed inside a transaction once it ended, a list reloaded before
+  // its first read.
+  void MarkStale();
+  // Whether all holds every stored registration as last read.
+  bool Loaded() const { return loaded_; }
+  // The stored registrations whose agent code or taxpayer number is taxNo, in id
+  // order, as the records of all (a record all lacks is appended to it). False
+  // with the reason in error when the tables cannot be read.
+  bool ReadTaxNo(const std::string& taxNo, std::vector<ComPtr<vv::IKjywrInfo>>& found, std::string& error);
+  // The stored registration of the smallest id as the record of all (none when
+  // no company is stored). False with the reason in error.
+  bool ReadFirst(ComPtr<vv::IKjywrInfo>& first, std::string& error);
   // Makes info hold the stored columns of its KJYWRID. 1 when no registration has
   // that id; -1 with the reason in error when the tables cannot be read; 0 done.
   int Read(TKjywrInfo& info, std::string& error);
@@ -60,8 +79,8 @@ class CompanyStore {
   // the reason in error; the tables are then as they were.
   bool Write(TKjywrInfo& info, std::string& error);
   // The record of info's KJYWRID in all takes info's properties, or a copy of info
-  // is appended. Once the caller's transaction ends, all is read again, so that a
-  // rolled-back save does not stand in the list.
+  // is appended. Inside the caller's transaction all goes stale, so that a
+  // rolled-back save does not stand in the list once it is read again.
   void Remember(TKjywrInfo& info);
   // The largest KJYWRID stored, 0 when there is none, -1 when it cannot be read.
   int MaxId(std::string& error);
@@ -70,8 +89,23 @@ class CompanyStore {
   std::weak_ptr<CompanyStore> self;
 
  private:
+  // The database, or none with the reason in error.
+  ComPtr<vv::IDBMechanism> Db(std::string& error);
+  // The rows s selects, each into a new record of this store, read whole.
+  bool ReadRows(const CompanyStatement& s, std::vector<ComPtr<TKjywrInfo>>& rows, std::string& error);
+  // The record of all with row's id, which takes row's stored columns; row itself
+  // (appended to all) when all has none.
+  TKjywrInfo* Known(const ComPtr<TKjywrInfo>& row);
+  // Marks all stale once the open transaction of db ends, if one is open.
+  void StaleAtTransactionEnd(vv::IDBMechanism& db);
+
+  // The read itself; refreshKnown: the records already in all take the stored columns.
+  bool Load(bool refreshKnown, std::string& error);
+
   bool loaded_ = false;
-  bool syncAtTransactionEnd_ = false;
+  bool refreshKnown_ = false;  // the records in all may hold what the tables no longer do
+  bool staleAtTransactionEnd_ = false;
+  std::shared_ptr<CompanyRowPlan> plan_;  // of the last read
 };
 
 class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
@@ -221,9 +255,12 @@ class TKjywrInfos final : public vv::TItemsImpl<vv::IKjywrInfos> {
   int FindIndex(Pred pred);
 };
 
-// The company-information manager over the home's company tables. Reload and
-// FindByTaxNo read the tables again; SaveAll stores every local company. Every
-// call is recorded, and a test may set the failure a call answers.
+// The company-information manager over the home's company tables. The local
+// companies are read at the first use of the whole list (GetAll, the empty
+// number of FindByTaxNo) and again whenever it went stale; Reload reads a
+// list in use again at once, and one not read yet stays so until its first use.
+// FindByTaxNo of a number reads that number's registrations only. Every call is
+// recorded, and a test may set the failure a call answers.
 class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
  public:
   KjywrInfoManager();
@@ -245,7 +282,11 @@ class KjywrInfoManager final : public StandIn<vv::IKjywrInfoManager> {
   // (registered) unless said otherwise, stored in the tables and appended to the
   // local companies. Raises std::runtime_error with the reason when it cannot be stored.
   ComPtr<vv::IKjywrInfo> AddCompany(int id, const std::string& code, const std::string& name, bool valid = true);
-  // The reason of the last failed Reload, FindByTaxNo, SaveAll or GetMaxKJYWRID.
+  // The stored registration of the smallest id (none when the home has no company),
+  // as the record of the local companies, without reading them all. 0, or -1 with
+  // the reason in LastError.
+  int FirstCompany(ComPtr<vv::IKjywrInfo>& first);
+  // The reason of the last failed Reload, FindByTaxNo, SaveAll, GetMaxKJYWRID or FirstCompany.
   const std::string& LastError() const { return lastError_; }
 
   ComPtr<TKjywrInfos> all;
