@@ -26,7 +26,8 @@ template <class Text, class Send>
 void Emit(bool trace, Text&& text, Send&& send) {
   ComPtr<IDebugger> debugger = DebuggerFor(trace);
   if (!debugger) return;
-  std::string line = text();
+  // A text at hand is sent as it is, not copied first.
+  decltype(auto) line = text();
   try {
     send(*debugger, line);
   } catch (...) {
@@ -47,15 +48,18 @@ bool StartsWithBracket(const std::string& s) { return !s.empty() && s[0] == '[';
 bool TracesOn() { return DebuggerFor(true) != nullptr; }
 
 void TraceEnter(const std::string& name, const std::string& info) {
-  Emit(true, [&] { return name; }, [&](IDebugger& d, const std::string& n) { d.TraceEnter(n, info); });
+  Emit(true, [&]() -> const std::string& { return name; },
+       [&](IDebugger& d, const std::string& n) { d.TraceEnter(n, info); });
 }
 
 void TraceLeave(const std::string& name, const std::string& info) {
-  Emit(true, [&] { return name; }, [&](IDebugger& d, const std::string& n) { d.TraceLeave(n, info); });
+  Emit(true, [&]() -> const std::string& { return name; },
+       [&](IDebugger& d, const std::string& n) { d.TraceLeave(n, info); });
 }
 
 void TraceMsg(const std::string& msg, const std::string& title, int level) {
-  Emit(true, [&] { return msg; }, [&](IDebugger& d, const std::string& m) { d.Trace(m, title, level); });
+  Emit(true, [&]() -> const std::string& { return msg; },
+       [&](IDebugger& d, const std::string& m) { d.Trace(m, title, level); });
 }
 
 void TraceFmt(const std::string& fmt, const FormatArgs& args, const std::string& title, int level) {
@@ -88,7 +92,7 @@ void TraceSeparator() {
 }
 
 void LogMsg(const std::string& msg, const std::string& title, int level) {
-  Emit(false, [&] { return msg; },
+  Emit(false, [&]() -> const std::string& { return msg; },
        [&](IDebugger& d, const std::string& m) { SendLog(d, StartsWithBracket(msg), m, title, level); });
 }
 

@@ -55,9 +55,10 @@ void RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) 
 // errorInfo (when there is one); TraceLeave(name) in every case. Never raises.
 template <class Body>
 void RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
-  TraceEnter(qualifiedName);
+  const std::string name = qualifiedName;  // one text for both lines
+  TraceEnter(name);
   RunUntraced(qualifiedName, errorInfo, std::forward<Body>(body));
-  TraceLeave(qualifiedName);
+  TraceLeave(name);
 }
 
 // The same for a function: the result starts as failure and is the body's result
