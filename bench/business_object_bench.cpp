@@ -2,9 +2,10 @@
 // from its text (by name, by index), and records copied record to record. The
 // struct does the same conversions by the standard library's means: texts taken
 // as they are, integers and amounts read with from_chars, date-times read field by
-// field and counted in days, flags compared.
+// field with the project's checks and counted in days, flags compared.
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,19 +88,12 @@ double PlainAmount(const std::string& s) {
   return v;
 }
 
-// "yyyy-mm-dd hh:nn:ss" as days since 1899-12-30.
+// A date-time as the record's reader takes it; one that does not read raises, as
+// the business object's setter does.
 double PlainDateTime(const std::string& s) {
-  auto field = [&](size_t at, size_t len) {
-    int v = 0;
-    std::from_chars(s.data() + at, s.data() + at + len, v);
-    return v;
-  };
-  int y = field(0, 4), m = field(5, 2), d = field(8, 2);
-  y -= m <= 2;
-  const int era = y / 400, yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 693899;  // 1899-12-30 is day 0
-  return days + (field(11, 2) * 3600 + field(14, 2) * 60 + field(17, 2)) / 86400.0;
+  double days = 0;
+  if (!vvbench::PlainDateTime(s, days)) throw std::invalid_argument(s + " is not a date-time");
+  return days;
 }
 
 void PlainSet(PlainRecord& r, size_t index, const std::string& text) {

@@ -2,11 +2,15 @@
 // TDKDJManageHelper::LoadCompanies (the joined SELECT, every row into a new host
 // company record through the field table, with its traces) against the same
 // SELECT prepared, each field-table column found by name once, and every row's
-// columns read as text into a plain struct appended to a vector.
+// columns read typed into a plain struct appended to a vector: the bare columns
+// as integers, the amount as a double, GXSJ read by the plain date reader (what
+// does not read is 0, as the store takes it), the rest as text.
 //
 // The tables are the host's own: its database on a file made with the base
 // schema, the columns the library's repair adds, and one company of one
-// registration per row, every column of both tables filled.
+// registration per row, every column of both tables filled. They are analysed as
+// a user's home is: once with its first company (the upgrade's ANALYZE), then
+// again by the host's statistics check once they have grown.
 #include <sqlite3.h>
 
 #include <array>
@@ -33,37 +37,9 @@ constexpr const char* kRepairColumns =
 
 constexpr size_t kFieldCount = std::size(vv::kCompanyFields);
 
-// A value of column (declared type declType) for company row r, of the kind and
-// length the column holds in a real home.
-vv::DBVariant ColumnValue(const std::string& column, const std::string& declType, int64_t r, int& dataType) {
-  const std::string n = std::to_string(r);
-  dataType = vv::kDBTypeText;
-  if (column == "KJYWRID") {
-    dataType = vv::kDBTypeInteger;
-    return r;
-  }
-  if (column == "KJYWRBM" || column == "KJYWRBM_OLD") return "9131000063" + std::string(8 - std::min<size_t>(8, n.size()), '0') + n;
-  if (column == "GXSJ" || column == "REGISTETIME") return "2026-12-27 10:" + std::to_string(10 + r % 50) + ":12";
-  if (column == "DJRQ" || column == "DLB_DLFWDQSJ") return "2027-06-30";
-  if (declType.rfind("INTEGER", 0) == 0) {
-    dataType = vv::kDBTypeInteger;
-    return int64_t{column == "YXBZ" ? 1 : r % 2};
-  }
-  if (declType == "CURRENCY") return std::to_string(1000 + r % 900) + ".50";
-  if (column.size() > 2 && column.compare(column.size() - 2, 2, "MC") == 0) return "上海市某某科技有限公司" + n;
-  if (column == "DZ") return "上海市浦东新区世纪大道" + n + "号";
-  if (column == "DJXH") return "1013100000" + n;
-  if (column == "NSRSBH" || column == "DZBSZH") return "91310000MA1K" + n;
-  // The rest: codes and short texts, as long as such a column's values run.
-  const size_t width = declType.find("(1)") != std::string::npos ? 1 : declType.find("(10)") != std::string::npos ? 6 : 11;
-  std::string text = "1" + n;
-  text.resize(width, '0');
-  return text;
-}
-
-// One company of one registration per row, in one transaction, through the host's
-// own commands.
-void FillCompanies(vvhost::Database& db, int64_t rows) {
+// Companies from..to (one registration each), in one transaction, through the
+// host's own commands.
+void FillCompanies(vvhost::Database& db, int64_t from, int64_t to) {
   for (const char* table : {"KJYWRXXB", "KJYWRXXBMFB"}) {
     // The table's columns as the schema (and the repair) give them.
     std::vector<std::pair<std::string, std::string>> columns;
@@ -80,13 +56,15 @@ void FillCompanies(vvhost::Database& db, int64_t rows) {
     ComPtr<vv::IDBCommand> insert = db.NewCommand(nullptr);
     insert->SetSQL(std::string("INSERT INTO ") + table + "(" + names + ") VALUES(" + markers + ")");
     db.BeginTrans();
-    for (int64_t r = 1; r <= rows; ++r) {
+    for (int64_t r = from; r <= to; ++r) {
       ComPtr<vv::IDBParams> params = insert->GetParams();
       params->Clear();
       for (const auto& [name, type] : columns) {
-        int dataType = 0;
-        vv::DBVariant value = ColumnValue(name, type, r, dataType);
-        params->Add(name, dataType, value);
+        const vvbench::ColumnText value = vvbench::CompanyColumnValue(name, type, r);
+        if (const int64_t* n = std::get_if<int64_t>(&value))
+          params->Add(name, vv::kDBTypeInteger, *n);
+        else
+          params->Add(name, vv::kDBTypeText, std::get<std::string>(value));
       }
       if (!insert->Execute()) {
         std::fprintf(stderr, "%s\n", insert->GetLastError().c_str());
@@ -115,7 +93,12 @@ class BenchHost {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::abort();
       }
-      FillCompanies(*db, rows);
+      // The home's first start analyses it with one company; the statistics check
+      // follows the growth.
+      FillCompanies(*db, 1, 1);
+      if (!db->NewCommand(nullptr)->ExecSQL("ANALYZE")) std::abort();
+      FillCompanies(*db, 2, rows);
+      db->RefreshCompanyStatistics();
     }
     host_.Global().db = db;
     return *db;
@@ -133,9 +116,28 @@ BenchHost& Host() {
   return host;
 }
 
-// A company as the C API's caller keeps it: the field table's columns as text.
+// Where each field-table column lands in the plain struct: the kinds of value and
+// how many of each the table holds.
+enum class Slot { kNumber, kAmount, kDate, kText };
+
+constexpr Slot SlotOf(const vv::CompanyField& f) {
+  if (f.readRule == vv::kUnreadableIsZero) return Slot::kDate;
+  if (f.valueType == vv::kBareValue) return Slot::kNumber;
+  if (f.valueType == vv::kAmountValue) return Slot::kAmount;
+  return Slot::kText;
+}
+
+constexpr size_t CountOf(Slot slot) {
+  size_t n = 0;
+  for (const vv::CompanyField& f : vv::kCompanyFields) n += SlotOf(f) == slot;
+  return n;
+}
+
+// A company as the C API's caller keeps it: each column in a member of its type.
 struct PlainCompany {
-  std::array<std::string, kFieldCount> values;
+  std::array<int64_t, CountOf(Slot::kNumber)> numbers{};
+  std::array<double, CountOf(Slot::kAmount) + CountOf(Slot::kDate)> floats{};
+  std::array<std::string, CountOf(Slot::kText)> texts;
 };
 
 void LoadProject(benchmark::State& state, int64_t rows) {
@@ -145,9 +147,7 @@ void LoadProject(benchmark::State& state, int64_t rows) {
   for (auto _ : state) {
     ComPtr<vv::IKjywrInfos> companies;
     if (!helper->LoadCompanies(companies) || companies->GetCount() != rows) state.SkipWithError("load failed");
-    state.PauseTiming();
     host.ClearTrace();
-    state.ResumeTiming();
   }
   host.ClearTrace();
   state.SetItemsProcessed(state.iterations() * rows);
@@ -161,27 +161,50 @@ void LoadRaw(benchmark::State& state, int64_t rows) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, vv::kLoadCompaniesSQL, -1, &stmt, nullptr) != SQLITE_OK)
       state.SkipWithError("prepare failed");
-    // Each column found once per statement: the first of its name, as the store reads it.
-    std::array<int, kFieldCount> columns{};
+    // Each column found once per statement: the first of its name, as the store
+    // reads it, with the member it goes to.
+    struct Column {
+      int column = -1;
+      Slot slot;
+      size_t at;
+    };
+    std::array<Column, kFieldCount> columns{};
+    size_t next[4] = {};
     for (size_t f = 0; f < kFieldCount; ++f) {
-      columns[f] = -1;
-      for (int c = 0, n = sqlite3_column_count(stmt); c < n && columns[f] < 0; ++c)
-        if (sqlite3_stricmp(sqlite3_column_name(stmt, c), vv::kCompanyFields[f].field) == 0) columns[f] = c;
+      Column& c = columns[f];
+      c.slot = SlotOf(vv::kCompanyFields[f]);
+      c.at = c.slot == Slot::kDate ? CountOf(Slot::kAmount) + next[2]++ : next[static_cast<int>(c.slot)]++;
+      for (int i = 0, n = sqlite3_column_count(stmt); i < n && c.column < 0; ++i)
+        if (sqlite3_stricmp(sqlite3_column_name(stmt, i), vv::kCompanyFields[f].field) == 0) c.column = i;
     }
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       PlainCompany& company = companies.emplace_back();
-      for (size_t f = 0; f < kFieldCount; ++f) {
-        const unsigned char* p = sqlite3_column_text(stmt, columns[f]);
-        if (p)
-          company.values[f].assign(reinterpret_cast<const char*>(p),
-                                   static_cast<size_t>(sqlite3_column_bytes(stmt, columns[f])));
+      for (const Column& c : columns) {
+        if (c.column < 0) continue;
+        switch (c.slot) {
+          case Slot::kNumber: company.numbers[c.at] = sqlite3_column_int64(stmt, c.column); break;
+          case Slot::kAmount: company.floats[c.at] = sqlite3_column_double(stmt, c.column); break;
+          case Slot::kDate: {
+            const unsigned char* p = sqlite3_column_text(stmt, c.column);
+            double days = 0;
+            if (p && !vvbench::PlainDateTime(reinterpret_cast<const char*>(p), days)) days = 0;
+            company.floats[c.at] = days;
+            break;
+          }
+          case Slot::kText: {
+            const unsigned char* p = sqlite3_column_text(stmt, c.column);
+            if (p)
+              company.texts[c.at].assign(reinterpret_cast<const char*>(p),
+                                         static_cast<size_t>(sqlite3_column_bytes(stmt, c.column)));
+            break;
+          }
+        }
       }
     }
     sqlite3_finalize(stmt);
     if (static_cast<int64_t>(companies.size()) != rows) state.SkipWithError("load failed");
-    // The same pause as the project's side, so that both carry its cost.
-    state.PauseTiming();
-    state.ResumeTiming();
+    // The same clearing as the project's side, so that both carry its cost.
+    host.ClearTrace();
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }

@@ -1,12 +1,16 @@
 // The host's query interface against the SQLite C API running the same statement
 // on the same connection: every column of a wide result read as text, and three
 // columns read by name. Both sides read each value into a std::string, as a
-// caller of either would. The wide read also compares peak memory: the C++ heap
-// this process holds plus SQLite's own high-water mark.
+// caller of either would, numbers written as the host writes them (integers in
+// decimal, floats in their shortest form), and both run a statement prepared
+// once, as the host keeps its statements for the next run of their text. The
+// wide read also compares peak memory: the C++ heap this process holds plus
+// SQLite's own high-water mark.
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -105,6 +109,42 @@ WideTable& Table() {
 
 std::string WideSQL(int64_t rows) { return "SELECT * FROM WIDE WHERE ID<=" + std::to_string(rows); }
 
+// A column's value as the host's query gives it as text.
+std::string RawText(sqlite3_stmt* stmt, int c) {
+  switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(stmt, c));
+    case SQLITE_FLOAT: {
+      char buf[64];
+      const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(stmt, c));
+      return std::string(buf, r.ptr);
+    }
+    case SQLITE_NULL: return {};
+    default: {
+      const unsigned char* p = sqlite3_column_text(stmt, c);
+      return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+    }
+  }
+}
+
+// The statement of sql prepared once on db and run again from its start at every
+// pass, as the host keeps it.
+class KeptStatement {
+ public:
+  KeptStatement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) std::abort();
+  }
+  ~KeptStatement() { sqlite3_finalize(stmt_); }
+  KeptStatement(const KeptStatement&) = delete;
+  KeptStatement& operator=(const KeptStatement&) = delete;
+  sqlite3_stmt* Start() {
+    sqlite3_reset(stmt_);
+    return stmt_;
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
 // Peak memory of one pass: heap and SQLite high-water marks, from a fresh start.
 class PeakMeter {
  public:
@@ -141,20 +181,15 @@ void WideProject(benchmark::State& state, int64_t rows) {
 
 void WideRaw(benchmark::State& state, int64_t rows) {
   const std::string sql = WideSQL(rows);
-  sqlite3* db = Table().Db().Handle();
+  KeptStatement kept(Table().Db().Handle(), sql);
   int64_t peak = 0;
   for (auto _ : state) {
     PeakMeter meter;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) state.SkipWithError("prepare failed");
+    sqlite3_stmt* stmt = kept.Start();
     size_t bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW)
-      for (int c = 0; c < kColumns + 1; ++c) {
-        const unsigned char* p = sqlite3_column_text(stmt, c);
-        std::string v(p ? reinterpret_cast<const char*>(p) : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-        bytes += v.size();
-      }
-    sqlite3_finalize(stmt);
+      for (int c = 0; c < kColumns + 1; ++c) bytes += RawText(stmt, c).size();
+    sqlite3_reset(stmt);
     benchmark::DoNotOptimize(bytes);
     peak = std::max(peak, meter.Peak());
   }
@@ -178,10 +213,9 @@ void ByNameProject(benchmark::State& state, int64_t rows) {
 
 void ByNameRaw(benchmark::State& state, int64_t rows) {
   const std::string sql = WideSQL(rows);
-  sqlite3* db = Table().Db().Handle();
+  KeptStatement kept(Table().Db().Handle(), sql);
   for (auto _ : state) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) state.SkipWithError("prepare failed");
+    sqlite3_stmt* stmt = kept.Start();
     // A caller of the C API finds each column once per statement.
     int columns[std::size(kNamedColumns)] = {};
     for (size_t n = 0; n < std::size(kNamedColumns); ++n)
@@ -192,12 +226,8 @@ void ByNameRaw(benchmark::State& state, int64_t rows) {
         }
     size_t bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW)
-      for (int c : columns) {
-        const unsigned char* p = sqlite3_column_text(stmt, c);
-        std::string v(p ? reinterpret_cast<const char*>(p) : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-        bytes += v.size();
-      }
-    sqlite3_finalize(stmt);
+      for (int c : columns) bytes += RawText(stmt, c).size();
+    sqlite3_reset(stmt);
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(state.iterations() * rows);

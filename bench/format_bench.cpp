@@ -1,7 +1,7 @@
 // Format and FormatSQL against the C library and SQLite's own printf: a select
 // statement of the rule-file list with quoted values (FormatSQL against
-// sqlite3_mprintf with %Q), and one long text put through Format (against
-// snprintf). Each side makes its own result text; the arguments are given as
+// sqlite3_mprintf with %Q), and one long text put through Format (against one
+// snprintf into a buffer of the result's size). Each side makes its own result text; the arguments are given as
 // their callers hold them (std::string for the project, char pointers for C).
 #include <sqlite3.h>
 
@@ -74,10 +74,12 @@ void TextProject(benchmark::State& state, int64_t bytes) {
 void TextRaw(benchmark::State& state, int64_t bytes) {
   const std::string fmt = LongFormat(bytes);
   const std::string word = "值";
+  // The result's size is known ahead: one pass into a buffer of that size.
+  std::vector<char> buffer(fmt.size() + 4 * word.size() + 1);
   for (auto _ : state) {
-    const int n = std::snprintf(nullptr, 0, fmt.c_str(), word.c_str(), word.c_str(), word.c_str(), word.c_str());
-    std::string text(static_cast<size_t>(n), '\0');
-    std::snprintf(text.data(), text.size() + 1, fmt.c_str(), word.c_str(), word.c_str(), word.c_str(), word.c_str());
+    const int n = std::snprintf(buffer.data(), buffer.size(), fmt.c_str(), word.c_str(), word.c_str(), word.c_str(),
+                                word.c_str());
+    std::string text(buffer.data(), static_cast<size_t>(n));
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(state.iterations() * bytes);

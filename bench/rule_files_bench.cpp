@@ -151,13 +151,14 @@ void Save(benchmark::State& state, int64_t files, size_t bytes) {
     const bool ok = kProject ? list->SaveRuleFiles("") == 0 : raw.Save(*list);
     host.Db().Commit();
     if (!ok) state.SkipWithError("save failed");
+    // The trace the pass left, cleared on both sides: the project's pays for its lines.
+    host.ClearTrace();
   };
   if (kOverStored) pass();
   for (auto _ : state) {
     if (!kOverStored) {
       state.PauseTiming();
       host.Exec("DELETE FROM PZB");
-      host.ClearTrace();
       state.ResumeTiming();
     }
     pass();

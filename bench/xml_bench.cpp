@@ -1,7 +1,9 @@
 // The XML bindings against libxml2 itself: the help catalogue (four lists of
 // items with child elements) and the fill-mode configuration (one category of
-// reports with attributes). Both sides parse the same file with the same options
-// and read every text the binding's caller reads into a std::string.
+// reports with attributes). Both sides parse the same file through the same
+// reader (the file handed to libxml2 block by block, with the same options and
+// checks) and read every text the binding's caller reads into a std::string; the
+// raw side walks libxml2's tree by hand.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -11,6 +13,7 @@
 #include "bench/bench_common.h"
 #include "config/online_helps.h"
 #include "config/report_fill_mode_xml.h"
+#include "support/xml.h"
 
 namespace {
 
@@ -72,9 +75,6 @@ const std::string& FillModeFile(int64_t reports) {
   return it->second;
 }
 
-// libxml2 as the bindings call it: no network, messages kept.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
 std::string RawText(xmlNode* node) {
   std::string text;
   for (xmlNode* part = node ? node->children : nullptr; part; part = part->next)
@@ -116,9 +116,8 @@ void HelpProject(benchmark::State& state, int64_t entries) {
 void HelpRaw(benchmark::State& state, int64_t entries) {
   const std::string& file = HelpFile(entries);
   for (auto _ : state) {
-    xmlDoc* doc = xmlReadFile(file.c_str(), nullptr, kParseOptions);
-    if (!doc) state.SkipWithError("parse failed");
-    xmlNode* root = xmlDocGetRootElement(doc);
+    const vv::XmlDocument doc = vv::ReadXmlFile(file);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
     size_t bytes = 0;
     for (const char* name : kLists) {
       xmlNode* list = RawChild(root, name);
@@ -127,7 +126,6 @@ void HelpRaw(benchmark::State& state, int64_t entries) {
         for (const char* field : kItemFields) bytes += RawText(RawChild(item, field)).size();
       }
     }
-    xmlFreeDoc(doc);
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(state.iterations() * entries * 4);
@@ -164,9 +162,8 @@ void FillModeRaw(benchmark::State& state, int64_t reports) {
       if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST name)) each(c);
   };
   for (auto _ : state) {
-    xmlDoc* doc = xmlReadFile(file.c_str(), nullptr, kParseOptions);
-    if (!doc) state.SkipWithError("parse failed");
-    xmlNode* root = xmlDocGetRootElement(doc);
+    const vv::XmlDocument doc = vv::ReadXmlFile(file);
+    xmlNode* root = xmlDocGetRootElement(doc.get());
     size_t bytes = RawAttribute(root, "UniqueID").size();
     elements(root, "RepFillMode", [&](xmlNode* mode) {
       bytes += RawAttribute(mode, "CAPTION").size() + RawText(RawChild(mode, "RepFileDesc")).size();
@@ -177,7 +174,6 @@ void FillModeRaw(benchmark::State& state, int64_t reports) {
         });
       });
     });
-    xmlFreeDoc(doc);
     benchmark::DoNotOptimize(bytes);
   }
   state.SetItemsProcessed(state.iterations() * reports);
