@@ -402,7 +402,10 @@ int CompanyStore::MaxId(std::string& error) {
   std::string most;
   bool found = false;
   if (!ValueOf(*db,
-               {"SELECT MAX(KJYWRID) FROM (SELECT KJYWRID FROM KJYWRXXBMFB UNION ALL SELECT KJYWRID FROM KJYWRXXB)",
+               // Only whole numbers a record's id can hold are ids: a text sorts above
+               // every number, and would give the next company an id in use.
+               {"SELECT MAX(KJYWRID) FROM (SELECT KJYWRID FROM KJYWRXXBMFB UNION ALL SELECT KJYWRID FROM KJYWRXXB)"
+                " WHERE typeof(KJYWRID) = 'integer' AND KJYWRID BETWEEN -2147483648 AND 2147483647",
                 {}},
                most, found, error))
     return -1;

@@ -448,6 +448,39 @@ TEST_F(DKDJManageHelperTest, FillCompanyByDBRecord_NullColumnOfEveryType_SetsIts
   EXPECT_EQ(info->GetKJYWRID(), 7);
 }
 
+// GXSJ carries the once-a-day update limit: a time that is NULL, empty (as older
+// stores write it) or no date-time reads as not yet updated, and every company
+// still loads; a readable one is the time it says.
+TEST_F(DKDJManageHelperTest, LoadCompanies_GXSJThatIsNoDateTime_ReadsAsNotYetUpdated) {
+  const vv::TDateTime kMay6 = vv::EncodeDate(2024, 5, 6) + vv::EncodeTime(7, 8, 9);
+  const vv::TDateTime kJune1 = vv::EncodeDate(2024, 6, 1) + vv::EncodeTime(8, 0, 0);
+  struct Case {
+    const char* name;
+    const char* gxsj;  // A1's stored time, as an SQL literal
+    vv::TDateTime time;
+  };
+  const Case cases[] = {
+      {"a date-time", "'2024-05-06 07:08:09'", kMay6},
+      {"NULL", "NULL", 0},
+      {"empty, as older stores write it", "''", 0},
+      {"blanks", "'  '", 0},
+      {"digits only", "'20190301120000'", 0},
+      {"a day no month has", "'2024-02-30 08:00:00'", 0},
+  };
+  Exec(kTwoRegistrations);
+  Exec("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, GXSJ) VALUES(4, 'B2', '乙', '2024-06-01 08:00:00');"
+       "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, YXBZ) VALUES(4, 'B2', 1)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(std::string("UPDATE KJYWRXXB SET GXSJ = ") + c.gxsj + " WHERE KJYWRBM = 'A1'");
+    ComPtr<vv::IKjywrInfos> list;
+    ASSERT_TRUE(helper->LoadCompanies(list)) << ErrorMsg();
+    ASSERT_EQ(list->GetCount(), 3);
+    for (int id : {1, 2}) EXPECT_NEAR(list->Get(list->IndexOfID(id))->GetHDXXTime(), c.time, 1e-9) << id;
+    EXPECT_NEAR(list->Get(list->IndexOfID(4))->GetHDXXTime(), kJune1, 1e-9);
+  }
+}
+
 TEST_F(DKDJManageHelperTest, LoadCompanies_DatabaseWithoutRepairColumns_LoadsAndLogsEachMissingColumn) {
   OpenDb("unrepaired.db");
   Exec("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC) VALUES(1, 'A1', '甲');"

@@ -3,8 +3,10 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "frame/host/kjywr_intf.h"
+#include "frame/text/dates.h"
 #include "hostapp/database.h"
 #include "hostapp/kjywr_info.h"
 #include "tests/common/faulty_vfs.h"
@@ -360,6 +362,89 @@ TEST_F(KjywrInfosTest, Reload_ReadsTheTablesAgainKeepingTheRecordObjects) {
   EXPECT_EQ(all->Get(1), b);
   EXPECT_EQ(b->GetKJYWRMC(), "乙");
   EXPECT_EQ(all->IndexOf(branch.get()), -1);
+}
+
+// A number reads its own registrations: a row elsewhere that cannot be read
+// stops the whole list, never the lookup of another company, and the whole list
+// is not read for it.
+TEST_F(KjywrInfosTest, FindByTaxNo_ReadsThatNumbersRegistrationsOnly) {
+  ComPtr<KjywrInfoManager> later = Manager();
+  ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, NSRSBH) VALUES(4, 'D004', 'D004');"
+                                               "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS) VALUES(4, 'D004', 'x')"));
+  struct Case {
+    const char* taxNo;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {{"A001", {1, 3}}, {"310000B002", {2}}, {"B002", {2}}, {"C003", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taxNo);
+    ComPtr<vv::IKjywrInfos> found;
+    ASSERT_EQ(later->FindByTaxNo(found, c.taxNo, 1), 0) << later->LastError();
+    std::vector<int> ids;
+    for (int i = 0; i < found->GetCount(); ++i) ids.push_back(found->Get(i)->GetKJYWRID());
+    EXPECT_EQ(ids, c.ids);
+  }
+  EXPECT_FALSE(later->store->Loaded());
+  ComPtr<vv::IKjywrInfos> every;
+  EXPECT_EQ(later->FindByTaxNo(every, "", 1), -1) << "the unreadable registration stops the whole list";
+  EXPECT_FALSE(later->LastError().empty());
+
+  // A record already read is the one answered.
+  ComPtr<vv::IKjywrInfos> byNumber;
+  ASSERT_EQ(manager->FindByTaxNo(byNumber, "310000B002", 1), 0);
+  ASSERT_EQ(byNumber->GetCount(), 1);
+  EXPECT_EQ(byNumber->Get(0), b);
+}
+
+// The host's attach reads the company of the smallest id, not the whole list.
+TEST_F(KjywrInfosTest, FirstCompany_IsTheSmallestIdAndLeavesTheListUnread) {
+  ComPtr<KjywrInfoManager> later = Manager();
+  ComPtr<vv::IKjywrInfo> first;
+  ASSERT_EQ(later->FirstCompany(first), 0) << later->LastError();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->GetKJYWRID(), 1);
+  EXPECT_EQ(first->GetKJYWRMC(), "甲公司");
+  EXPECT_FALSE(later->store->Loaded());
+  EXPECT_EQ(later->GetAll()->Get(0), first) << "the whole list, once read, holds the same record";
+
+  ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL("DELETE FROM KJYWRXXBMFB"));
+  ASSERT_EQ(Manager()->FirstCompany(first), 0);
+  EXPECT_FALSE(first);
+}
+
+// Stored values the list cannot take as they stand: GXSJ (the once-a-day limit)
+// that is empty or no date-time reads as not yet updated, and a company row's
+// KJYWRID that is no whole number (the registration's own id is the one read)
+// neither stops the list nor becomes the largest id.
+TEST_F(KjywrInfosTest, StoredValuesThatDoNotRead_TheListStillComes) {
+  const vv::TDateTime kMarch5 = vv::EncodeDate(2024, 3, 5) + vv::EncodeTime(12, 0, 0);
+  struct Case {
+    const char* name;
+    const char* sql;
+    vv::TDateTime time;  // A001's HDXXTime
+  };
+  const Case cases[] = {
+      {"GXSJ a date-time", "UPDATE KJYWRXXB SET GXSJ = '2024-03-05 12:00:00' WHERE KJYWRBM = 'A001'", kMarch5},
+      {"GXSJ empty", "UPDATE KJYWRXXB SET GXSJ = '' WHERE KJYWRBM = 'A001'", 0},
+      {"GXSJ digits only", "UPDATE KJYWRXXB SET GXSJ = '20190301120000' WHERE KJYWRBM = 'A001'", 0},
+      {"GXSJ NULL", "UPDATE KJYWRXXB SET GXSJ = NULL WHERE KJYWRBM = 'A001'", 0},
+      {"a company row's KJYWRID no whole number", "UPDATE KJYWRXXB SET KJYWRID = 'x1' WHERE KJYWRBM = 'B002'", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL(c.sql));
+    ComPtr<KjywrInfoManager> later = Manager();
+    ASSERT_EQ(later->Reload(), 0);
+    ComPtr<vv::IKjywrInfos> all = later->GetAll();
+    ASSERT_EQ(all->GetCount(), 3) << later->LastError();
+    EXPECT_NEAR(all->Get(all->IndexOfID(1))->GetHDXXTime(), c.time, 1e-9);
+    EXPECT_EQ(all->Get(all->IndexOfID(2))->GetKJYWRBM(), "B002");
+    EXPECT_EQ(later->GetMaxKJYWRID(), 3) << "a text id is no id: the next company's would clash";
+    ComPtr<vv::IKjywrInfo> record = later->NewKjywrInfo();
+    record->SetKJYWRID(1);
+    EXPECT_EQ(record->LoadByKJYWRID(), 0) << record->GetErrorInfo()->GetErrorMsg();
+    EXPECT_NEAR(record->GetHDXXTime(), c.time, 1e-9);
+  }
 }
 
 TEST_F(KjywrInfosTest, SaveAll_StoresEveryLocalCompany) {

@@ -157,6 +157,41 @@ TEST(ProductCompanyManager, UpdateOnceADayAcrossARestartOfTheHost) {
   EXPECT_EQ(again.Requests("J042"), 1);
 }
 
+// A stored value the library cannot take as it stands never leaves the client
+// without its companies and never raises out of the library: a GXSJ (the
+// once-a-day limit) that is empty or no date-time reads as not yet updated; a
+// company row's KJYWRID that is no whole number fails the list's description
+// with a log line, and the list itself (read by the registrations' own ids) comes.
+TEST(ProductCompanyManager, StoredValuesThatDoNotRead_TheCompaniesStillCome) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    int code;         // the manager's error record after the list
+    const char* log;  // a log line that says why
+  };
+  const Case cases[] = {
+      {"GXSJ empty, as older stores write it", "UPDATE KJYWRXXB SET GXSJ = '' WHERE KJYWRBM = 'A1'", 0, ""},
+      {"GXSJ digits only", "UPDATE KJYWRXXB SET GXSJ = '20190301120000' WHERE KJYWRBM = 'A1'", 0, ""},
+      {"a company row's KJYWRID no whole number", "UPDATE KJYWRXXB SET KJYWRID = 'x1' WHERE KJYWRBM = 'B2'", 1000002,
+       "TDKDJCompanyManager.DescribeDBCompanyList 企业【B2】的扣缴义务人ID【x1】不是整数。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vvtest::TempDir dir;
+    ClientRun run(dir.Path().string());
+    run.Exec(kRepair);
+    run.Exec("UPDATE KJYWRXXB SET GXSJ = '2020-01-01 00:00:00'");
+    run.Exec(c.sql);
+    EXPECT_EQ(Codes(run.Manager().GetAllCompanies().get()), (std::vector<std::string>{"A1", "B2"}));
+    EXPECT_EQ(run.Manager().GetErrorInfo()->GetErrorCode(), c.code);
+    EXPECT_TRUE(run.Logged(c.log));
+    vv::ComPtr<vv::IKjywrInfo> a1 = run.Company("A1");
+    ASSERT_TRUE(a1);
+    EXPECT_EQ(a1->GetHDXXTime() == 0, std::string(c.sql).find("GXSJ") != std::string::npos);
+    EXPECT_EQ(run.Global().kjywrManager->GetMaxKJYWRID(), 2);
+  }
+}
+
 // The host stores a company by the same field table as the library's company store:
 // the agent the withholding manager registers is the one the company manager loads,
 // in this run and the next.
