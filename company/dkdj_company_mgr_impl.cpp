@@ -128,7 +128,7 @@ TDKDJCompanyManager::TDKDJCompanyManager() {
     FHDXXDownloader = Make<TDKDJHdxxDownLoader>();
     FEpportalReact = std::make_unique<TEpportalReact>();
   });
-  FRandom.seed(static_cast<unsigned>(GetTickCount() ^ static_cast<unsigned>(Now() * 86400000.0)));
+  FRandom.seed(static_cast<unsigned>(GetTickCount() ^ static_cast<unsigned>(static_cast<int64_t>(Now() * 86400000.0))));
 }
 
 void TDKDJCompanyManager::InitDKDJBaseInfo(const std::string& params) {
