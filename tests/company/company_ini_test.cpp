@@ -2,6 +2,7 @@
 // sections, the new-declaration edition's two sections, what other installations
 // wrote kept byte for byte, and what may not be written.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -154,6 +155,36 @@ TEST_F(CompanyIniTest, SymbolicLinkInPlaceOfTheFile_IsNotFollowed) {
   EXPECT_FALSE(vv::WriteQYXXToCommonFile(company.get()));
   EXPECT_EQ(vv::LoadStringFromFile(target), "untouched");
   EXPECT_TRUE(LoggedFailure());
+}
+
+// A writer killed between creating its temporary and renaming it leaves
+// "ZIZURCompany.ini.~PID.N" behind; the next write removes those of ended
+// processes and nothing else.
+TEST_F(CompanyIniTest, NextWrite_RemovesTheTemporariesOfEndedWritersOnly) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended), alive = std::to_string(getppid());
+  struct Case {
+    const char* name;
+    std::string file;
+    bool removed;
+  } cases[] = {
+      {"ended writer", "ZIZURCompany.ini.~" + dead + ".0", true},
+      {"ended writer, later number", "ZIZURCompany.ini.~" + dead + ".17", true},
+      {"running writer", "ZIZURCompany.ini.~" + alive + ".0", false},
+      {"not a number", "ZIZURCompany.ini.~" + dead + ".x", false},
+      {"no number", "ZIZURCompany.ini.~" + dead + ".", false},
+      {"another file's temporary", "Other.ini.~" + dead + ".0", false},
+      {"a copy kept by hand", "ZIZURCompany.ini.bak", false},
+  };
+  for (const Case& c : cases) vv::SaveStringToFile("partial", subApp().commonDir + c.file);
+  ASSERT_TRUE(vv::WriteQYXXToCommonFile(company.get()));
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(subApp().commonDir + c.file), !c.removed) << c.name;
+  EXPECT_EQ(Masked(IniText()), "[EPPortalPath_GS]\r\nEPPortalPath_GS1=" + subApp().clientDir +
+                                   "\r\n[EPPortalPath_GS1]\r\n91330200MA2=DJXH=10013302000012345;TIME=T\r\n");
 }
 
 }  // namespace
