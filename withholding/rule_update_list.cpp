@@ -209,7 +209,7 @@ RuleAnswerFile ReadRuleAnswerFile(const std::string& path) {
     file.isRuleFile = true;
     if (xmlNode* lxid = FirstChildElement(head, "LxID")) {
       file.hasLxID = true;
-      file.LxID = XmlNodeText(lxid);
+      file.LxID = Trim(XmlNodeText(lxid));
     }
     if (xmlNode* wjsm = FirstChildElement(head, "Wjsm")) file.Wjsm = XmlNodeText(wjsm);
     file.content = LoadStringFromFile(path);

@@ -80,7 +80,8 @@ struct RuleUpdateRow {
 
 // An answer file of a rule-file update as the manager reads it. An update list
 // (the root element has a QQGXLBXX child) gives its rows; a rule file (the root
-// element has a HEAD child) gives the LxID and Wjsm texts of HEAD and its whole
+// element has a HEAD child) gives the LxID text of HEAD trimmed (the type id by
+// which the update list's rows find the file), the Wjsm text and its whole
 // content as bytes; a file may be neither (the caller's check refuses it).
 struct RuleAnswerFile {
   bool isUpdateList = false;
