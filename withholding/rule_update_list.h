@@ -68,8 +68,12 @@ class TRuleUpdateList {
   ComPtr<IErrorInfo> FErrorInfo;
 };
 
-// text with the five XML special characters (& < > " ') written as character
-// references, fit for an attribute value in double quotes.
+// text with the five XML special characters (& < > " ') and the tab, line feed
+// and carriage return written as character references, fit for an attribute value
+// in double quotes. A text holding another control character (below U+0020),
+// which XML 1.0 cannot carry in any form, raises vv::Exception with
+// kControlCharacterMessage: nothing that holds it can be sent.
+inline constexpr const char* kControlCharacterMessage = "请求中的值含有XML不能表示的控制字符U+%.4x，请求未发送。";
 std::string XmlEscape(const std::string& text);
 
 // One ROWS element of an update list, its attributes trimmed.
