@@ -316,6 +316,11 @@ TEST_F(KjywrDownloadTest, MediaFiles_EnterpriseFilesByNameAndContent) {
       {"rule files only, switch off: nothing to save", {"rule.xml", "SB_HEAD.xml"}, false, 1, {}, 0},
       {"rule files only, switch on", {"rule.xml"}, true, -1, {}, 2001008},
       {"a file that is no XML", {"ent.xml", "broken.xml"}, false, -1, {"ent.xml"}, 1000001},
+      {"the archive alone is the enterprise", {"qyjbxx.zip", "rule.xml"}, true, 0, {"qyjbxx.zip"}, 0},
+      {"filing flags without an enterprise, switch off: nothing to save", {"QYXGXX.XML", "rule.xml"}, false, 1,
+       {"QYXGXX.XML"}, 0},
+      {"filing flags without an enterprise, switch on", {"QYXGXX.XML", "rule.xml"}, true, -1, {"QYXGXX.XML"},
+       2001008},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
