@@ -3,7 +3,7 @@
 // (the grid's page size answers a number whatever they hold, the user's own when
 // it is a plain number other than 0); piece 3 the agent's list of enabled reports
 // ("|" between codes; the fill-mode manager reads every code of it, and no empty
-// one).
+// one; without a list it keeps its own).
 #include "frame/text/text.h"
 #include "config/report_fill_mode_impl.h"
 #include "config/report_fill_mode_items.h"
@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (plainUser && plainSystem && pageSize != std::stoi(p[1])) vvfuzz::Fail("the user's page size was not answered");
 
   fillModes->LoadModeFromINI();
+  // Without a list stored ("" or "NULL") the manager keeps the one it holds.
+  if (p[2].empty() || p[2] == "NULL") {
+    vvfuzz::ResetHost();
+    return 0;
+  }
   size_t listed = 0;
   for (const std::string& code : fillModes->EnabledList()) {
     if (code.empty() || code.find('|') != std::string::npos) vvfuzz::Fail("an enabled report code is empty or joined");
