@@ -1,7 +1,8 @@
 // vvhost killed at any moment of a road that writes: the home's database stays
 // sound, the company, its rule files and its approved groups are all as before
-// the road or all as after it, and the next run of the same road succeeds and
-// leaves no temporary behind.
+// the road or all as after it (the company update's one known half state aside,
+// which its next run repairs), the shared company file is never torn, and the
+// next run of the same road succeeds and leaves no temporary behind.
 //
 // The child runs under ptrace with a seccomp filter that stops it before each
 // call that changes a file (open, write, sync, truncate, rename, unlink, mkdir).
