@@ -1155,7 +1155,13 @@ int Month(Session& s, const std::vector<std::string>& args) {
 int PageSize(Session& s, const std::vector<std::string>& args) {
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
-  if (!args.empty()) manager->SetPageSize(vv::IntOfText(args[0]));
+  if (!args.empty()) {
+    manager->SetPageSize(vv::IntOfText(args[0]));
+    if (manager->GetErrorInfo()->GetErrorCode() != 0) {
+      std::printf("the page size was not stored: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+      return 1;
+    }
+  }
   std::printf("page size: %d\n", manager->GetPageSize());
   for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
     if (line.kind == vvhost::Debugger::Kind::kLogW) std::printf("log: %s\n", line.text.c_str());
