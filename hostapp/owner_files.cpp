@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -110,7 +111,9 @@ std::string MakeTempFolder(const std::string& prefix, std::string& error) {
   std::error_code ec;
   const fs::path base = fs::temp_directory_path(ec);
   if (ec) {
-    error = "no temporary folder: " + ec.message();
+    const char* named = std::getenv("TMPDIR");
+    error = "no temporary folder" + (named && *named ? std::string(" ") + named + " (TMPDIR)" : std::string()) +
+            ": " + ec.message();
     return "";
   }
   std::string pattern = (base / (prefix + "XXXXXX")).string();

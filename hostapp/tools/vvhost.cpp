@@ -1601,9 +1601,12 @@ int RunOnTemporaryHome(Options& o, const Command& command) {
     o.home = dir;
     return RunCommand(o, command);
   }
-  struct sigaction passOn {};
+  // A signal the caller ignores (nohup) stays ignored, here and in the child.
+  struct sigaction passOn {}, disposition {};
   passOn.sa_handler = &PassOn;
-  for (int signal : kEndingSignals) sigaction(signal, &passOn, nullptr);
+  for (int signal : kEndingSignals)
+    if (sigaction(signal, nullptr, &disposition) == 0 && disposition.sa_handler != SIG_IGN)
+      sigaction(signal, &passOn, nullptr);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   int status = 0;
   while (::waitpid(commandChild, &status, 0) < 0 && errno == EINTR) {
