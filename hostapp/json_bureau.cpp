@@ -177,9 +177,10 @@ bool JsonService::AnswerFromWorld(JsonRequest& request, int& result) {
   if (refused) {
     // The bureau's failure answer comes with its message, as a failed call.
     vv::Json refusal;
-    std::string why;
-    const bool known = vv::TryParseJson(request.response, refusal, why);
-    const std::string msg = known ? member(refusal, "msg") : "";
+    std::string msg, why;
+    if (vv::TryParseJson(request.response, refusal, why) && refusal.is_object() && refusal.contains("msg") &&
+        refusal["msg"].is_string())
+      msg = refusal["msg"].get<std::string>();
     lastError->SetError(1, msg.empty() ? "税务机关拒绝了请求。" : msg);
     result = -1;
   }
