@@ -79,8 +79,8 @@ int Usage(FILE* out, int code) {
                "       vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]   (every other command)\n"
                "       vvhost --help\n"
                "  --lib PATH   the service library (default: the one built with vvhost)\n"
-               "  --home DIR   the home to work on, made when missing (default: a fresh temporary\n"
-               "               one, removed at the end)\n"
+               "  --home DIR   the home to work on, made when missing and held while the command\n"
+               "               runs (default: a fresh temporary one, removed however the command ends)\n"
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
                "  class NAME   print the class registered under NAME\n"
@@ -111,13 +111,14 @@ int Usage(FILE* out, int code) {
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
                "               (company, default clerk, declaration account), looked up again\n"
                "  enterprise [--answer NAME | --media FILE]  the home's agent's enterprise\n"
-               "               information from the sample bureau (6002 answer NAME: one, several,\n"
-               "               branches, nohead), its fields (the first of several enterprises\n"
-               "               chosen) and the bureau's identity check; or read from the media\n"
-               "               FILE by the registration road\n"
+               "               information from the sample bureau (its own answer, or the sample\n"
+               "               6002 answer NAME: one, several, branches, nohead), its fields (the\n"
+               "               first of several enterprises chosen) and the bureau's identity check;\n"
+               "               or read from the media FILE by the registration road\n"
                "  register [--media FILE]  register the home's agent with its enterprise\n"
                "               information and rule files from the sample bureau or the media\n"
-               "               FILE (the build's sample is moved to the home's key first)\n"
+               "               FILE (every --media: a file under the build's key, as the build's\n"
+               "               sample, is moved to the home's key, one under the home's key taken)\n"
                "  enter CODE   enter the local company CODE (its rule files refreshed from the\n"
                "               home's media file) and print the frame caption\n"
                "  switch CODE  make the local company of taxpayer number CODE current\n"
@@ -128,31 +129,37 @@ int Usage(FILE* out, int code) {
                "  companies            the home's local companies: id, code, name, valid\n"
                "  companies update CODE [--media FILE]  bring company CODE up to date from the\n"
                "                       bureau's approved information (or the media FILE)\n"
-               "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE\n"
+               "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE, saying\n"
+               "                       which items it applied and which it skipped\n"
                "  companies unregister CODE  unregister company CODE\n"
                "  login [--nsrsbh N | --ticket T]  the start-up login on the home (a start by\n"
-               "                       another program with N or T), with the terminal's views;\n"
-               "                       prints the company logged in and the shared INI file\n"
+               "                       another program with N, or with T in Beijing; \"-\" reads T\n"
+               "                       from standard input), with the terminal's views; prints the\n"
+               "                       company logged in and the shared INI file it wrote\n"
                "  company-register [--ticket T | --nsrsbh N]  register a company from the sample\n"
-               "                       bureau (the home's agent without N) and print the stored record\n"
+               "                       bureau (the home's agent without N; \"-\" reads T from standard\n"
+               "                       input) and print the stored record\n"
                "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
                "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
                "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
-               "               input), from the sample answer NAME\n"
-               "               (\"one\" unless given), with the request kept under the home\n"
+               "               input), as the bureau answers that taxpayer (or the sample answer\n"
+               "               NAME), with the request kept under the home\n"
                "  approved CODE [--media FILE]  download the approved information of the home's\n"
                "                       company CODE from the sample bureau (J042) or import it from\n"
                "                       the media FILE, and print the rule groups stored for it\n"
                "  month YYYYMM         make YYYYMM the income month of the home's agent (its SB0603\n"
-               "                       record made when missing) and print the record\n"
-               "  pagesize [N]         store N as the user's grid page size, then print the page size\n"
+               "                       record made when missing; kept in the home for the commands\n"
+               "                       after it) and print the record\n"
+               "  pagesize [N]         store N as the user's grid page size (said when it cannot be\n"
+               "                       stored), then print the page size\n"
                "  todo [YYYYMM]        write the platform's to-do file of the home's agent for the\n"
                "                       issue month YYYYMM (default: the income month) and print its\n"
-               "                       path under the home and its content\n"
+               "                       path under the home and its content, when this run wrote it\n"
                "  periods FORM [PERIOD] [--answer NAME]\n"
                "               the filing deadline the bureau gives for form FORM in the tax\n"
                "               period PERIOD (yyyyMM, yyyyQn or yyyy; default: the income month),\n"
-               "               J027 from the sample answer NAME, with the request kept under the home\n");
+               "               J027 from the bureau's table of deadlines (or the sample answer NAME),\n"
+               "               with the request kept under the home\n");
   return code;
 }
 
@@ -394,9 +401,13 @@ int Upgrade(Session& s) {
   std::printf("version before: %s\n", StoredVersion(*home.Db()).c_str());
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
+  global.baseFuncs->lastError.clear();
   bool upgraded = manager->ExecuteDBUpgrade();
   std::printf("version after: %s\n", StoredVersion(*home.Db()).c_str());
-  if (!upgraded) std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  if (!upgraded) {
+    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    PrintHostReason(global.baseFuncs->lastError, manager->GetErrorInfo()->GetErrorMsg());
+  }
   return upgraded ? 0 : 1;
 }
 
@@ -699,7 +710,8 @@ bool OptionValue(const std::vector<std::string>& args, const char* name, std::st
 }
 
 // The home's agent registered from the sample bureau (media FILE: from that media
-// file, taken into the home) with the terminal progress bar. Prints the result and the error record's text; 0 on success.
+// file, taken into the home) with the terminal progress bar. Prints the result and
+// the error record's text; 0 on success.
 int RunRegistration(Session& s, vv::IDKDJManager& manager, const std::string& media) {
   vvhost::GlobalAccess& global = s.host.Global();
   vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager.CreateRegInfo("");
