@@ -23,6 +23,19 @@
 
 namespace vvhost {
 
+namespace {
+
+// Into the user store of stores (nothing without one). A value that was not kept
+// must not pass for saved: the library's operation takes its failure path with
+// this reason.
+void KeepUserSetting(SettingsStores* stores, const std::string& section, const std::string& ident,
+                     const std::string& value) {
+  if (stores && !stores->User().WriteString(section, ident, value))
+    throw vv::Exception("cannot keep the user setting " + section + "/" + ident + ": " + stores->User().LastError());
+}
+
+}  // namespace
+
 void CallLog::Note(const std::string& name, const std::vector<std::string>& args) {
   std::string call = name + "(";
   for (size_t i = 0; i < args.size(); ++i) call += (i ? ", " : "") + args[i];
@@ -117,7 +130,7 @@ std::string SubAppInfo::ReadSysValue(const std::string& section, const std::stri
 
 void SubAppInfo::WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) {
   Note("WriteUserValue", {section, ident, value});
-  if (stores) stores->User().WriteString(section, ident, value);
+  KeepUserSetting(stores.get(), section, ident, value);
 }
 
 std::string SubAppInfo::GetSubAppDir() { return Folder("GetSubAppDir", subAppDir); }
@@ -172,10 +185,7 @@ std::string UserConfig::ReadString(const std::string& section, const std::string
 
 void UserConfig::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
   Note("WriteString", {section, ident, value});
-  // A value that was not kept must not pass for saved: the library's operation
-  // takes its failure path with this reason.
-  if (stores && !stores->User().WriteString(section, ident, value))
-    throw vv::Exception("cannot keep the user setting " + section + "/" + ident + ": " + stores->User().LastError());
+  KeepUserSetting(stores.get(), section, ident, value);
 }
 
 int UIManager::ShowMessageEx(const std::string& text, int kind) {

@@ -110,7 +110,8 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string GetCommonDir() override;
   // From the system store of stores; def without one.
   std::string ReadSysValue(const std::string& section, const std::string& ident, const std::string& def) override;
-  // Into the user store of stores; nothing without one.
+  // Into the user store of stores; nothing without one. Raises when the store
+  // did not keep it.
   void WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) override;
   std::string GetSubAppDir() override;
 

@@ -284,10 +284,16 @@ int TDKDJManager::DoGetKjywrFile_Media(IRevenueInfos* revenueInfos, std::vector<
     fileList.clear();
     const char* listText = revenueInfos->GetFileList();
     // 2. The archive and the related-information file go by name; every other
-    // file must be XML, and holds the enterprise when it has SB_KJYWRJBXX.
+    // file must be XML, and holds the enterprise when it has SB_KJYWRJBXX. The
+    // archive is unpacked into an enterprise file; the related-information file
+    // only carries filing flags for one, so alone it is no enterprise information.
     bool found = false;
     for (const std::string& path : ListLines(listText ? listText : "")) {
-      if (NamedAs(path, kEnterpriseArchiveName) || NamedAs(path, kRelatedInfoFileName)) {
+      if (NamedAs(path, kRelatedInfoFileName)) {
+        fileList.push_back(path);
+        continue;
+      }
+      if (NamedAs(path, kEnterpriseArchiveName)) {
         fileList.push_back(path);
         found = true;
         continue;

@@ -341,7 +341,7 @@ int TDKDJManager::DoGetRuleFiles(IRevenueInfos* list, std::vector<std::string>& 
         updateList = file;
       }
       if (file.isRuleFile && file.hasLxID && !file.Wjsm.empty())
-        descriptions[UpperAscii(Trim(file.LxID))] = file.Wjsm;
+        descriptions[UpperAscii(file.LxID)] = file.Wjsm;
     }
     // 3.
     if (!found) {

@@ -249,20 +249,6 @@ std::string ChildText(xmlNode* parent, const char* name) {
   return child ? XmlNodeText(child) : "";
 }
 
-// Whether the ROW of candidate element child describes chosen.
-bool RowMatches(xmlNode* child, IKjywrInfo& chosen) {
-  xmlNode* row = FirstChildElement(child, "ROW");
-  if (!row) return false;
-  if (XmlAttribute(row, "SB_KJYWRJBXX_SWJGMC") != chosen.GetPropTextByName("ZGSWJGMC") ||
-      XmlAttribute(row, "KJYWRMC") != chosen.GetPropTextByName("KJYWRMC") ||
-      XmlAttribute(row, "DJXH") != chosen.GetPropTextByName("DJXH"))
-    return false;
-  for (const char* name : {"ZGSWSKFJ_MC", "KZZTDJLX_MC"})
-    if (HasXmlAttribute(row, name) && XmlAttribute(row, name) != chosen.GetPropTextByName(name)) return false;
-  // Both sides in the record's date-time text, so equal texts are equal date-times.
-  return !HasXmlAttribute(row, "DJRQ") || DateOrMinText(XmlAttribute(row, "DJRQ")) == chosen.GetPropTextByName("DJRQ");
-}
-
 }  // namespace
 
 std::string SeveralEnterprisesMessage() {
@@ -360,19 +346,15 @@ int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileL
                                      chosen->GetPropTextByName("ZGSWJGMC") + "】，是否继续？";
         if (RequireUIManager()->Confirm(question, 0) != kConfirmChooseAgain) break;
       }
-      // The candidates were made one per child, in order: a choice no row
-      // matches is taken by its place in the list.
+      // The candidates were made one per child, in order: the chosen candidate's
+      // place names its enterprise, however alike another one's values are. A
+      // record that is no candidate names none.
       const int position = candidates->IndexOf(chosen.get());
       if (position < 0) {
         FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
         return kResultFail;
       }
       enterprise = children[static_cast<size_t>(position)];
-      for (xmlNode* child : children)
-        if (RowMatches(child, *chosen)) {
-          enterprise = child;
-          break;
-        }
     }
     // The record from the chosen enterprise.
     if (!FirstChildElement(enterprise, "BTXX")) {

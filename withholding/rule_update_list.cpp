@@ -85,7 +85,18 @@ std::string XmlEscape(const std::string& text) {
       case '>': out += "&#62;"; break;
       case '"': out += "&#34;"; break;
       case '\'': out += "&#39;"; break;
-      default: out += c;
+      // A reader folds a literal line break or tab in an attribute value into a
+      // blank; as references they stay what they are, and the request keeps its
+      // one line.
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default:
+        // XML 1.0 has no form for the other control characters, not even a
+        // reference: a value holding one cannot be sent.
+        if (static_cast<unsigned char>(c) < 0x20)
+          throw Exception(Format(kControlCharacterMessage, {static_cast<int>(c)}));
+        out += c;
     }
   }
   return out;
@@ -209,7 +220,7 @@ RuleAnswerFile ReadRuleAnswerFile(const std::string& path) {
     file.isRuleFile = true;
     if (xmlNode* lxid = FirstChildElement(head, "LxID")) {
       file.hasLxID = true;
-      file.LxID = XmlNodeText(lxid);
+      file.LxID = Trim(XmlNodeText(lxid));
     }
     if (xmlNode* wjsm = FirstChildElement(head, "Wjsm")) file.Wjsm = XmlNodeText(wjsm);
     file.content = LoadStringFromFile(path);

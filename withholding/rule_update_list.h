@@ -68,8 +68,12 @@ class TRuleUpdateList {
   ComPtr<IErrorInfo> FErrorInfo;
 };
 
-// text with the five XML special characters (& < > " ') written as character
-// references, fit for an attribute value in double quotes.
+// text with the five XML special characters (& < > " ') and the tab, line feed
+// and carriage return written as character references, fit for an attribute value
+// in double quotes. A text holding another control character (below U+0020),
+// which XML 1.0 cannot carry in any form, raises vv::Exception with
+// kControlCharacterMessage: nothing that holds it can be sent.
+inline constexpr const char* kControlCharacterMessage = "请求中的值含有XML不能表示的控制字符U+%.4x，请求未发送。";
 std::string XmlEscape(const std::string& text);
 
 // One ROWS element of an update list, its attributes trimmed.
@@ -80,7 +84,8 @@ struct RuleUpdateRow {
 
 // An answer file of a rule-file update as the manager reads it. An update list
 // (the root element has a QQGXLBXX child) gives its rows; a rule file (the root
-// element has a HEAD child) gives the LxID and Wjsm texts of HEAD and its whole
+// element has a HEAD child) gives the LxID text of HEAD trimmed (the type id by
+// which the update list's rows find the file), the Wjsm text and its whole
 // content as bytes; a file may be neither (the caller's check refuses it).
 struct RuleAnswerFile {
   bool isUpdateList = false;

@@ -136,10 +136,12 @@ struct IDKDJManager : IAppManager {
   // making and storing the record first when the month has none.
   virtual int ChangeSDYF(const std::string& sdyf, const std::string& formCode) = 0;
   // The grid page size: the user's stored value when it is not 0, else the
-  // installation's (1000 unless stored). A stored text that is no number is
-  // logged and gives 1000.
+  // installation's (1000 unless stored). Each stored text that is no number is
+  // logged and counts as not stored.
   virtual int GetPageSize() = 0;
-  // Stores value as the user's page size; a failure is logged.
+  // Stores value as the user's page size. Clears the error record first; a
+  // value that could not be stored is logged and leaves code 1000001 with the
+  // reason there.
   virtual void SetPageSize(int value) = 0;
   // Whether more than one sub-application that counts is installed; False on a
   // failure, which is logged.

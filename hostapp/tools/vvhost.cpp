@@ -1012,13 +1012,15 @@ int Companies(Session& s, const std::vector<std::string>& args) {
     const int result = manager->UpdateCompanyInfo(company.get(), params, bar.get());
     bar->Done();
     std::printf("UpdateCompanyInfo: %d\n", result);
+    const std::string why = manager->GetErrorInfo()->GetErrorMsg();
     if (result == kUpdateTaxNoChanged) {
-      // Not updated: the bureau knows the company under another number now, and the
-      // portal's tax-number change takes it there.
-      std::printf("the bureau gave company %s a new taxpayer number: it is left as it was\n", args[1].c_str());
+      // The bureau knows the company under another number now; the portal's
+      // tax-number change takes it there.
+      std::printf("%s\n", why.empty() ? ("the bureau gave company " + args[1] + " a new taxpayer number").c_str()
+                                       : why.c_str());
       if (!global.operLog.empty()) std::printf("operation log: %s\n", global.operLog.back().c_str());
     } else if (result != 0) {
-      std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+      std::printf("%s\n", why.c_str());
     }
     PrintCompany(company.get());
     return result == 0 ? 0 : 1;
@@ -1381,18 +1383,15 @@ int Month(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
-// The page size, stored first when one is given: the manager answers nothing for
-// the write, so the store tells whether it holds the new value.
+// The page size, stored first when one is given; a value the manager could not
+// keep leaves the reason in its error record.
 int PageSize(Session& s, const std::vector<std::string>& args) {
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
   if (!args.empty()) {
-    vvhost::SettingsStore& user = s.home->Settings()->User();
-    const int size = vv::IntOfText(args[0]);
-    manager->SetPageSize(size);
-    const std::string why = user.LastError();
-    if (user.ReadString("SysConfig", "PageSize", "") != std::to_string(size)) {
-      std::printf("page size %d not stored: %s\n", size, why.empty() ? "the setting holds another value" : why.c_str());
+    manager->SetPageSize(vv::IntOfText(args[0]));
+    if (manager->GetErrorInfo()->GetErrorCode() != 0) {
+      std::printf("the page size was not stored: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
       return 1;
     }
   }

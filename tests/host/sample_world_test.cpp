@@ -147,7 +147,7 @@ TEST_F(WorldBureauTest, EachRequestIsAnsweredForTheTaxpayerItNames) {
       {"by number", "J034", R"({"nsrsbh":"91110000000000005X","djxh":"","hqkzxx":"Y"})", "qylist", "91110000000000005X"},
       {"a branch by number", "J034", R"({"nsrsbh":"91310115000000002X","djxh":"","hqkzxx":"Y"})", "qylist",
        "91310115000000002X"},
-      {"by serial", "J042", R"({"djxh":"10113101000000000001","swjgdm":"","hqkzxx":"Y","gzwjLb":[]})", "qyxx",
+      {"by serial", "J042", R"({"djxh":"10113100000000000001","swjgdm":"","hqkzxx":"Y","gzwjLb":[]})", "qyxx",
        "91310000000000001X"},
       {"any ticket", "J035", R"({"nsrsbh":"","ticket":"T-ANY"})", "qylist", "91110000000000005X"},
   };

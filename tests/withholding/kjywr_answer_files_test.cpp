@@ -464,6 +464,18 @@ TEST_F(SeveralEnterprisesTest, AnswerRules_KeepTheRecordWholeOnShortOrOddAnswers
          EXPECT_EQ(t.Prop("KJYWRMC"), "一号公司");
          EXPECT_EQ(t.Prop("DJXH"), "D1");
        }},
+      {"of two look-alike enterprises the chosen second one fills the record",
+       [](SeveralEnterprisesTest& t) {
+         t.select = [](vv::ComPtr<vv::IKjywrInfos> list, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+           chosen = list->Get(1);
+         };
+         const std::string alike = "KJYWRMC=\"同名公司\" SB_KJYWRJBXX_SWJGMC=\"一分局\" DJXH=\"\"";
+         return std::vector<std::string>{t.Plain(
+             "alike.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB>"
+                          "<SB_KJYWRJBXX><BTXX /><ROW " + alike + " LXDH=\"第一家\" /></SB_KJYWRJBXX>"
+                          "<SB_KJYWRJBXX><BTXX /><ROW " + alike + " LXDH=\"第二家\" /></SB_KJYWRJBXX></DZSBB>")};
+       },
+       0, [](SeveralEnterprisesTest& t) { EXPECT_EQ(t.Prop("LXDH"), "第二家"); }},
       {"a chosen record that is no candidate fails",
        [](SeveralEnterprisesTest& t) {
          t.select = [&t](vv::ComPtr<vv::IKjywrInfos>, vv::ComPtr<vv::IKjywrInfo>& chosen) {

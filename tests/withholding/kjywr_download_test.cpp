@@ -129,6 +129,44 @@ TEST_F(KjywrDownloadTest, OneRecordRequest_NamedInTheWorkFolderEvenForAHostileCo
   }
 }
 
+TEST_F(KjywrDownloadTest, Requests_LineBreaksSentAsReferencesOtherControlCharactersRefused) {
+  struct Case {
+    const char* name;
+    bool oneRecord;  // else the registration road, for the current agent
+    std::string kjywrmc;
+    const char* written;  // nullptr: refused, nothing sent
+    const char* operation;
+  } cases[] = {
+      {"one record, a line break", true, "乙\r\n公司", "KJYWRMC=\"乙&#13;&#10;公司\"", nullptr},
+      {"one record, a bell", true, "乙\a公司", nullptr, "DownLoadKjywrInfo"},
+      {"registration road, a tab", false, "甲\t公司", "KJYWRMC=\"甲&#9;公司\"", nullptr},
+      {"registration road, a form feed", false, "甲\f公司", nullptr, "DoBuildRequest_HQQYJBXX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    global().netManager->requests.clear();
+    manager->GetErrorInfo()->Clear();
+    vv::ComPtr<vv::IKjywrInfo> info = global().kjywrManager->NewKjywrInfo();
+    info->SetKJYWRBM("91310000B002");
+    info->SetKJYWRMC(c.kjywrmc);
+    company->SetKJYWRMC(c.kjywrmc);
+    const int result = c.oneRecord ? manager->DownLoadKjywrInfo(info.get(), "", nullptr) : NetworkStep();
+    if (!c.written) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(ErrorCode(), 1000001);
+      EXPECT_EQ(ErrorMsg().rfind(std::string("[TDKDJManager.") + c.operation + "]请求中的值含有XML不能表示的控制字符U+", 0),
+                0u)
+          << ErrorMsg();
+      EXPECT_TRUE(global().netManager->requests.empty());
+      continue;
+    }
+    ASSERT_EQ(global().netManager->requests.size(), 1u);
+    const std::string text = vv::FromGbk(global().netManager->requests[0].files.at(0).bytes);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\n\t"), std::string::npos) << "the request is one line";
+  }
+}
+
 TEST_F(KjywrDownloadTest, OneRecordHead_CarriesTheRecordsFieldsInOrder) {
   vv::ComPtr<vv::IKjywrInfo> info = global().kjywrManager->NewKjywrInfo();
   info->SetKJYWRBM("91310000B002");
@@ -278,6 +316,11 @@ TEST_F(KjywrDownloadTest, MediaFiles_EnterpriseFilesByNameAndContent) {
       {"rule files only, switch off: nothing to save", {"rule.xml", "SB_HEAD.xml"}, false, 1, {}, 0},
       {"rule files only, switch on", {"rule.xml"}, true, -1, {}, 2001008},
       {"a file that is no XML", {"ent.xml", "broken.xml"}, false, -1, {"ent.xml"}, 1000001},
+      {"the archive alone is the enterprise", {"qyjbxx.zip", "rule.xml"}, true, 0, {"qyjbxx.zip"}, 0},
+      {"filing flags without an enterprise, switch off: nothing to save", {"QYXGXX.XML", "rule.xml"}, false, 1,
+       {"QYXGXX.XML"}, 0},
+      {"filing flags without an enterprise, switch on", {"QYXGXX.XML", "rule.xml"}, true, -1, {"QYXGXX.XML"},
+       2001008},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
