@@ -397,7 +397,7 @@ TEST_F(ReportFillModeTest, FailedSbcbQuery_LoggedAndTheReportStaysOff) {
   EXPECT_FALSE(Report(*m, kLabour)->GetEnable());
   EXPECT_TRUE(Categories(*m));
   const std::vector<std::string> logged = Logged();
-  EXPECT_NE(std::find(logged.begin(), logged.end(), vv::kFillModeDbFailedMsg), logged.end());
+  EXPECT_NE(std::find(logged.begin(), logged.end(), std::string("执行数据库操作失败，请联系服务商。")), logged.end());
 }
 
 TEST_F(ReportFillModeTest, SeedingQuery_MonthAndItemCodeAreQuotedValues) {
