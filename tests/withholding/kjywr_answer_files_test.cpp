@@ -53,15 +53,12 @@ class KjywrAnswerFilesTest : public vvtest::DKDJManagerTest {
  protected:
   void SetUp() override {
     DKDJManagerTest::SetUp();
-    global().fileKey = kKey;
-    global().baseFuncs->tempDir = Temp().string();
+    UseFileKey(kKey);
     record = global().kjywrManager->NewKjywrInfo();
   }
 
-  fs::path Temp() { return dir_.Path() / "tmp"; }
-
  public:
-  fs::path Answers() { return dir_.Path() / "answers"; }
+  using DKDJManagerTest::Answers;
 
   // A plain answer file name holding utf8 as GBK bytes.
   std::string Plain(const std::string& name, const std::string& utf8) {
