@@ -47,11 +47,20 @@ std::string ReadCommonFile(const std::string& path) {
   return LoadStringFromFile(path);
 }
 
+// text in the file's GBK; raises when GBK cannot hold it. A character turned into
+// "?" would never match again: every login would add another key and section, and
+// two installations could come to share one.
+std::string GbkOf(const std::string& text, const std::string& section, const std::string& key) {
+  std::string gbk = ToGbk(text).bytes;
+  if (FromGbk(gbk) != text) throw Exception(Format("共享企业文件的条目含有GBK不能表示的字符：[%s] %s", {section, key}));
+  return gbk;
+}
+
 // Writes section/key = value into ini after checking that each can stand there.
 void WriteEntry(IniText& ini, const std::string& section, const std::string& key, const std::string& value) {
-  const std::string gbkSection = ToGbk(section).bytes;
-  const std::string gbkKey = ToGbk(key).bytes;
-  const std::string gbkValue = ToGbk(value).bytes;
+  const std::string gbkSection = GbkOf(section, section, key);
+  const std::string gbkKey = GbkOf(key, section, key);
+  const std::string gbkValue = GbkOf(value, section, key);
   if (!IniText::IsValidSection(gbkSection) || !IniText::IsValidEntry(gbkKey, gbkValue))
     throw Exception(Format("不能写入共享企业文件的条目：[%s] %s", {section, key}));
   ini.Write(gbkSection, gbkKey, gbkValue);

@@ -122,16 +122,22 @@ TEST_F(CompanyIniTest, Refusals_LogAndWriteNothing) {
     const char* name;
     const char* code;
     const char* djxh;
+    const char* clientDir;  // none: the home's
   } cases[] = {
-      {"LF in the code", "A\n[EPPortalPath_GS9]", "1"},
-      {"= in the code", "A=B", "1"},
-      {"code opening a section", "[A", "1"},
-      {"code opening a comment", ";A", "1"},
-      {"CR in the serial", "A", "1\rB=2"},
+      {"LF in the code", "A\n[EPPortalPath_GS9]", "1", nullptr},
+      {"= in the code", "A=B", "1", nullptr},
+      {"code opening a section", "[A", "1", nullptr},
+      {"code opening a comment", ";A", "1", nullptr},
+      {"CR in the serial", "A", "1\rB=2", nullptr},
+      // Written as "?", such text would never match again: a new key at every login.
+      {"code GBK cannot hold", "A\U0001F600", "1", nullptr},
+      {"client folder GBK cannot hold", "A", "1", "/opt/client\U0001F600/"},
   };
+  const std::string homeClientDir = subApp().clientDir;
   for (const Case& c : cases) {
     std::filesystem::remove(IniPath());
     host().Debug().ClearLines();
+    subApp().clientDir = c.clientDir ? c.clientDir : homeClientDir;
     company->SetKJYWRBM(c.code);
     company->SetDJXH(c.djxh);
     EXPECT_FALSE(vv::WriteQYXXToCommonFile(company.get())) << c.name;

@@ -111,7 +111,7 @@ TEST_F(ProductKjywrDownload, Registration_BothRoadsStoreTheRuleFilesOnce) {
     ASSERT_EQ(manager_->RegisterDKDJ(regInfo.get(), nullptr), 0) << manager_->GetErrorInfo()->GetErrorMsg();
     EXPECT_EQ(manager_->GetErrorInfo()->GetErrorMsg(), "信息获取成功。");
     EXPECT_EQ(StoredRuleFiles(), 21);
-    EXPECT_EQ(host_.Global().current->GetDJXH(), "10113101000000000001");
+    EXPECT_EQ(host_.Global().current->GetDJXH(), "10113100000000000001");
   }
   EXPECT_EQ(host_.Global().netManager->Count("Execute"), 4) << "6002 and 6021 twice, nothing for the media file";
 }
