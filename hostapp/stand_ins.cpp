@@ -19,6 +19,7 @@
 #include "hostapp/progress_views.h"
 #include "platform/platform.h"
 #include "hostapp/owner_files.h"
+#include "support/xml.h"
 
 namespace vvhost {
 
@@ -48,7 +49,10 @@ int CallLog::Count(const std::string& name) const {
   }));
 }
 
-SubAppInfo::SubAppInfo() {
+void SubAppInfo::EnsureHome() {
+  if (!clientDir.empty()) return;
+  // A host given a home never makes a folder of its own, so that it runs where no
+  // temporary folder can be made.
   std::string error;
   const std::string home = MakeTempFolder("vvhost-", error);
   if (home.empty()) throw vv::Exception(error);
@@ -70,6 +74,7 @@ void SubAppInfo::SetHome(const std::string& home) {
 
 std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
   Note(call);
+  EnsureHome();
   std::string d = dir;
   if (!d.empty() && d.back() != '/') d += '/';
   // The folders hold the home's data: the owner's alone. A folder that cannot be
@@ -113,6 +118,7 @@ std::string SubAppInfo::GetSubAppCode() {
 
 std::string SubAppInfo::GetClientDir() {
   Note("GetClientDir");
+  EnsureHome();
   return stores ? stores->System().ReadString("Paths", "ClientDir", clientDir) : clientDir;
 }
 
@@ -131,6 +137,7 @@ std::string SubAppInfo::GetSubAppDir() { return Folder("GetSubAppDir", subAppDir
 
 std::string SubAppInfo::GetCommonDir() {
   Note("GetCommonDir");
+  EnsureHome();
   return stores ? stores->System().ReadString("Paths", "CommonDir", commonDir) : commonDir;
 }
 
@@ -728,9 +735,22 @@ class NetFileItems final : public vv::Implements<vv::RefCountedObject, vv::INetF
 };
 
 
+// The agent a request file names (DZSBB/QQKJYWRXX/BTXX, attribute KJYWRBM); ""
+// when it names none or is no such file.
+std::string RequestedAgent(const std::string& fileName) {
+  try {
+    vv::XmlDocument doc = vv::ReadXmlFile(fileName);
+    _xmlNode* header = vv::FirstChildElement(vv::FirstChildElement(vv::XmlRootElement(doc), "QQKJYWRXX"), "BTXX");
+    return header ? vv::XmlAttribute(header, "KJYWRBM") : "";
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+// Empty when the file cannot be read.
 std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes, error;
+  return ReadWholeFile(path, bytes, error) ? bytes : std::string();
 }
 
 }  // namespace
@@ -808,8 +828,16 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
   }
   std::vector<std::string> answers;
   const auto named = answerFolders.find(own->code);
-  const std::filesystem::path folder =
+  std::filesystem::path folder =
       named != answerFolders.end() ? std::filesystem::path(named->second) : std::filesystem::path(answerDir) / own->code;
+  if (named == answerFolders.end() && world && world->Answers(own->code)) {
+    // The taxpayer asked: the head's, else the one the request files name.
+    std::string asked = own->head->Value("SetKJYWRBM");
+    for (const SentFile& file : requests.back().files)
+      if (asked.empty()) asked = RequestedAgent(file.fileName);
+    bool refused = false;
+    folder = std::filesystem::path(world->Dir()) / own->code / world->AnswerOf(own->code, world->FindByNsrsbh(asked), refused);
+  }
   if (std::ifstream script(folder / "RESULT"); script) {
     std::string line, message;
     std::getline(script, line);

@@ -318,7 +318,7 @@ std::string TDKDJManager::DoGetToDoListJson() {
       const bool none = fksj->IsNull() || Trim(fksj->AsString()).empty() ||
                         Trim(fksj->AsString()).rfind(kSmallestStoredTime, 0) == 0;
       const TDateTime time = none ? kMinDateTime : fksj->AsDateTime();
-      entry["finish_time"] = time <= kMinDateTime ? kNoDateText : FormatDateTime("yyyy-mm-dd hh:nn:ss", time);
+      entry["finish_time"] = time <= kMinDateTime ? kNoDateText : FormatDateTime(kStoredDateTimeFormat, time);
     }
     Json list = Json::array();
     list.push_back(std::move(entry));

@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 
 const std::string kProduct = VV_LIBRARY_PATH;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ReadFile;
 
 class ProductKjywrDownload : public ::testing::Test {
  protected:

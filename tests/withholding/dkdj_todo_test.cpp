@@ -29,10 +29,6 @@ class DKDJToDoTest : public DKDJManagerTest {
     vv::ComPtr<vv::IDBCommand> cmd = db().NewCommand(nullptr);
     ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
   }
-  std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
 };
 
 // --- the income month --------------------------------------------------------------

@@ -23,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ReadFile;
 
 using vvtest::WriteFile;
 
@@ -50,11 +47,10 @@ class KjywrDownloadTest : public vvtest::DKDJManagerTest {
     DKDJManagerTest::SetUp();
     impl = static_cast<vv::TDKDJManager*>(manager.get());
     global().sbInfo->ffyf = "202405";
-    global().netManager->answerDir = (dir_.Path() / "answers").string();
-    global().taxNetManager->answerDir = (dir_.Path() / "answers").string();
-    vvtest::AddPortal(*global().platform, "1001", "310000A001");
-    global().platform->SetRegion("310101");
-    ASSERT_TRUE(global().platform->SetCurrent("310000A001"));
+    global().netManager->answerDir = Answers().string();
+    global().taxNetManager->answerDir = Answers().string();
+    PortalOnCompany("310000A001");
+    if (HasFatalFailure()) return;
     store = global().kjywrManager->store.get();
     store->calls.ClearCalls();
   }
@@ -62,7 +58,7 @@ class KjywrDownloadTest : public vvtest::DKDJManagerTest {
  public:
   // An answer file of transaction code.
   void Answer(const std::string& code, const std::string& name, const std::string& bytes) {
-    WriteFile(dir_.Path() / "answers" / code / name, bytes);
+    WriteFile(Answers() / code / name, bytes);
   }
   fs::path Folder(const std::string& name) { return dir_.Path() / name; }
 
@@ -199,7 +195,7 @@ TEST_F(KjywrDownloadTest, RegistrationAnswer_HeadFileDecidesWhatIsSaved) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_.Path() / "answers");
+    fs::remove_all(Answers());
     if (c.head) Answer("6002", "SB_HEAD.xml", kHead);
     if (c.enterprise) Answer("6002", "kjywrjbxx.xml", Enterprise("NSRBM_NEW=\"91310000A001\" KJYWRMC=\"甲公司新名\""));
     std::vector<std::string> files;
@@ -242,7 +238,7 @@ TEST_F(KjywrDownloadTest, DownLoadKjywrInfo_AnswersAndFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_.Path() / "answers");
+    fs::remove_all(Answers());
     if (c.head) Answer("6002", "SB_HEAD.xml", kHead);
     if (c.enterprise) Answer("6002", "kjywrjbxx.xml", Enterprise("KJYWRMC=\"下载的公司\" DJXH=\"D7\""));
     global().netManager->results["6002"] = c.failing;
@@ -382,6 +378,7 @@ TEST_F(KjywrDownloadTest, SavedAnswer_MustDescribeTheCurrentAgent) {
     company->SetDJXH(c.currentDJXH);
     company->SetPropTextByName("DJXHGHBZ", c.currentGHBZ);
     company->SetKJYWRMC("甲公司");
+    Exec("UPDATE KJYWRXXB SET KJYWRMC = '甲公司' WHERE KJYWRID = 7");
     manager->GetErrorInfo()->Clear();
     store->calls.ClearCalls();
     EXPECT_EQ(Save(c.attrs + " KJYWRMC=\"新名称\""), c.result) << ErrorMsg();
@@ -393,7 +390,7 @@ TEST_F(KjywrDownloadTest, SavedAnswer_MustDescribeTheCurrentAgent) {
       EXPECT_EQ(ErrorMsg(), "处理扣缴义务人信息出错。原因：登记序号不一致，请确认企业信息是否属于当前企业。");
     }
     // Nothing is stored for another company; the current agent is read back after a save.
-    EXPECT_EQ(store->calls.Count("Save"), c.result == 0 ? 1 : 0);
+    EXPECT_EQ(Rows("SELECT 1 FROM KJYWRXXB WHERE KJYWRID = 7 AND KJYWRMC = '新名称'"), c.result == 0 ? 1 : 0);
     EXPECT_EQ(store->calls.Count("SaveWithParams"), c.result == 0 ? 1 : 0);
     EXPECT_EQ(company->GetKJYWRMC(), c.result == 0 ? "新名称" : "甲公司");
   }
@@ -421,9 +418,15 @@ TEST_F(KjywrDownloadTest, SavedAnswer_AgentCodeBecomesTheTaxNumberWhenThereIsOne
 }
 
 TEST_F(KjywrDownloadTest, SavedAnswer_StoresReadsBackAndKeepsThePortalOnTheCompany) {
+  company->SetKJYWRMC("读回前的名称");
   ASSERT_EQ(Save("NSRBM_NEW=\"91310000A001\" SWDJZH=\"310000A001\" KJYWRMC=\"甲公司新名\""), 0) << ErrorMsg();
-  EXPECT_EQ(store->calls.Calls(), (std::vector<std::string>{"Save(7, 310000A001)", "LoadByKJYWRID(7)",
-                                                            "SaveWithParams(7, 310000A001, QYSBH_CHANGE=0;)"}));
+  // The answer stands in the company table, and the current record holds what was stored.
+  EXPECT_EQ(Rows("SELECT 1 FROM KJYWRXXB WHERE KJYWRID = 7 AND KJYWRBM = '310000A001' AND KJYWRMC = '甲公司新名'"), 1);
+  EXPECT_EQ(company->GetKJYWRBM(), "310000A001");
+  EXPECT_EQ(company->GetKJYWRMC(), "甲公司新名");
+  // The host learns that the tax number stayed.
+  const std::vector<std::string> calls = store->calls.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveWithParams(7, 310000A001, QYSBH_CHANGE=0;)"), calls.end());
   EXPECT_EQ(global().platform->GetCurrentSWDJZH(), "310000A001");
 
   // A company the portal lacks is registered there; a switch that fails and a

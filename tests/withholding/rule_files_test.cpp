@@ -29,10 +29,7 @@ constexpr const char* kKey = "规则文件测试密钥";
 
 using vvtest::WriteFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ReadFile;
 
 std::string Gbk(const std::string& utf8) { return vv::ToGbk(utf8).bytes; }
 
@@ -42,23 +39,17 @@ class RuleFilesTest : public vvtest::DKDJManagerTest {
  public:
   using DKDJManagerTest::db;
   using DKDJManagerTest::global;
+  using DKDJManagerTest::Temp;
 
  protected:
   void SetUp() override {
     DKDJManagerTest::SetUp();
-    global().fileKey = kKey;
-    global().baseFuncs->tempDir = Temp().string();
-    global().netManager->answerDir = (dir_.Path() / "answers").string();
-    global().netManager->answerFolders["6021"] = kSampleRules;
-    // The bureau has no news of the enterprise: its answer is the head file alone.
-    WriteFile(dir_.Path() / "answers" / "6002" / "SB_HEAD.xml", "<DZSBB><HEAD /></DZSBB>");
-    vvtest::AddPortal(*global().platform, "1001", "91310000A001");
-    global().platform->SetRegion("310101");
-    ASSERT_TRUE(global().platform->SetCurrent("91310000A001"));
+    UseFileKey(kKey);
+    UseSampleRuleAnswers();
+    PortalOnCompany("91310000A001");
   }
 
  public:
-  fs::path Temp() { return dir_.Path() / "tmp"; }
   // A media file under the host's key of the sample rule files and extra entries.
   std::string Media(const std::vector<std::string>& extra = {}, bool rules = true) {
     std::vector<std::string> entries = extra;
@@ -322,7 +313,7 @@ TEST_F(RuleFilesTest, InsideTheCallersTransaction_OnlyTheRunIsUndone) {
 }
 
 TEST_F(RuleFilesTest, WithSelector_ChoosesForOneRegistrationOnly) {
-  WriteFile(dir_.Path() / "answers" / "6002" / "many.xml",
+  WriteFile(Answers() / "6002" / "many.xml",
             Gbk("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB>"
                 "<SB_KJYWRJBXX><BTXX /><ROW KJYWRMC=\"一号\" NSRBM_NEW=\"91310000A001\" /></SB_KJYWRJBXX>"
                 "<SB_KJYWRJBXX><BTXX /><ROW KJYWRMC=\"二号\" NSRBM_NEW=\"91310000A001\" /></SB_KJYWRJBXX></DZSBB>"));

@@ -32,10 +32,7 @@ struct FixedClock : vvtest::FixedClock {
   FixedClock() : vvtest::FixedClock(vv::EncodeDate(2024, 6, 3) + vv::EncodeTime(9, 30, 0)) {}
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ReadFile;
 
 using vvtest::WriteFile;
 
