@@ -1,8 +1,9 @@
 // vvhost killed at any moment of a road that writes: the home's database stays
 // sound, the company, its rule files and its approved groups are all as before
-// the road or all as after it (the company update's one known half state aside,
-// which its next run repairs), the shared company file is never torn, and the
-// next run of the same road succeeds and leaves no temporary behind.
+// the road or all as after it, or after one of its logical changes (the company
+// update's one known half state among them, which its next run repairs), the
+// shared company file is never torn, and the next run of the same road succeeds
+// and leaves no temporary behind.
 //
 // The child runs under ptrace with a seccomp filter that stops it before each
 // call that changes a file (open, write, sync, truncate, rename, unlink, mkdir).
@@ -255,6 +256,16 @@ std::string Differences(const HomeState& state, const HomeState& expected) {
   return text;
 }
 
+// Of each table of a state neither before nor after: whether it stands as before,
+// as after or as neither; and then the differences from after.
+std::string HalfState(const HomeState& state, const HomeState& before, const HomeState& after) {
+  std::string text;
+  for (const auto& [table, value] : state.db)
+    text += table + ": " +
+            (value == before.db.at(table) ? "as before" : value == after.db.at(table) ? "as after" : "neither") + "\n";
+  return text + Differences(state, after);
+}
+
 // The files under home, by path inside it, that a finished run never leaves:
 // temporaries of a write ("name.~PID.N") and SQLite's journals. The host's request
 // folders (Requests, Work) are left out: the request files there are written
@@ -312,13 +323,15 @@ class CrashConsistencyTest : public ::testing::Test {
   }
 
   // Kills road at kKillsPerRoad moments of its run on the kept home; after each
-  // kill the database is sound and all as before the road or all as after it, or
-  // in the half state given (before, with the tables named taken from after); the
-  // shared company file is the one before or the one after, never a torn one. The
-  // next run of road then does what it does on that state: it succeeds and ends as
-  // after, except that on a database already as after it answers as a second run
-  // answers (a second registration is refused). No temporary stays behind.
-  void KillAtManyMoments(const std::vector<std::string>& road, const std::vector<std::string>& halfTables = {}) {
+  // kill the database is sound and as before the road, as after it, or as after
+  // one of its steps: steps names, in order, the tables each logical change of the
+  // road commits (before, with the tables of the first steps taken from after).
+  // The shared company file is the one before or the one after, never a torn one.
+  // The next run of road then does what it does on that state: it succeeds and
+  // ends as after, except that on a database already as after it answers as a
+  // second run answers (a second registration is refused). No temporary stays.
+  using Steps = std::vector<std::vector<std::string>>;
+  void KillAtManyMoments(const std::vector<std::string>& road, const Steps& steps = {}) {
     KeepHome();
     const HomeState before = ReadHomeState(home_);
     const ChildRun full = RunVvhost(On(road), 0, dir_.File("full.out"));
@@ -329,8 +342,15 @@ class CrashConsistencyTest : public ::testing::Test {
     ASSERT_GT(full.calls, kKillsPerRoad);
     const ChildRun second = RunVvhost(On(road), 0, dir_.File("second.out"));
     ASSERT_EQ(ReadHomeState(home_), after) << "a second run changed the home:\n" << second.output;
-    HomeState half = before;
-    for (const std::string& table : halfTables) half.db[table] = after.db.at(table);
+    std::vector<HomeState> stages = {before};
+    for (const std::vector<std::string>& step : steps) {
+      stages.push_back(stages.back());
+      for (const std::string& table : step) stages.back().db[table] = after.db.at(table);
+    }
+    stages.push_back(after);
+    const auto atAStage = [&](const HomeState& state) {
+      return std::any_of(stages.begin(), stages.end(), [&](const HomeState& s) { return s.db == state.db; });
+    };
 
     // Besides the spread, the moment before each rename: a temporary stands then.
     for (int moment : KillMoments(full.calls, kKillsPerRoad, kSeed, full.renames)) {
@@ -344,8 +364,7 @@ class CrashConsistencyTest : public ::testing::Test {
       }
       const HomeState state = ReadHomeState(home_);
       EXPECT_EQ(state.db.at("integrity"), "ok\n");
-      EXPECT_TRUE(state.db == before.db || state.db == after.db || (!halfTables.empty() && state.db == half.db))
-          << Differences(state, after);
+      EXPECT_TRUE(atAStage(state)) << HalfState(state, before, after);
       EXPECT_TRUE(state.ini == before.ini || state.ini == after.ini) << "a torn file:\n" << state.ini;
 
       const ChildRun next = RunVvhost(On(road), 0, dir_.File("next.out"));
@@ -374,12 +393,16 @@ TEST_F(CrashConsistencyTest, CompaniesUpdate_KilledAtAnyMoment_AllOrNothingOrRep
   // The update commits the approved groups (PZB_NEW) in a transaction of their
   // own before it saves the company's record: a kill between the two leaves the
   // new groups beside the old record, which the next update brings up to date.
-  KillAtManyMoments({"companies", "update", kCompany}, {"PZB_NEW"});
+  KillAtManyMoments({"companies", "update", kCompany}, {{"PZB_NEW"}});
 }
 
-TEST_F(CrashConsistencyTest, Login_KilledAtAnyMoment_AllOrNothingAndTheNextRunSucceeds) {
+TEST_F(CrashConsistencyTest, Login_KilledAtAnyMoment_EachStepWholeAndTheNextRunSucceeds) {
   ASSERT_TRUE(Prepare({"register"}));
-  KillAtManyMoments({"login"});
+  ASSERT_TRUE(Prepare({"companies"}));
+  // The login updates the company (its approved groups first, as the update does,
+  // then its record), then makes it current with its declaration record (SBZB):
+  // logical changes of their own, each whole.
+  KillAtManyMoments({"login"}, {{"PZB_NEW"}, {"KJYWRXXB", "KJYWRXXBMFB", "PZB"}});
 }
 
 }  // namespace
