@@ -1,6 +1,7 @@
 #include "company/company_ini.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "frame/text/dates.h"
 #include "frame/text/file_text.h"
 #include "frame/text/format.h"
+#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 #include "support/ini.h"
@@ -47,14 +49,44 @@ std::string ReadCommonFile(const std::string& path) {
   return LoadStringFromFile(path);
 }
 
+// text in the file's GBK; raises when GBK cannot hold it. A character turned into
+// "?" would never match again: every login would add another key and section, and
+// two installations could come to share one.
+std::string GbkOf(const std::string& text, const std::string& section, const std::string& key) {
+  std::string gbk = ToGbk(text).bytes;
+  if (FromGbk(gbk) != text) throw Exception(Format("共享企业文件的条目含有GBK不能表示的字符：[%s] %s", {section, key}));
+  return gbk;
+}
+
 // Writes section/key = value into ini after checking that each can stand there.
 void WriteEntry(IniText& ini, const std::string& section, const std::string& key, const std::string& value) {
-  const std::string gbkSection = ToGbk(section).bytes;
-  const std::string gbkKey = ToGbk(key).bytes;
-  const std::string gbkValue = ToGbk(value).bytes;
+  const std::string gbkSection = GbkOf(section, section, key);
+  const std::string gbkKey = GbkOf(key, section, key);
+  const std::string gbkValue = GbkOf(value, section, key);
   if (!IniText::IsValidSection(gbkSection) || !IniText::IsValidEntry(gbkKey, gbkValue))
     throw Exception(Format("不能写入共享企业文件的条目：[%s] %s", {section, key}));
   ini.Write(gbkSection, gbkKey, gbkValue);
+}
+
+// Removes the temporaries that earlier writes left beside the file in dir: each
+// write goes through "ZIZURCompany.ini.~PID.N" and a rename, and a writer killed
+// in between leaves its temporary. Only those of a process that no longer runs
+// go; one of a running process may be its write in progress. Best effort: what
+// cannot be removed stays for a later write, and the write goes on.
+void RemoveStaleTemporaries(const std::string& dir) {
+  const std::string prefix = std::string(kCommonCompanyFile) + ".~";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    const size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || dot > 9 || !IsDigits(rest.substr(0, dot)) || !IsDigits(rest.substr(dot + 1)))
+      continue;
+    const pid_t writer = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+    if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace
@@ -86,6 +118,7 @@ bool WriteQYXXToCommonFile(IKjywrInfo* company) {
     if (commonDir.empty() || !std::filesystem::is_directory(commonDir, ec))
       throw Exception("共享文件夹" + commonDir + "不存在，企业信息未写入。");
     const std::string path = WithSeparator(commonDir) + kCommonCompanyFile;
+    RemoveStaleTemporaries(commonDir);
     IniText ini(ReadCommonFile(path));
 
     const std::string value =

@@ -100,21 +100,24 @@ void TDKDJSystemLoginHelperBase::Fail(const std::string& logPrefix, const char* 
 void TDKDJSystemLoginHelperCommon::DoProcess(IProgressView*, ComPtr<IKjywrInfo>& company) {
   RunGuarded("TDKDJSystemLoginHelperCommon.DoProcess", FErrorInfo, [&] {
     ComPtr<IDKDJCompanyManager> manager = RequireDKDJCompanyManager();
-    // 1. The companies to choose from.
     ComPtr<IKjywrInfos> valid = ValidCompanies(manager.get());
     if (!valid) return;
-    // 2. and 3. Registered now, or chosen among the registered ones.
+    // Registered now, or chosen among the registered ones.
     ComPtr<IKjywrInfo> chosen;
-    if (valid->GetCount() == 0)
+    const bool registering = valid->GetCount() == 0;
+    if (registering)
       RegisterFirst(manager.get(), chosen);
     else
       ChooseAmong(manager.get(), valid.get(), chosen);
     if (!chosen) return;
-    // 4. The greeting, once.
+    // The greeting, once.
     if (ComPtr<IDKDJWelcomeView> welcome = manager->GetWelcomeView())
       welcome->Execute();
     else
       LogMsg(kNoWelcomeViewLog);
+    // The mark goes with the company it names: set only as the company is handed
+    // over, so that no way out before it (a greeting that raises) leaves one behind.
+    if (registering) MarkLogined(chosen.get());
     company = chosen;
   });
 }
@@ -125,7 +128,6 @@ void TDKDJSystemLoginHelperCommon::RegisterFirst(IDKDJCompanyManager* manager, C
   ComPtr<IKjywrInfo> registered;
   if (view->Execute(FRegInfo.get(), registered) != 0 || !registered)
     return Fail(kNotRegisteredLog, kHelperNotRegisteredMsg);
-  MarkLogined(registered.get());
   company = registered;
 }
 
@@ -141,18 +143,18 @@ void TDKDJSystemLoginHelperCommon::MarkLogined(IKjywrInfo* company) {
 
 void TDKDJSystemLoginHelperCommon::ChooseAmong(IDKDJCompanyManager* manager, IKjywrInfos* valid,
                                                ComPtr<IKjywrInfo>& company) {
-  // 1. The operator's login, unless the revenue skin does without it.
+  // The operator's login, unless the revenue skin does without it.
   if (RequireCZYManager()->GetSFQY() && !IsRevenueSkin()) {
     ComPtr<IDKDJLoginView> login = manager->GetLoginView();
     if (!login) return Fail(kNoLoginViewLog, kHelperNoViewMsg);
     if (!login->Execute()) return Fail(kNotLoggedInLog, kHelperNotLoggedInMsg);
   }
-  // 2. The only company.
+  // The only company.
   if (valid->GetCount() == 1) {
     company = valid->Get(0);
     return;
   }
-  // 3. The user's choice where the platform allows one, else the smallest id.
+  // The user's choice where the platform allows one, else the smallest id.
   if (RequirePlatformManager()->IsMultiCompany() && RequireSysConfig()->CanSelectCompany()) {
     ComPtr<IDKDJMutilSelector> selector = manager->GetMutilSelector();
     if (!selector) return Fail(kNoSelectorLog, kHelperNoViewMsg);

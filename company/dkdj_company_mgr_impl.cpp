@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "frame/clock.h"
 #include "frame/company_fields.h"
 #include "frame/company_summary.h"
+#include "frame/db_transaction.h"
 #include "frame/process.h"
 #include "frame/error_codes.h"
 #include "frame/error_info.h"
@@ -86,6 +88,18 @@ ComPtr<IKjywrInfo> CopyOf(IKjywrInfo* company) {
 
 bool SameDay(TDateTime a, TDateTime b) { return std::floor(a) == std::floor(b); }
 
+// Removes the mark of a registration just now, when there is one, logging
+// logText and the code it named. True when there was one.
+bool RemoveLoginedMark(const char* logText) {
+  ComPtr<INamedValueList> shared = RequireSharedValues();
+  const int index = shared->IndexOf(kSystemLoginedName);
+  if (index < 0) return false;
+  const std::string code = shared->GetValue(kSystemLoginedName, 0);
+  shared->Delete(index);
+  LogMsg(logText + code);
+  return true;
+}
+
 }  // namespace
 
 // --- the change text --------------------------------------------------------------
@@ -132,7 +146,10 @@ TDKDJCompanyManager::TDKDJCompanyManager() {
     FHDXXDownloader = Make<TDKDJHdxxDownLoader>();
     FEpportalReact = std::make_unique<TEpportalReact>();
   });
-  FRandom.seed(static_cast<unsigned>(GetTickCount() ^ static_cast<unsigned>(Now() * 86400000.0)));
+  // The date-time in milliseconds (about 4e12 today) needs 64 bits; its low and
+  // high halves both go into the seed.
+  const auto nowMs = static_cast<uint64_t>(static_cast<int64_t>(Now() * 86400000.0));
+  FRandom.seed(static_cast<std::mt19937::result_type>(GetTickCount() ^ nowMs ^ (nowMs >> 32)));
 }
 
 void TDKDJCompanyManager::InitDKDJBaseInfo(const std::string& params) {
@@ -170,6 +187,12 @@ ComPtr<IDKDJRegisteInfo> TDKDJCompanyManager::NewRegisteInfo() { return Make<TDK
 
 bool TDKDJCompanyManager::SystemLogin(IProgressView* progress) {
   return RunGuarded("TDKDJCompanyManager.SystemLogin", FErrorInfo, false, [&] {
+    // Each login answers for itself: a reason of an earlier call is never shown.
+    FErrorInfo->Clear();
+    // The mark of a registration just now serves this login only: whatever way
+    // this call ends, none is left for a later one.
+    ScopeExit dropMark("TDKDJCompanyManager.SystemLogin",
+                       [] { RemoveLoginedMark("TDKDJCompanyManager.SystemLogin 本次登录未使用，移除System_Logined："); });
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
     InitPreLoginInfo();
     if (!FPreLogin) {
@@ -184,11 +207,10 @@ bool TDKDJCompanyManager::SystemLogin(IProgressView* progress) {
       return false;
     }
     if (FPreLogin->GetPreLoginType() == ptThird) OperatorCollect();
-    ComPtr<INamedValueList> shared = RequireSharedValues();
-    if (shared->IndexOf(kSystemLoginedName) < 0) return Login(company.get(), view.get());
     // The registration view registered and logged in the company just now.
-    shared->Remove(kSystemLoginedName);
-    return true;
+    if (RemoveLoginedMark("TDKDJCompanyManager.SystemLogin 注册向导已登录企业，使用并移除System_Logined："))
+      return true;
+    return Login(company.get(), view.get());
   });
 }
 
@@ -245,10 +267,8 @@ bool TDKDJCompanyManager::Login(IKjywrInfo* company, IProgressView* progress) {
 bool TDKDJCompanyManager::DoLogin(IKjywrInfo* company, IProgressView* progress) {
   bool result = false;
   RunGuarded("TDKDJCompanyManager.DoLogin", FErrorInfo, [&] {
-    ComPtr<INamedValueList> shared = RequireSharedValues();
-    if (const int index = shared->IndexOf(kSystemLoginedName); index >= 0) {
-      shared->Delete(index);
-    } else {
+    // A registration just now stands in for the certificate check.
+    if (!RemoveLoginedMark("TDKDJCompanyManager.DoLogin 跳过证书校验，使用并移除System_Logined：")) {
       const int check = SecurityCheck(company, progress);
       if (check == kResultFail) return;
       if (check != kResultOk) LogMsg(Format("TDKDJCompanyManager.DoLogin 证书校验结果：%d，继续登录。", {check}));
@@ -566,34 +586,38 @@ void TDKDJCompanyManager::DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* 
         LogMsg("TDKDJCompanyManager.DoRegisteCompany 保存企业出错，但辅助类无日志记录。");
       return false;
     }
-    // The host's company list is its own until read again: it follows the tables
-    // the save wrote. The registration stands even when the list cannot be read.
-    if (RequireKjywrInfoManager()->Reload() != 0)
-      LogMsg("TDKDJCompanyManager.DoRegisteCompany 重新读取宿主企业列表失败。");
-    ComPtr<IGlobalAccess> access = GlobalAccess();
+
+    // Stored: the registration stands from here on. What follows only tells of
+    // it, and a failure of that is logged, never taken for a failed registration.
     auto six = [](IKjywrInfo* c) -> FormatArgs {
       return {c->GetKJYWRID(), c->GetKJYWRBM(), c->GetKJYWRMC(), IntPropOf(c, "SBMS"), c->GetDJXH(),
               c->IsValid() ? "True" : "False"};
     };
+    std::string operLine;
     if (!earlier) {
+      operLine = Format("新增企业：ID【%d】，税号【%s】，名称【%s】，注册方式【%d】，登记序号【%s】",
+                        {chosen->GetKJYWRID(), chosen->GetKJYWRBM(), chosen->GetKJYWRMC(),
+                         IntPropOf(chosen.get(), "SBMS"), chosen->GetDJXH()});
       FCompanyList->Add(chosen.get());
-      access->WriteOperLog(Format("新增企业：ID【%d】，税号【%s】，名称【%s】，注册方式【%d】，登记序号【%s】",
-                                  {chosen->GetKJYWRID(), chosen->GetKJYWRBM(), chosen->GetKJYWRMC(),
-                                   IntPropOf(chosen.get(), "SBMS"), chosen->GetDJXH()}));
       company = chosen;
     } else {
       FormatArgs args = six(earlier.get());
       for (const auto& a : six(chosen.get())) args.push_back(a);
-      RunUntraced("TDKDJCompanyManager.DoRegisteCompany", nullptr, [&] {
-        access->WriteOperLog(Format("更新企业：原ID【%d】，原税号【%s】，原名称【%s】，原注册方式【%d】，原登记序号【%s】，"
-                                    "原有效性【%s】；ID【%d】，税号【%s】，名称【%s】，注册方式【%d】，登记序号【%s】，"
-                                    "有效性【%s】。",
-                                    args));
-      });
+      operLine = Format("更新企业：原ID【%d】，原税号【%s】，原名称【%s】，原注册方式【%d】，原登记序号【%s】，"
+                        "原有效性【%s】；ID【%d】，税号【%s】，名称【%s】，注册方式【%d】，登记序号【%s】，"
+                        "有效性【%s】。",
+                        args);
       // The object in the cached list stays the same.
       earlier->AssignProps(chosen.get());
       company = earlier;
     }
+    // The host's company list is its own until read again: it follows the tables
+    // the save wrote.
+    RunUntraced("TDKDJCompanyManager.DoRegisteCompany", nullptr, [&] {
+      if (RequireKjywrInfoManager()->Reload() != 0)
+        LogMsg("TDKDJCompanyManager.DoRegisteCompany 重新读取宿主企业列表失败。");
+    });
+    RunUntraced("TDKDJCompanyManager.DoRegisteCompany", nullptr, [&] { GlobalAccess()->WriteOperLog(operLine); });
     WriteQYXXToCommonFile(company.get());
     return true;
   });
@@ -601,40 +625,52 @@ void TDKDJCompanyManager::DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* 
 }
 
 bool TDKDJCompanyManager::DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress) {
-  return RunGuarded("DeclarePasswordCheck", FErrorInfo, false, [&] {
-    if (!info->GetOnlineRegiste() || !RequireSysConfig()->IsSBMMCheckOn()) {
-      if (!info->GetOnlineRegiste()) LogMsg("DeclarePasswordCheck 非在线注册，跳过申报密码校验。");
-      return true;
-    }
-    const uint32_t start = GetTickCount();
-    ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
-    if (!current) {
-      FErrorInfo->SetError(kErrBusiness, kRegNoCurrentCompanyMsg);
-      return false;
-    }
-    ComPtr<IKjywrInfo> kept = CopyOf(current.get());
-    ScopeExit putBack("DeclarePasswordCheck", [&] {
-      current->AssignProps(kept.get());
-      if (ComPtr<IRDCJManager> rdcj = RDCJManager())
-        rdcj->Record("securitySBMMConsume", std::to_string(GetTickCount() - start));
-    });
+  // Traced and logged under its own name; its failure is stored under the
+  // manager's, as every other operation's is.
+  const auto report = [&](const std::string& message) {
+    LogMsg("[DeclarePasswordCheck]" + message);
+    FErrorInfo->SetError(kErrException, "[TDKDJCompanyManager.DeclarePasswordCheck]" + message);
+    return false;
+  };
+  return RunGuarded("DeclarePasswordCheck", static_cast<IErrorInfo*>(nullptr), false, [&] {
     try {
-      const int position = progress->GetPosition();
-      progress->SetPosition(position + RandomBelow(100 - position));
-      progress->SetCaption("正在进行申报密码校验，请稍候...");
-      current->AssignProps(company);
-      ComPtr<ICAManager> ca = RequireCAManager();
-      std::string message;
-      const bool passed = ca->CheckSBMM(info->GetPassword(), message) == kResultOk;
-      ca->EndSBMMCheck(true);
-      if (!passed) FErrorInfo->SetError(kErrBusiness, message);
-      return passed;
+      return DoDeclarePasswordCheck(info, company, progress);
     } catch (const std::exception& e) {
-      LogMsg(std::string("[DeclarePasswordCheck]") + e.what());
-      FErrorInfo->SetError(kErrException, std::string("[TDKDJCompanyManager.DeclarePasswordCheck]") + e.what());
-      return false;
+      return report(e.what());
+    } catch (...) {
+      return report("unknown exception");
     }
   });
+}
+
+bool TDKDJCompanyManager::DoDeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company,
+                                                 IProgressView* progress) {
+  if (!info->GetOnlineRegiste() || !RequireSysConfig()->IsSBMMCheckOn()) {
+    if (!info->GetOnlineRegiste()) LogMsg("DeclarePasswordCheck 非在线注册，跳过申报密码校验。");
+    return true;
+  }
+  const uint32_t start = GetTickCount();
+  ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
+  if (!current) {
+    FErrorInfo->SetError(kErrBusiness, kRegNoCurrentCompanyMsg);
+    return false;
+  }
+  ComPtr<IKjywrInfo> kept = CopyOf(current.get());
+  ScopeExit putBack("DeclarePasswordCheck", [&] {
+    current->AssignProps(kept.get());
+    if (ComPtr<IRDCJManager> rdcj = RDCJManager())
+      rdcj->Record("securitySBMMConsume", std::to_string(GetTickCount() - start));
+  });
+  const int position = progress->GetPosition();
+  progress->SetPosition(position + RandomBelow(100 - position));
+  progress->SetCaption("正在进行申报密码校验，请稍候...");
+  current->AssignProps(company);
+  ComPtr<ICAManager> ca = RequireCAManager();
+  std::string message;
+  const bool passed = ca->CheckSBMM(info->GetPassword(), message) == kResultOk;
+  ca->EndSBMMCheck(true);
+  if (!passed) FErrorInfo->SetError(kErrBusiness, message);
+  return passed;
 }
 
 // --- the company lists --------------------------------------------------------------------
@@ -788,40 +824,77 @@ int TDKDJCompanyManager::DoUpdateCompanyInfo(IKjywrInfo* company, const std::str
       // Approved information stored earlier lets the company go on with it; a
       // media file asked for explicitly must have been read.
       if (!IsCompanyHasHDXX(company) || params.find(kMediaFileKey) != std::string::npos) return kResultFail;
+      // The company goes on with its local data: nothing of a failed answer is kept.
+      copy->AssignProps(company);
     }
-
-    // The record store matches the copy by the code the company is stored under.
-    const std::string delivered = copy->GetKJYWRBM();
-    copy->SetKJYWRBM(company->GetKJYWRBM());
-    copy->SetSWDJZH(company->GetKJYWRBM());
-    const bool saved = FManagHelper->SaveCompany(copy.get());
-    copy->SetKJYWRBM(delivered);
-    copy->SetSWDJZH(delivered);
-    if (!saved) {
-      TakeError(FManagHelper->GetErrorInfo().get());
-      return kResultFail;
-    }
-
-    if (ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo(); current && current.get() == company) {
-      if (!FLoginKjywr) throw Exception(kUpdateNoLoginCompanyMsg);
-      LogMsg("TDKDJCompanyManager.DoUpdateCompanyInfo 根据全局的KjywrInfo更新企业信息");
-      FLoginKjywr->AssignProps(copy.get());
-    }
-
-    if (!SameText(delivered, company->GetKJYWRBM())) {
-      FEpportalReact->ChangeKJYWRBM(company, copy.get());
-      Sleep(10);
-      return kUpdateTaxNoChanged;
-    }
-    company->AssignProps(copy.get());
-    if (!FEpportalReact->UpdateCompanyInfo(copy.get())) {
-      TakeError(FEpportalReact->FErrorInfo.get());
-      return kResultFail;
-    }
-    FEpportalReact->RefreshFrameCompanyInfo(copy.get());
-    // A tolerated download failure leaves the update failed, its reason kept.
-    return r == kResultOk ? kUpdateDone : kResultFail;
+    return SaveUpdatedCompany(company, copy.get(), r);
   });
+}
+
+int TDKDJCompanyManager::SaveUpdatedCompany(IKjywrInfo* company, IKjywrInfo* copy, int downloaded) {
+  const std::string stored = company->GetKJYWRBM();
+  const std::string delivered = copy->GetKJYWRBM();
+  const bool taxNoChanged = !SameText(delivered, stored);
+  ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
+  const bool isCurrent = current && current.get() == company;
+  if (isCurrent && !FLoginKjywr) throw Exception(kUpdateNoLoginCompanyMsg);
+
+  // The saved rows and the objects in memory change together or not at all: the
+  // portal's refusal below undoes the save.
+  TransactionScope transaction(RequireDBMechanism(), TransactionMode::kOwn);
+  // A new taxpayer number waits for the portal's change tool: the rows keep the
+  // stored code meanwhile. A spelling that differs only in letter case is the
+  // bureau's own: the rows take it now, so that the code in memory still names them.
+  if (taxNoChanged) copy->SetKJYWRBM(stored);
+  copy->SetSWDJZH(copy->GetKJYWRBM());
+  const bool saved = FManagHelper->SaveCompany(copy);
+  if (taxNoChanged) copy->SetKJYWRBM(delivered);
+  copy->SetSWDJZH(delivered);
+  if (!saved) {
+    TakeError(FManagHelper->GetErrorInfo().get());
+    return kResultFail;
+  }
+
+  if (taxNoChanged) {
+    transaction.Commit();
+    if (isCurrent) {
+      LogMsg("TDKDJCompanyManager.DoUpdateCompanyInfo 根据全局的KjywrInfo更新企业信息");
+      // The login's object keeps naming the stored rows until the change is made.
+      FLoginKjywr->AssignProps(copy);
+      FLoginKjywr->SetKJYWRBM(stored);
+    }
+    FErrorInfo->SetErrorFmt(kErrBusiness, kUpdateTaxNoChangedFmt, {stored, delivered});
+    LogMsg("TDKDJCompanyManager.DoUpdateCompanyInfo " + FErrorInfo->GetErrorMsg());
+    FEpportalReact->ChangeKJYWRBM(company, copy);
+    Sleep(10);
+    return kUpdateTaxNoChanged;
+  }
+  // The portal keeps a company under one spelling: it follows the bureau's too.
+  const bool respelled = delivered != stored;
+  if ((respelled && !FEpportalReact->BaseInfoPerfection(copy)) || !FEpportalReact->UpdateCompanyInfo(copy)) {
+    TakeError(FEpportalReact->FErrorInfo.get());
+    return kResultFail;
+  }
+  transaction.Commit();
+  if (isCurrent) {
+    LogMsg("TDKDJCompanyManager.DoUpdateCompanyInfo 根据全局的KjywrInfo更新企业信息");
+    FLoginKjywr->AssignProps(copy);
+  }
+  // The other registrations of the company share its main row, and so its code.
+  if (respelled) RenameRegistrations(stored, delivered);
+  company->AssignProps(copy);
+  FEpportalReact->RefreshFrameCompanyInfo(copy);
+  // A tolerated download failure leaves the update failed, its reason kept.
+  return downloaded == kResultOk ? kUpdateDone : kResultFail;
+}
+
+void TDKDJCompanyManager::RenameRegistrations(const std::string& from, const std::string& to) {
+  for (int i = 0; FCompanyList && i < FCompanyList->GetCount(); ++i) {
+    ComPtr<IKjywrInfo> c = FCompanyList->Get(i);
+    if (!c || c->GetKJYWRBM() != from) continue;
+    c->SetKJYWRBM(to);
+    if (c->GetSWDJZH() == from) c->SetSWDJZH(to);
+  }
 }
 
 bool TDKDJCompanyManager::IsCompanyHasHDXX(IKjywrInfo* company) {
@@ -866,6 +939,11 @@ int TDKDJCompanyManager::SaveCompany(IKjywrInfo* company, const std::string& cha
       const int index = copy->IndexOfProp(change.name);
       if (index >= 0) copy->SetPropText(index, change.value);
     }
+    if (const std::string refused = RefusedChange(company, copy.get()); !refused.empty()) {
+      FErrorInfo->SetError(kErrBusiness, refused);
+      LogMsg("TDKDJCompanyManager.SaveCompany 修改内容无效，提示：" + refused);
+      return kResultFail;
+    }
     if (!FManagHelper->SaveCompany(copy.get())) {
       TakeError(FManagHelper->GetErrorInfo().get());
       return kResultFail;
@@ -874,9 +952,30 @@ int TDKDJCompanyManager::SaveCompany(IKjywrInfo* company, const std::string& cha
       if (!FLoginKjywr) throw Exception(kSaveNoLoginCompanyMsg);
       FLoginKjywr->AssignProps(copy.get());
     }
+    // A new code moved the company's other registrations with its main row.
+    if (copy->GetKJYWRBM() != company->GetKJYWRBM()) RenameRegistrations(company->GetKJYWRBM(), copy->GetKJYWRBM());
     company->AssignProps(copy.get());
     return kResultOk;
   });
+}
+
+std::string TDKDJCompanyManager::RefusedChange(IKjywrInfo* company, IKjywrInfo* copy) {
+  // The store finds a company's rows by id, then code, then DJXH: a new id would
+  // make a second registration, another company's code or DJXH its rows.
+  if (copy->GetKJYWRID() != company->GetKJYWRID()) return kSaveIdChangedMsg;
+  const std::string code = copy->GetKJYWRBM(), djxh = copy->GetDJXH();
+  const bool codeChanged = code != company->GetKJYWRBM();
+  const bool djxhChanged = djxh != company->GetDJXH();
+  if (!codeChanged && !djxhChanged) return "";
+  ComPtr<IKjywrInfos> all = GetAllCompanies();
+  for (int i = 0; all && i < all->GetCount(); ++i) {
+    ComPtr<IKjywrInfo> other = all->Get(i);
+    // The company's own registrations share its code and its main row.
+    if (!other || SameText(other->GetKJYWRBM(), company->GetKJYWRBM())) continue;
+    if (codeChanged && SameText(other->GetKJYWRBM(), code)) return Format(kSaveCodeTakenFmt, {code});
+    if (!djxh.empty() && SameText(other->GetDJXH(), djxh)) return Format(kSaveDJXHTakenFmt, {djxh});
+  }
+  return "";
 }
 
 bool TDKDJCompanyManager::UnRegisteCompany(IKjywrInfo* company) {

@@ -36,6 +36,12 @@ inline constexpr const char* kHDXXNoTableMsg = "数据库异常。";
 inline constexpr const char* kSaveNoStoreMsg = "系统异常，保存扣缴义务人失败。";
 inline constexpr const char* kSaveUnknownCompanyMsg = "无效的扣缴义务人，保存失败。";
 inline constexpr const char* kSaveNoLoginCompanyMsg = "系统错误，保存扣缴义务人信息时异常。";
+// A change text may not move a company onto another's rows.
+inline constexpr const char* kSaveIdChangedMsg = "扣缴义务人ID不允许修改，保存失败。";
+inline constexpr const char* kSaveCodeTakenFmt = "纳税人识别号【%s】已属于其他企业，保存失败。";
+inline constexpr const char* kSaveDJXHTakenFmt = "登记序号【%s】已属于其他企业，保存失败。";
+// The reason left by an update that found a new taxpayer number (result 1).
+inline constexpr const char* kUpdateTaxNoChangedFmt = "纳税人识别号已由【%s】变更为【%s】，请完成税号变更后重新登录。";
 inline constexpr const char* kUnRegisteFailedMsg = "注销扣缴义务人失败。";
 inline constexpr const char* kUnRegisteInvalidMsg = "无效的扣缴义务人信息。";
 inline constexpr const char* kRefreshFrameFailedMsg = "刷新企业信息失败。";
@@ -143,8 +149,20 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
                         ComPtr<IKjywrInfo>& company);
   // The declaration password of info checked with company made current meanwhile.
   bool DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
+  // Its steps, which may raise.
+  bool DoDeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
   // The update of a known company; progress is never none.
   int DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress);
+  // The update's copy saved and handed on: the rows, the portal and the objects in
+  // memory all take it, or (-1, the reason in the error record) none of them does.
+  // downloaded is the approved information's result; 1 for a new taxpayer number.
+  int SaveUpdatedCompany(IKjywrInfo* company, IKjywrInfo* copy, int downloaded);
+  // The cached registrations coded from take the code to (and their SWDJZH, where
+  // it was the code): what the rows did when a save respelled the code.
+  void RenameRegistrations(const std::string& from, const std::string& to);
+  // Empty when the change text may be saved as copy shows it, else the reason: a
+  // new KJYWRID, or a code or DJXH that is another company's.
+  std::string RefusedChange(IKjywrInfo* company, IKjywrInfo* copy);
   // True when approved information of company is stored (PZB_NEW or PZB).
   bool IsCompanyHasHDXX(IKjywrInfo* company);
   // "当前数据库企业信息列表：" and code_id| of each stored company; "" with a log

@@ -91,7 +91,8 @@ int TDKDJHdxxDownLoader::DoDownLoad(IKjywrInfo* info, IProgressView* progress) {
     ComPtr<IJsonService> channel = RequireJsonService();
     ComPtr<IJsonRequest> request = Required(channel->NewRequest(kServiceHdxx), "JSON请求");
     request->SetRequest(DumpJson(body));
-    if (channel->Execute(request.get()) == -1) {
+    // Any result but success is a failure: an answer that came with one is not trusted.
+    if (channel->Execute(request.get()) != 0) {
       FErrorInfo->Assign(channel->GetLastError().get());
       return kResultFail;
     }
@@ -152,7 +153,18 @@ int TDKDJHdxxDownLoader::PhraseRequest(IJsonRequest* request, IKjywrInfo* info) 
 int TDKDJHdxxDownLoader::DealWithQyxx(const Json* qyxx, IKjywrInfo* info) {
   return RunGuarded("TDKDJHdxxDownLoader.DealWithQyxx", FErrorInfo, kResultFail, [&] {
     static const Json kNone;
-    if (TDKDJCompanyDownLoader::PhraseQyxx(qyxx ? *qyxx : kNone, RequiredInfo(info)) != 0) {
+    // The answer must be the asked company's: another's would give it that
+    // company's name and serial, and its rule groups.
+    const std::string asked = RequiredInfo(info)->GetDJXH();
+    if (qyxx && !asked.empty() && HasJsonPath(*qyxx, "jcxx.djxh") && JsonAt(*qyxx, "jcxx.djxh").is_string()) {
+      const std::string answered = JsonTextAt(*qyxx, "jcxx.djxh");
+      if (!SameText(answered, asked)) {
+        FErrorInfo->SetErrorFmt(kErrBusiness, kHdxxOtherCompanyFmt, {answered, asked});
+        LogMsg("TDKDJHdxxDownLoader.DealWithQyxx " + FErrorInfo->GetErrorMsg());
+        return kResultFail;
+      }
+    }
+    if (TDKDJCompanyDownLoader::PhraseQyxx(qyxx ? *qyxx : kNone, info) != 0) {
       FErrorInfo->SetMsg(kHdxxBadQyxxMsg);
       return kResultFail;
     }

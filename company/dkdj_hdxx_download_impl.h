@@ -38,6 +38,8 @@ inline constexpr const char* kRuleGroupKeys[] = {
 // The downloader's texts, stored alone (SetMsg).
 inline constexpr const char* kHdxxNoAnswerMsg = "网络异常，未收到反馈信息。";
 inline constexpr const char* kHdxxBadQyxxMsg = "解析企业信息报文出错。";
+// An answer naming another company than the one asked for (code 1).
+inline constexpr const char* kHdxxOtherCompanyFmt = "核定信息反馈的登记序号【%s】与本企业登记序号【%s】不一致，未保存。";
 // Logged (after the operation's name) when no answer text came.
 inline constexpr const char* kHdxxBadAnswerLog = "反馈报文不合法";
 

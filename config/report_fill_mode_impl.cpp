@@ -5,6 +5,7 @@
 #include "config/report_fill_mode_items.h"
 #include "config/report_fill_mode_xml.h"
 #include "frame/accessors.h"
+#include "frame/error_codes.h"
 #include "frame/exceptions.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/kjywr_intf.h"
@@ -22,7 +23,11 @@ namespace {
 
 constexpr const char* kNoList = "NULL";
 constexpr const char* kNotInited = "0";
-constexpr int32_t kModeTwo = 2;
+// The two fill modes the manager knows. The one numbered kOfferedFillMode is the
+// one whose reports it offers, whatever mode it is set to; a mode read that is
+// neither gives way to the file's default mode.
+constexpr int32_t kOtherFillMode = 1;
+constexpr int32_t kOfferedFillMode = 2;
 constexpr const char* kSbcbSQL = "SELECT 1 FROM SBCB WHERE KJYWRID=%d AND SDYF=%q AND SDXM=%q AND RS>0";
 
 ComPtr<IKjywrInfo> CurrentAgent() {
@@ -43,19 +48,6 @@ class UpdateScope {
  private:
   IRFModeReportItem* report_;
 };
-
-// The pieces of text split at "|", empty pieces dropped, in their order.
-std::vector<std::string> SplitCodes(const std::string& text) {
-  std::vector<std::string> codes;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t bar = text.find('|', start);
-    if (bar == std::string::npos) bar = text.size();
-    if (bar > start) codes.push_back(text.substr(start, bar - start));
-    start = bar + 1;
-  }
-  return codes;
-}
 
 // Whether the host names a manager and manager bears the same name. A slot the
 // host leaves empty matches nothing.
@@ -111,8 +103,8 @@ void TReportFillModeManager::AppendEnabled(const std::string& code) {
 
 void TReportFillModeManager::LoadModeFromINI() {
   RunGuarded("TReportFillModeManager.LoadModeFromINI", nullptr, [&] {
-    // The mode after a load is always 2, whatever "MODE" holds.
-    FMode = kModeTwo;
+    // The mode after a load is always the offered one, whatever "MODE" holds.
+    FMode = kOfferedFillMode;
     const std::string text =
         RequireUserConfig()->ReadString(RequireSection(), kEnabledSDXMIdent, kNoList);
     if (text.empty() || text == kNoList) {
@@ -120,7 +112,7 @@ void TReportFillModeManager::LoadModeFromINI() {
       return;
     }
     FEnabledLoaded = true;
-    FEnabledList = SplitCodes(text);
+    FEnabledList = SplitNonEmpty(text, kEnabledCodeSeparator);
   });
 }
 
@@ -142,7 +134,7 @@ bool TReportFillModeManager::LoadItemFromXML() {
     // The document is in memory once parsed: the plain copy goes at once.
     ComPtr<IXMLRepFillModeConfigType> config = LoadRepFillModeConfig(target);
     plain.RemoveNow();
-    if (FMode != 1 && FMode != kModeTwo) FMode = config->Get_DefalutMode();
+    if (FMode != kOtherFillMode && FMode != kOfferedFillMode) FMode = config->Get_DefalutMode();
     FUniqueID = config->Get_UniqueID();
     FFillModes->Clear();
     for (int i = 0; i < config->GetCount(); ++i) {
@@ -165,11 +157,9 @@ bool TReportFillModeManager::LoadItemFromXML() {
           AddReport(*xmlCategory->Get_Report(k), modeNumber, *category->GetReports());
       }
     }
-    FCurrent = ModeTwo();
+    FCurrent = OfferedFillMode();
     FEnabledLoaded = true;
-    std::string joined;
-    for (const std::string& code : FEnabledList) joined += (joined.empty() ? "" : "|") + code;
-    store->WriteString(section, kEnabledSDXMIdent, joined);
+    store->WriteString(section, kEnabledSDXMIdent, JoinWith(FEnabledList, kEnabledCodeSeparator));
     if (store->ReadString(section, kSDXMInitedIdent, kNotInited) == kNotInited)
       store->WriteString(section, kSDXMInitedIdent, "1");
     return true;
@@ -205,7 +195,7 @@ void TReportFillModeManager::AddReport(IXMLReportType& source, int32_t fillMode,
   report->SetTaxItemManager(manager.get());
   if (report->GetIsMust()) {
     report->SetEnable(true);
-  } else if (fillMode == kModeTwo) {
+  } else if (fillMode == kOfferedFillMode) {
     if (FEnabledLoaded) report->SetEnable(InEnabledList(code));
     else if (report->GetEnable()) AppendEnabled(code);
   }
@@ -226,7 +216,7 @@ void TReportFillModeManager::LoadItemFromDKDJData(IRFModeReportItem* report) {
       ComPtr<IDBQuery> query = db->NewQuery(nullptr);
       query->SetSQL(FormatSQL(kSbcbSQL, {agentId, month, item}));
       if (!query->Open()) {
-        LogMsg(kFillModeDbFailedMsg);
+        LogMsg(kErrDatabaseMsg);
         return;
       }
       // One month with people is enough.
@@ -239,9 +229,9 @@ void TReportFillModeManager::LoadItemFromDKDJData(IRFModeReportItem* report) {
   });
 }
 
-ComPtr<IRepFillModeItem> TReportFillModeManager::ModeTwo() {
-  ComPtr<IRepFillModeItem> mode = FFillModes->FindByMode(kModeTwo);
-  if (!mode) throw Exception(Format(kNoFillModeMsg, {kModeTwo}));
+ComPtr<IRepFillModeItem> TReportFillModeManager::OfferedFillMode() {
+  ComPtr<IRepFillModeItem> mode = FFillModes->FindByMode(kOfferedFillMode);
+  if (!mode) throw Exception(Format(kNoFillModeMsg, {kOfferedFillMode}));
   return mode;
 }
 
@@ -259,15 +249,15 @@ void TReportFillModeManager::GetNameByCode(const std::string& code, std::string&
 void TReportFillModeManager::SetFillMode(int32_t mode) {
   RunGuarded("TReportFillModeManager.SetFillMode", nullptr, [&] {
     FSection = FillModeSection();
-    // Fill mode 2 is current whatever mode is asked for.
-    FCurrent = ModeTwo();
+    // The offered fill mode is current whatever mode is asked for.
+    FCurrent = OfferedFillMode();
     FMode = mode;
     RequireUserConfig()->WriteString(FSection, kModeIdent, std::to_string(mode));
   });
 }
 
 void TReportFillModeManager::CheckFillMode() {
-  RunGuarded("TReportFillModeManager.CheckFillMode", nullptr, [&] { SetFillMode(kModeTwo); });
+  RunGuarded("TReportFillModeManager.CheckFillMode", nullptr, [&] { SetFillMode(kOfferedFillMode); });
 }
 
 void TReportFillModeManager::Reload() {

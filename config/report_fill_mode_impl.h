@@ -30,7 +30,6 @@ inline constexpr const char* kModeIdent = "MODE";
 inline constexpr const char* kSDXMInitedIdent = "SDXMInited";
 inline constexpr const char* kDecryptFailedMsg = "系统异常，解密失败！";
 inline constexpr const char* kNoFillModeMsg = "填写模式[%d]不存在！";
-inline constexpr const char* kFillModeDbFailedMsg = "执行数据库操作失败，请联系服务商。";
 
 class TReportFillModeManager final : public BusinessObjectImpl<IReportFillModeManager> {
  public:
@@ -78,8 +77,9 @@ class TReportFillModeManager final : public BusinessObjectImpl<IReportFillModeMa
   bool LeftOut(ITaxItemManager* manager);
   // Adds the report the file names to reports, unless it is left out.
   void AddReport(IXMLReportType& source, int32_t fillMode, IRFModeReportItems& reports);
-  // The first fill mode of Mode 2; raises kNoFillModeMsg without one.
-  ComPtr<IRepFillModeItem> ModeTwo();
+  // The first fill mode of Mode 2, the one whose reports are offered; raises
+  // kNoFillModeMsg without one.
+  ComPtr<IRepFillModeItem> OfferedFillMode();
 
   std::string FUniqueID;
   int32_t FMode = -1;

@@ -18,34 +18,19 @@ namespace {
 
 // The order of the stored list: Latin letters as their lower case, so that codes
 // differing only in letter case stand next to each other for SameText to fold.
-char LowerLatin(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool LessLatinText(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return LowerLatin(x) < LowerLatin(y); });
+                                      [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
 }
 
 // The enabled list as SetEnable keeps it: sorted with Latin letter case ignored,
 // without duplicates and without empty codes.
 std::vector<std::string> SortedCodes(const std::string& text) {
-  std::vector<std::string> codes;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t bar = std::min(text.find('|', start), text.size());
-    std::string code = text.substr(start, bar - start);
-    if (!code.empty()) codes.push_back(std::move(code));
-    start = bar + 1;
-  }
+  std::vector<std::string> codes = SplitNonEmpty(text, kEnabledCodeSeparator);
   std::stable_sort(codes.begin(), codes.end(), LessLatinText);
   auto same = [](const std::string& a, const std::string& b) { return SameText(a, b); };
   codes.erase(std::unique(codes.begin(), codes.end(), same), codes.end());
   return codes;
-}
-
-std::string JoinCodes(const std::vector<std::string>& codes) {
-  std::string text;
-  for (const std::string& code : codes) text += (text.empty() ? "" : "|") + code;
-  return text;
 }
 
 }  // namespace
@@ -86,7 +71,7 @@ void TRFModeReportItem::SetEnable(bool value) {
       codes.insert(std::upper_bound(codes.begin(), codes.end(), FCode, LessLatinText), FCode);
     if (!value && at != codes.end()) codes.erase(at);
     // Enable changes only once the list is written.
-    store->WriteString(section, kEnabledSDXMIdent, JoinCodes(codes));
+    store->WriteString(section, kEnabledSDXMIdent, JoinWith(codes, kEnabledCodeSeparator));
     FEnable = value;
   });
 }

@@ -17,6 +17,8 @@ namespace vv {
 
 inline constexpr const char* kFillModeSectionPrefix = "RepFillMode_";
 inline constexpr const char* kEnabledSDXMIdent = "EnabledSDXM";
+// The enabled codes stand in that value joined by this character.
+inline constexpr char kEnabledCodeSeparator = '|';
 inline constexpr const char* kNoTaxItemManagerMsg = "未找到[%s]相关的税项管理对象！";
 inline constexpr const char* kNoCurrentAgentMsg = "没有当前扣缴义务人。";
 

@@ -37,11 +37,4 @@ class TransactionScope {
   bool owns_ = false;
 };
 
-// Transitional name of TransactionScope(db, TransactionMode::kOwn); goes once every
-// caller uses TransactionScope.
-class DBTransaction : public TransactionScope {
- public:
-  explicit DBTransaction(IDBMechanism* db) : TransactionScope(ComPtr<IDBMechanism>(db), TransactionMode::kOwn) {}
-};
-
 }  // namespace vv

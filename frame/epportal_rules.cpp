@@ -48,6 +48,13 @@ DefaultClerk ReadDefaultClerk(const char* badMobileLog) {
   return clerk;
 }
 
+int AddDefaultClerk(IPlatformManager& platform, const std::string& companyId, const char* badMobileLog,
+                    std::string& clerkId) {
+  const DefaultClerk clerk = ReadDefaultClerk(badMobileLog);
+  std::string params = kDefaultClerkParams;
+  return platform.AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params);
+}
+
 std::string LastSixOf(const std::string& text) {
   std::string bytes = ToGbk(text).bytes;
   if (bytes.size() > 6) bytes.erase(0, bytes.size() - 6);

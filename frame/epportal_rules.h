@@ -51,6 +51,17 @@ struct DefaultClerk {
 // badMobileLog. Raises vv::Exception when the host has no user settings.
 DefaultClerk ReadDefaultClerk(const char* badMobileLog);
 
+// The parameter text the default clerk is added with.
+inline constexpr const char* kDefaultClerkParams = "SyncType=2";
+
+// Adds the default clerk (ReadDefaultClerk with badMobileLog) to the portal
+// company of companyId, named kDefaultClerkName, with the parameters
+// kDefaultClerkParams. Answers the platform's AddBsyUser result: 0 with clerkId set
+// when the clerk was added. The caller says why it failed. Raises vv::Exception
+// when the host has no user settings.
+int AddDefaultClerk(IPlatformManager& platform, const std::string& companyId, const char* badMobileLog,
+                    std::string& clerkId);
+
 // The last six characters of text as 8-bit (GBK) text, the whole text when it is
 // shorter.
 std::string LastSixOf(const std::string& text);

@@ -29,9 +29,8 @@ VV_EXCEPTION_KIND(EFileStreamError, EStreamError)    // a file that cannot be cr
 
 #undef VV_EXCEPTION_KIND
 
-// The texts of the run-time errors above, as the library raises them.
+// The text of the invalid-pointer error, as the library raises it.
 inline constexpr const char* kInvalidPointerMessage = "Invalid pointer operation";
-inline constexpr const char* kListIndexMessage = "List index out of bounds (%d)";
 
 // "List index out of bounds (N)" as an EListError.
 [[noreturn]] void RaiseListIndexError(int index);

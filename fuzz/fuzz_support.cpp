@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "frame/service_frame.h"
+#include "withholding/db_upgrade.h"
 
 namespace vvfuzz {
 
@@ -27,6 +28,18 @@ vvhost::Host& FuzzHost() {
 }
 
 void ResetHost() { FuzzHost().Debug().ClearLines(); }
+
+vvhost::Home& FuzzHome() {
+  static vvhost::Home* home = [] {
+    std::string error;
+    std::unique_ptr<vvhost::Home> h = vvhost::Home::Open(FuzzDir() + "/home", error);
+    if (!h || !h->AttachStandalone(FuzzHost().Global(), error)) Fail("no home: " + error);
+    FuzzHost().Global().jsonService->SetHome("");
+    vv::TDKDJDBUpgrade(nullptr).RepairVQTDB();
+    return h.release();  // lives to the end of the process, as the host does
+  }();
+  return *home;
+}
 
 const std::string& FuzzDir() {
   // Kept to the end of the process: the removal at exit runs after static destructors.
@@ -72,6 +85,9 @@ std::vector<std::string> Sections(std::string_view text, size_t count) { return 
 
 void Fail(const std::string& what) {
   std::fprintf(stderr, "finding: %s\n", what.c_str());
+  // abort skips the removal at exit: the folder goes first.
+  std::error_code ec;
+  fs::remove_all(FuzzDir(), ec);
   std::abort();
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hostapp/home.h"
 #include "hostapp/host.h"
 
 namespace vvfuzz {
@@ -17,6 +18,12 @@ namespace vvfuzz {
 // the process. Its trace and log lines are dropped after each input (ResetHost).
 vvhost::Host& FuzzHost();
 void ResetHost();
+
+// A home under FuzzDir() that FuzzHost() runs on as a host on its own does (its
+// database and settings, the sample agent current, the sample bureau's answers),
+// the database completed by the library's one-time repair; made at the first call.
+// The JSON bureau keeps no request files.
+vvhost::Home& FuzzHome();
 
 // A folder of this process only, made at the first call and removed at exit.
 const std::string& FuzzDir();
@@ -33,7 +40,8 @@ std::vector<std::string> Pieces(std::string_view text, size_t count);
 // The same cut at NUL bytes, for pieces that hold lines themselves (files).
 std::vector<std::string> Sections(std::string_view text, size_t count);
 
-// Stops the process with the failure: what a finding looks like to the fuzzer.
+// Stops the process with the failure, after removing FuzzDir(): what a finding
+// looks like to the fuzzer.
 [[noreturn]] void Fail(const std::string& what);
 
 }  // namespace vvfuzz

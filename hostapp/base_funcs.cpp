@@ -12,9 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -31,25 +29,6 @@ namespace {
 
 constexpr size_t kIvSize = 16;
 constexpr size_t kBlockSize = 16;
-
-// The whole file at path; False with the reason in error, a missing file named
-// as missing.
-bool ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) {
-    error = path + " does not exist";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  if (in) s << in.rdbuf();
-  if (!in || in.bad()) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  out = s.str();
-  return true;
-}
 
 // The cipher key: the SHA-256 digest of the key text, wiped when it goes.
 class CipherKey {
@@ -332,11 +311,21 @@ bool BaseFuncs::UnzipFile(const std::string& zip, const std::string& destDir, st
       continue;
     }
     if (!MakeOwnerFolders(fs::path(target).parent_path().string(), lastError)) return false;
+    const std::string tooLarge =
+        "entry " + entry + " is larger than the " + std::to_string(maxEntryBytes) + " bytes the host unpacks";
+    if (info.uncompressed_size > maxEntryBytes) return (lastError = tooLarge), false;
     if (unzOpenCurrentFile(z.get()) != UNZ_OK) return (lastError = "cannot read entry " + entry), false;
     std::string bytes;
     char buf[16384];
     int n = 0;
-    while ((n = unzReadCurrentFile(z.get(), buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    // The header's size is the archive's word only: what the entry unpacks to is held to the bound too.
+    while ((n = unzReadCurrentFile(z.get(), buf, sizeof buf)) > 0) {
+      if (bytes.size() + static_cast<size_t>(n) > maxEntryBytes) {
+        unzCloseCurrentFile(z.get());
+        return (lastError = tooLarge), false;
+      }
+      bytes.append(buf, static_cast<size_t>(n));
+    }
     const bool crcOk = unzCloseCurrentFile(z.get()) == UNZ_OK;
     if (n < 0 || !crcOk) return (lastError = "damaged entry " + entry), false;
     if (!WriteOwnerFile(target, bytes, lastError)) return false;

@@ -6,6 +6,7 @@
 // host's tool side (fixtures, upgrade scripts); the library only ever decrypts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,8 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   // is written 0600; lastError tells a missing src from an unreadable one and an
   // unwritable dst.
   bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) override;
+  // An entry larger than maxEntryBytes (by its header or by what it unpacks to) is
+  // refused with the reason, before more than that is held in memory.
   bool UnzipFile(const std::string& zip, const std::string& destDir, std::string& list) override;
   std::string BoolToText(bool value) override { return value ? "1" : "0"; }
   bool TextToBool(const std::string& text) override { return text == "1"; }
@@ -59,6 +62,10 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
 
   // The folder GetTempDir answers (with or without a trailing separator).
   std::string tempDir;
+  // The largest entry UnzipFile unpacks: far above any rule file or enterprise
+  // archive, far below what would exhaust the memory of the machine.
+  static constexpr uint64_t kMaxEntryBytes = uint64_t{64} << 20;
+  uint64_t maxEntryBytes = kMaxEntryBytes;
   // The reason of the last failed DecryptFile or UnzipFile.
   std::string lastError;
   // Scripted failures, for tests of the callers' failure paths.

@@ -979,7 +979,7 @@ void Database::Raise(const std::string& what) {
 void Database::BeginTrans() {
   if (failed_) Raise(std::string("cannot begin a transaction: ") + kTransactionFailed);
   ++depth_;
-  if (!Control(depth_ == 1 ? std::string("BEGIN") : "SAVEPOINT " + SavepointName())) {
+  if (!Control(depth_ == 1 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT " + SavepointName())) {
     --depth_;
     Raise("cannot begin a transaction: " + lastError_);
   }

@@ -53,6 +53,10 @@ class Database final : public vv::Implements<vv::RefCountedObject, vv::IDBMechan
   ComPtr<vv::IDBQuery> NewQuery(vv::IInterface* owner) override;
   ComPtr<vv::IDBCommand> NewCommand(vv::IInterface* owner) override;
   bool TableExists(const std::string& name) override;
+  // The outermost transaction begins as a writer (BEGIN IMMEDIATE): a second
+  // process on the file waits the busy timeout for it at the begin, instead of
+  // taking a read lock that can never become the write lock it needs (SQLITE_BUSY
+  // that no timeout waits for). A transaction inside it is a savepoint.
   void BeginTrans() override;
   void Commit() override;
   void Rollback() override;

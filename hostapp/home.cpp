@@ -1,8 +1,16 @@
 #include "hostapp/home.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
+#include "frame/scope.h"
 #include "hostapp/owner_files.h"
 #include "hostapp/password_encoder.h"
 
@@ -21,6 +29,10 @@ constexpr const char* kTokenKeySection = "SysConfig";
 constexpr const char* kTokenKeyIdent = "VQTTokenKey";
 constexpr size_t kTokenKeyLength = 16;
 
+constexpr const char* kIncomeMonthSection = "SysConfig";
+constexpr const char* kIncomeMonthIdent = "SDYF";
+
+constexpr int kSampleAgentId = 1;
 constexpr const char* kSampleAgentCode = "91310000000000001X";
 constexpr const char* kSampleAgentName = "示例扣缴单位";
 
@@ -40,15 +52,90 @@ bool MakeTokenKey(SettingsStore& store, std::string& error) {
   return true;
 }
 
+// A home folder that stands already: a folder (not a link to one), closed to
+// other users. True when nothing stands at dir yet.
+bool CheckHomeFolder(const std::string& dir, std::string& error) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = "cannot open the home " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    error = "the home " + dir + " is a symbolic link: a home must be a folder of its own";
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    error = "the home " + dir + " is no folder";
+    return false;
+  }
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(dir.c_str(), S_IRWXU) != 0) {
+    error = "cannot close the home " + dir + " to other users: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// The sample agent's taxpayers of the sample month, for the agent edition to find.
+bool AddSampleTaxpayerData(Database& db, int agentId, std::string& error) {
+  ComPtr<vv::IDBCommand> cmd = db.NewCommand(nullptr);
+  cmd->GetParams()->Add("ID", vv::kDBTypeInteger, int64_t{agentId});
+  cmd->GetParams()->AddText("SDYF", kSampleIncomeMonth);
+  if (cmd->ExecSQL("INSERT INTO nsrjcxxbdb (kjywrid, sdyf, nsrid) VALUES (:ID, :SDYF, 'SAMPLE0001'), "
+                   "(:ID, :SDYF, 'SAMPLE0002'), (:ID, :SDYF, 'SAMPLE0003')"))
+    return true;
+  error = "cannot store the sample taxpayer data: " + cmd->GetLastError();
+  return false;
+}
+
+// The home folder dir (made when missing) held for this process: the open folder,
+// flock()ed; -1 with the reason in error.
+int HoldHomeFolder(const std::string& dir, const std::function<void()>& onWait, std::string& error) {
+  if (!MakeOwnerFolders(dir, error)) return -1;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open the home " + dir + ": " + std::strerror(errno);
+    return -1;
+  }
+  int rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  if (rc != 0 && errno == EWOULDBLOCK) {
+    onWait();
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+  }
+  if (rc != 0) {
+    error = "cannot hold the home " + dir + ": " + std::strerror(errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
-std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {
+std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) { return OpenWith(dir, nullptr, error); }
+
+std::unique_ptr<Home> Home::OpenHeld(const std::string& dir, const std::function<void()>& onWait,
+                                     std::string& error) {
+  return OpenWith(dir, &onWait, error);
+}
+
+std::unique_ptr<Home> Home::OpenWith(const std::string& dir, const std::function<void()>* onWait,
+                                     std::string& error) {
   std::string d = dir;
   if (d.empty()) {
     error = "no home folder";
     return nullptr;
   }
-  if (d.back() != '/') d += '/';
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  if (!CheckHomeFolder(d, error)) return nullptr;
+  const int held = onWait ? HoldHomeFolder(d, *onWait, error) : -1;
+  if (onWait && held < 0) return nullptr;
+  // The hold ends with the home, or here when the home cannot be opened.
+  vv::ScopeExit letGo("Home::Open", [&] {
+    if (held >= 0) ::close(held);
+  });
+  d += '/';
   HomeKeys keys;
   std::shared_ptr<SettingsStores> settings = OpenHomeSettings(d, keys, error);
   if (!settings) return nullptr;
@@ -57,7 +144,14 @@ std::unique_ptr<Home> Home::Open(const std::string& dir, std::string& error) {
   ComPtr<Database> db = Database::Open(d + "vvhost.db", error);
   if (!db) return nullptr;
   if (!MakeTokenKey(settings->User(), error)) return nullptr;
-  return std::unique_ptr<Home>(new Home(d, db, settings, std::move(keys)));
+  std::unique_ptr<Home> home(new Home(d, db, settings, std::move(keys)));
+  home->holdFd_ = held;
+  letGo.Dismiss();
+  return home;
+}
+
+Home::~Home() {
+  if (holdFd_ >= 0) ::close(holdFd_);
 }
 
 void Home::Attach(GlobalAccess& global) {
@@ -88,11 +182,15 @@ bool Home::AttachStandalone(GlobalAccess& global, std::string& error) {
       error = "the home's companies cannot be read: " + global.kjywrManager->LastError();
       return false;
     }
-    try {
-      if (db_->Created() && !first) first = global.kjywrManager->AddCompany(1, kSampleAgentCode, kSampleAgentName, false);
-    } catch (const std::runtime_error& e) {
-      error = e.what();
-      return false;
+    if (db_->Created() && !first) {
+      try {
+        first = global.kjywrManager->AddCompany(kSampleAgentId, kSampleAgentCode, kSampleAgentName, false);
+      } catch (const std::runtime_error& e) {
+        error = e.what();
+        return false;
+      }
+      if (!AddSampleTaxpayerData(*db_, kSampleAgentId, error) || !KeepIncomeMonth(kSampleIncomeMonth, error))
+        return false;
     }
     global.platform->AddPortalCompany({"1001", kSampleAgentCode, "", kSampleAgentName, "", ""});
     if (first) {
@@ -108,6 +206,16 @@ bool Home::AttachStandalone(GlobalAccess& global, std::string& error) {
   global.netManager->answerFolders["6021"] = SampleBureauDir() + "6021/sample";
   global.taxNetManager->answerFolders["6046"] = SampleBureauDir() + "6046/pass";
   return true;
+}
+
+std::string Home::IncomeMonth() const {
+  return settings_->User().ReadString(kIncomeMonthSection, kIncomeMonthIdent, "");
+}
+
+bool Home::KeepIncomeMonth(const std::string& month, std::string& error) {
+  if (settings_->User().WriteString(kIncomeMonthSection, kIncomeMonthIdent, month)) return true;
+  error = "cannot keep the income month " + month + ": " + settings_->User().LastError();
+  return false;
 }
 
 }  // namespace vvhost

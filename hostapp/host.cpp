@@ -23,7 +23,12 @@ Host::Host() : factory_(vv::Make<ServiceFactory>()), global_(vv::Make<GlobalAcce
   factory_->RegisterHostClass(vv::IItems::kIID.ToString(), &vv::MakeUnknown<ColumnInfoList>);
 }
 
-Host::~Host() { Uninstall(); }
+Host::~Host() {
+  // A library that stays loaded past this host must not keep its interfaces: its
+  // accessors ask the next host's factory afresh.
+  factory_->ClearServiceVars();
+  Uninstall();
+}
 
 void Host::Install() {
   vvp_register_class(VV_HOST_CLASS_NAME, &record_);

@@ -1,5 +1,8 @@
 // The host's process-wide record: the service factory and the host record that the
-// library finds at load. One Host is installed at a time.
+// library finds at load. One Host is installed at a time. Ending a host sets every
+// service variable registered with its factory to none, so that a library that
+// stays loaded (a long-lived client makes and ends hosts around one load) never
+// answers an interface of a host that has gone.
 #pragma once
 
 #include "frame/com.h"

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frame/text/file_text.h"
 #include "frame/text/text.h"
 #include "support/json.h"
 #include "hostapp/owner_files.h"
@@ -42,16 +41,6 @@ void Mask(vv::Json& value) {
         Mask(it.value());
   } else if (value.is_array()) {
     for (vv::Json& element : value) Mask(element);
-  }
-}
-
-// The whole file; False when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  try {
-    bytes = vv::LoadStringFromFile(path);
-    return true;
-  } catch (const std::exception&) {
-    return false;
   }
 }
 
@@ -119,13 +108,11 @@ int JsonService::Execute(vv::IJsonRequest* request) {
     kept.push_back(path);
   }
 
+  if (int result = 0; world && !scripts.count(own->code) && AnswerFromWorld(*own, result)) return result;
   const Script script = scripts.count(own->code) ? scripts[own->code] : Script{};
   if (script.ownText) {
     own->response = script.text;
-  } else if (!vv::IsPlainName(own->code) || !vv::IsPlainName(script.answer) ||
-             !ReadWholeFile(answerDir + own->code + "/" + script.answer + ".json", own->response)) {
-    own->response.clear();
-    lastError->SetError(-1, "没有服务" + own->code + "的应答" + script.answer + "。");
+  } else if (!ReadSampleAnswer(*own, script.answer)) {
     return -1;
   }
   if (script.result != 0) {
@@ -133,6 +120,71 @@ int JsonService::Execute(vv::IJsonRequest* request) {
     return script.result;
   }
   return 0;
+}
+
+bool JsonService::ReadSampleAnswer(JsonRequest& request, const std::string& name) {
+  std::string unread;
+  if (vv::IsPlainName(request.code) && vv::IsPlainName(name) &&
+      ReadWholeFile(answerDir + request.code + "/" + name + ".json", request.response, unread))
+    return true;
+  request.response.clear();
+  lastError->SetError(-1, "没有服务" + request.code + "的应答" + name + "。");
+  return false;
+}
+
+bool JsonService::AnswerFromWorld(JsonRequest& request, int& result) {
+  vv::Json asked;
+  std::string notJson;
+  const bool readable = vv::TryParseJson(request.request, asked, notJson);
+  // A member of the request, "" when it has none or is no JSON of that shape.
+  auto member = [&](const vv::Json& from, const char* path) {
+    try {
+      return readable ? vv::JsonTextAt(from, path) : std::string();
+    } catch (const vv::JsonError&) {
+      return std::string();
+    }
+  };
+  if (request.code == kDeadlineService) {
+    // Each period asked that the table knows, in the order asked; none: the
+    // bureau's answer that it has no deadline.
+    vv::Json data = vv::Json::array();
+    if (readable && vv::HasJsonPath(asked, "bbsqGrid") && asked["bbsqGrid"].is_array())
+      for (const vv::Json& period : asked["bbsqGrid"]) {
+        const std::string form = member(period, "yzpzzldm");
+        const std::string deadline = world->DeadlineOf(form, member(period, "skssqq"), member(period, "skssqz"));
+        if (!deadline.empty()) data.push_back({{"yzpzzldm", form}, {"sbqx", deadline}});
+      }
+    if (data.empty()) {
+      result = ReadSampleAnswer(request, kNoDeadlineAnswer) ? 0 : -1;
+      return true;
+    }
+    request.response = vv::DumpJson({{"code", "00"}, {"msg", "成功"}, {"data", data}});
+    result = 0;
+    return true;
+  }
+  if (!world->Answers(request.code)) return false;
+  // The taxpayer asked: by number, else by registration serial, else the holder of the ticket.
+  const SampleWorld::Taxpayer* taxpayer = world->FindByNsrsbh(member(asked, "nsrsbh"));
+  if (!taxpayer) taxpayer = world->FindByDjxh(member(asked, "djxh"));
+  if (!taxpayer && readable && vv::HasJsonPath(asked, "ticket")) taxpayer = world->TicketHolder();
+  bool refused = false;
+  const std::string answer = world->AnswerOf(request.code, taxpayer, refused);
+  if (!ReadSampleAnswer(request, answer)) {
+    result = -1;
+    return true;
+  }
+  result = 0;
+  if (refused) {
+    // The bureau's failure answer comes with its message, as a failed call.
+    vv::Json refusal;
+    std::string msg, why;
+    if (vv::TryParseJson(request.response, refusal, why) && refusal.is_object() && refusal.contains("msg") &&
+        refusal["msg"].is_string())
+      msg = refusal["msg"].get<std::string>();
+    lastError->SetError(1, msg.empty() ? "税务机关拒绝了请求。" : msg);
+    result = -1;
+  }
+  return true;
 }
 
 }  // namespace vvhost

@@ -13,12 +13,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame/com.h"
 #include "frame/host/net_intf.h"
 #include "hostapp/error_info.h"
+#include "hostapp/sample_world.h"
 #include "hostapp/stand_ins.h"
 
 namespace vvhost {
@@ -63,6 +65,14 @@ class JsonService final : public StandIn<vv::IJsonService> {
   int Execute(vv::IJsonRequest* request) override;
   ComPtr<vv::IErrorInfo> GetLastError() override { return lastError; }
 
+  // When set, a code without a script is answered from the sample world when the
+  // world answers it: J027 per form and period from its deadlines (none known:
+  // the answer "no_data"), a code of its taxpayers with the answer of the taxpayer
+  // the request names (member "nsrsbh", else "djxh", else the holder of a
+  // "ticket"); an unknown taxpayer gets the world's refusal, as a failed Execute
+  // (-1) with the refusal's "msg".
+  std::shared_ptr<const SampleWorld> world;
+
   // Requests are kept under home/Bureau/requests/ from now on (none: not kept).
   void SetHome(const std::string& home) { requestDir = home.empty() ? "" : home + "Bureau/requests/"; }
 
@@ -77,8 +87,17 @@ class JsonService final : public StandIn<vv::IJsonService> {
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 
  private:
+  static constexpr const char* kDeadlineService = "J027";
+  static constexpr const char* kNoDeadlineAnswer = "no_data";
+
   // <code>_<n>.json under requestDir, n one more than the highest number kept there.
   std::string NextKeptPath(const std::string& code) const;
+  // The sample answer name of request's code as its response; False with the
+  // reason in lastError when there is none.
+  bool ReadSampleAnswer(JsonRequest& request, const std::string& name);
+  // request answered from world (result: what Execute answers); False when the
+  // world does not answer its code.
+  bool AnswerFromWorld(JsonRequest& request, int& result);
 };
 
 // text with the value of every member whose name holds "password" or "ticket"

@@ -1,6 +1,7 @@
 // Loads the service library, looks up its five exports and unloads it. Before it
 // unloads, it releases every service the factory holds whose class lies in the
-// library, forgets every registered service variable that lies in it and removes
+// library, sets to none and forgets every registered service variable that lies in
+// it (the image may stay mapped under another handle of the client) and removes
 // from the host's class lists every class that lies in it, so that the host never
 // touches an unloaded library.
 #pragma once

@@ -8,6 +8,7 @@
 
 #include "hostapp/base_funcs.h"
 #include "hostapp/db_upgrade_service.h"
+#include "hostapp/owner_files.h"
 #include "hostapp/program_paths.h"
 
 namespace vvhost {
@@ -17,10 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool ReadBytes(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string error;
+  return ReadWholeFile(path.string(), bytes, error);
 }
 
 // Paths made while a file is put together, removed when the work ends.

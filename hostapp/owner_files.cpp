@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -82,11 +83,37 @@ bool WriteOwnerFile(const std::string& path, const std::string& bytes, std::stri
   return done;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == ENOENT ? path + " does not exist" : Failure("cannot read", path, errno);
+    return false;
+  }
+  std::string read;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = Failure("cannot read", path, errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    read.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  bytes = std::move(read);
+  return true;
+}
+
 std::string MakeTempFolder(const std::string& prefix, std::string& error) {
   std::error_code ec;
   const fs::path base = fs::temp_directory_path(ec);
   if (ec) {
-    error = "no temporary folder: " + ec.message();
+    const char* named = std::getenv("TMPDIR");
+    error = "no temporary folder" + (named && *named ? std::string(" ") + named + " (TMPDIR)" : std::string()) +
+            ": " + ec.message();
     return "";
   }
   std::string pattern = (base / (prefix + "XXXXXX")).string();

@@ -23,6 +23,11 @@ bool CreateOwnerFile(const std::string& path, std::string& error);
 // path is either whole or as it was; the partial file never stays.
 bool WriteOwnerFile(const std::string& path, const std::string& bytes, std::string& error);
 
+// The whole content of the file at path into bytes. False with the reason in
+// error: "<path> does not exist" for a missing file, else the system's word (a
+// folder, an unreadable file).
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
+
 // A fresh 0700 folder under the system's temporary folder, named prefix and six
 // random characters (mkdtemp); "" with the reason in error.
 std::string MakeTempFolder(const std::string& prefix, std::string& error);

@@ -16,8 +16,8 @@ std::string ProgramDir();
 // that the caller's error names where it looked.
 std::string BesideProgram(std::initializer_list<const char*> candidates);
 
-// The service library: beside the program (the build tree) or in the tree's
-// library folder (installed).
+// The service library by its versioned name (its SONAME, libvevuzodi.so.1):
+// beside the program (the build tree) or in the tree's library folder (installed).
 std::string DefaultLibraryPath();
 
 }  // namespace vvhost

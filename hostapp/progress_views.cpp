@@ -85,6 +85,7 @@ void TerminalProgressView::ShowAgain() {
 void TerminalProgressView::Start(const std::string& text, int max, const std::string& caption) {
   state_.Start(max);
   shown_ = true;
+  started_ = true;
   caption_ = caption;
   text_ = text;
   Draw();
@@ -92,6 +93,12 @@ void TerminalProgressView::Start(const std::string& text, int max, const std::st
 void TerminalProgressView::Finish() {
   if (terminal_ && shown_ && out_) std::fprintf(out_, "\n");
   shown_ = false;
+}
+void TerminalProgressView::Done() {
+  if (!out_ || !started_) return;
+  std::fprintf(out_, "%s done\n", caption_.c_str());
+  std::fflush(out_);
+  started_ = false;
 }
 
 }  // namespace vvhost

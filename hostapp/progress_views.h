@@ -67,6 +67,12 @@ class TerminalProgressView final : public vv::Implements<vv::RefCountedObject, v
   void SetSubRange(int low, int high) override { state_.SetSubRange(low, high); }
   void EndSubRange() override { state_.EndSubRange(); }
 
+  // The host's word that the work shown is over: one line "<caption> done" once
+  // the library's call has returned, whatever position the work left the bar at
+  // and however often it started the bar again; nothing when the bar was never
+  // started.
+  void Done();
+
  private:
   void Draw();
 
@@ -74,6 +80,7 @@ class TerminalProgressView final : public vv::Implements<vv::RefCountedObject, v
   bool terminal_;
   ProgressState state_;
   bool shown_ = false;
+  bool started_ = false;
   std::string caption_;
   std::string text_;
 };

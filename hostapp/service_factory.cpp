@@ -103,7 +103,11 @@ void ServiceFactory::ReleaseServicesIf(const std::function<bool(const void*)>& p
 }
 
 void ServiceFactory::ForgetServiceVarsIf(const std::function<bool(const void*)>& pred) {
-  std::erase_if(vars_, [&](vv::IInterface** var) { return pred(var); });
+  std::erase_if(vars_, [&](vv::IInterface** var) {
+    if (!pred(var)) return false;
+    *var = nullptr;
+    return true;
+  });
 }
 
 }  // namespace vvhost

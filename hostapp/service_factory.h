@@ -59,9 +59,10 @@ class ServiceFactory final : public vv::Implements<vv::RefCountedObject, vv::ISe
 
   // Sets every registered service variable to none, as when the host ends its services.
   void ClearServiceVars();
-  // Releases every held service whose vtable address satisfies pred, and forgets every
-  // registered variable whose own address satisfies it (the loader passes "lies in
-  // the library" before it unloads the library).
+  // Releases every held service whose vtable address satisfies pred, and sets to none
+  // and then forgets every registered variable whose own address satisfies it (the
+  // loader passes "lies in the library" before it unloads the library; a library
+  // that another handle keeps mapped so holds nothing of this host).
   void ReleaseServicesIf(const std::function<bool(const void*)>& pred);
   void ForgetServiceVarsIf(const std::function<bool(const void*)>& pred);
   size_t ServiceCount() const { return services_.size(); }

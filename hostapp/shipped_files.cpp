@@ -1,11 +1,11 @@
 #include "hostapp/shipped_files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "frame/com.h"
+#include "frame/exceptions.h"
 #include "frame/scope.h"
+#include "frame/text/file_text.h"
 #include "hostapp/base_funcs.h"
 #include "hostapp/owner_files.h"
 #include "hostapp/program_paths.h"
@@ -13,6 +13,22 @@
 namespace vvhost {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The whole shipped file at path; False with the file and the system's word for
+// the failure in error ("Permission denied" for a tree installed owner-only).
+bool ReadShippedFile(const std::string& path, std::string& bytes, std::string& error) {
+  try {
+    bytes = vv::LoadStringFromFile(path);
+    return true;
+  } catch (const vv::Exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+}  // namespace
 
 std::string ShippedDir(const char* name) {
   const std::string installed = std::string("../") + VV_INSTALL_DATADIR + "/vevuzodi/" + name;
@@ -23,8 +39,12 @@ std::string ShippedDir(const char* name) {
 bool InstallReenciphered(const std::string& sourceDir, const char* keyFile,
                          std::span<const char* const> names, const std::string& targetDir,
                          const std::string& key, const std::string& tempDir, std::string& error) {
-  std::string sourceKey;
-  std::getline(std::ifstream(sourceDir + keyFile), sourceKey);
+  std::string keyText;
+  if (!ReadShippedFile(sourceDir + keyFile, keyText, error)) {
+    error = "no key for the shipped files: " + error;
+    return false;
+  }
+  const std::string sourceKey = keyText.substr(0, keyText.find('\n'));
   if (sourceKey.empty()) {
     error = "no key for the shipped files in " + sourceDir + keyFile;
     return false;
@@ -50,12 +70,11 @@ bool InstallSampleData(const std::string& dataDir, const std::string& key, const
   const std::string catalogue = dataDir + kSampleHelpCatalogue;
   std::error_code ec;
   if (!fs::exists(catalogue, ec)) {
-    std::ifstream in(source + kSampleHelpCatalogue, std::ios::binary);
-    if (!in) {
-      error = "cannot read " + source + kSampleHelpCatalogue;
+    std::string bytes;
+    if (!ReadShippedFile(source + kSampleHelpCatalogue, bytes, error)) {
+      error = "cannot take the sample help catalogue: " + error;
       return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!WriteOwnerFile(catalogue, bytes, error)) return false;
   }
   static constexpr const char* kEnciphered[] = {kSampleFillModes};

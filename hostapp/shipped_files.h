@@ -18,7 +18,8 @@ std::string ShippedDir(const char* name);
 // under the key on the first line of sourceDir's keyFile, enciphered anew under
 // key. The plain form passes through a temporary file in tempDir that is removed
 // at once. True when targetDir holds every file of names afterwards; false with
-// the reason in error.
+// the reason in error, a file that cannot be read named with the system's word
+// for the failure.
 bool InstallReenciphered(const std::string& sourceDir, const char* keyFile,
                          std::span<const char* const> names, const std::string& targetDir,
                          const std::string& key, const std::string& tempDir, std::string& error);

@@ -19,8 +19,22 @@
 #include "hostapp/progress_views.h"
 #include "platform/platform.h"
 #include "hostapp/owner_files.h"
+#include "support/xml.h"
 
 namespace vvhost {
+
+namespace {
+
+// Into the user store of stores (nothing without one). A value that was not kept
+// must not pass for saved: the library's operation takes its failure path with
+// this reason.
+void KeepUserSetting(SettingsStores* stores, const std::string& section, const std::string& ident,
+                     const std::string& value) {
+  if (stores && !stores->User().WriteString(section, ident, value))
+    throw vv::Exception("cannot keep the user setting " + section + "/" + ident + ": " + stores->User().LastError());
+}
+
+}  // namespace
 
 void CallLog::Note(const std::string& name, const std::vector<std::string>& args) {
   std::string call = name + "(";
@@ -35,7 +49,10 @@ int CallLog::Count(const std::string& name) const {
   }));
 }
 
-SubAppInfo::SubAppInfo() {
+void SubAppInfo::EnsureHome() {
+  if (!clientDir.empty()) return;
+  // A host given a home never makes a folder of its own, so that it runs where no
+  // temporary folder can be made.
   std::string error;
   const std::string home = MakeTempFolder("vvhost-", error);
   if (home.empty()) throw vv::Exception(error);
@@ -57,6 +74,7 @@ void SubAppInfo::SetHome(const std::string& home) {
 
 std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
   Note(call);
+  EnsureHome();
   std::string d = dir;
   if (!d.empty() && d.back() != '/') d += '/';
   // The folders hold the home's data: the owner's alone. A folder that cannot be
@@ -100,6 +118,7 @@ std::string SubAppInfo::GetSubAppCode() {
 
 std::string SubAppInfo::GetClientDir() {
   Note("GetClientDir");
+  EnsureHome();
   return stores ? stores->System().ReadString("Paths", "ClientDir", clientDir) : clientDir;
 }
 
@@ -111,13 +130,14 @@ std::string SubAppInfo::ReadSysValue(const std::string& section, const std::stri
 
 void SubAppInfo::WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) {
   Note("WriteUserValue", {section, ident, value});
-  if (stores) stores->User().WriteString(section, ident, value);
+  KeepUserSetting(stores.get(), section, ident, value);
 }
 
 std::string SubAppInfo::GetSubAppDir() { return Folder("GetSubAppDir", subAppDir); }
 
 std::string SubAppInfo::GetCommonDir() {
   Note("GetCommonDir");
+  EnsureHome();
   return stores ? stores->System().ReadString("Paths", "CommonDir", commonDir) : commonDir;
 }
 
@@ -165,10 +185,7 @@ std::string UserConfig::ReadString(const std::string& section, const std::string
 
 void UserConfig::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
   Note("WriteString", {section, ident, value});
-  // A value that was not kept must not pass for saved: the library's operation
-  // takes its failure path with this reason.
-  if (stores && !stores->User().WriteString(section, ident, value))
-    throw vv::Exception("cannot keep the user setting " + section + "/" + ident + ": " + stores->User().LastError());
+  KeepUserSetting(stores.get(), section, ident, value);
 }
 
 int UIManager::ShowMessageEx(const std::string& text, int kind) {
@@ -718,9 +735,22 @@ class NetFileItems final : public vv::Implements<vv::RefCountedObject, vv::INetF
 };
 
 
+// The agent a request file names (DZSBB/QQKJYWRXX/BTXX, attribute KJYWRBM); ""
+// when it names none or is no such file.
+std::string RequestedAgent(const std::string& fileName) {
+  try {
+    vv::XmlDocument doc = vv::ReadXmlFile(fileName);
+    _xmlNode* header = vv::FirstChildElement(vv::FirstChildElement(vv::XmlRootElement(doc), "QQKJYWRXX"), "BTXX");
+    return header ? vv::XmlAttribute(header, "KJYWRBM") : "";
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+// Empty when the file cannot be read.
 std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes, error;
+  return ReadWholeFile(path, bytes, error) ? bytes : std::string();
 }
 
 }  // namespace
@@ -798,8 +828,16 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
   }
   std::vector<std::string> answers;
   const auto named = answerFolders.find(own->code);
-  const std::filesystem::path folder =
+  std::filesystem::path folder =
       named != answerFolders.end() ? std::filesystem::path(named->second) : std::filesystem::path(answerDir) / own->code;
+  if (named == answerFolders.end() && world && world->Answers(own->code)) {
+    // The taxpayer asked: the head's, else the one the request files name.
+    std::string asked = own->head->Value("SetKJYWRBM");
+    for (const SentFile& file : requests.back().files)
+      if (asked.empty()) asked = RequestedAgent(file.fileName);
+    bool refused = false;
+    folder = std::filesystem::path(world->Dir()) / own->code / world->AnswerOf(own->code, world->FindByNsrsbh(asked), refused);
+  }
   if (std::ifstream script(folder / "RESULT"); script) {
     std::string line, message;
     std::getline(script, line);

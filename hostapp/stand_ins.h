@@ -27,6 +27,7 @@
 #include "frame/host/ui_manager_intf.h"
 #include "frame/scope.h"
 #include "hostapp/error_info.h"
+#include "hostapp/sample_world.h"
 #include "hostapp/settings_store.h"
 
 namespace vvhost {
@@ -85,12 +86,12 @@ class UIManager final : public StandIn<vv::IUIManager> {
   int confirmAnswer = 1;
 };
 // The sub-application's identity and folders. A folder is made when it is asked
-// for; SetHome puts all of them under one home folder. Without one they lie in a
-// fresh folder of this object's own (mkdtemp, never a name another user could
-// have made first), removed with it; raises vv::Exception when none can be made.
+// for; SetHome puts all of them under one home folder. Without one, the first
+// folder asked for makes a fresh folder of this object's own (mkdtemp, never a
+// name another user could have made first), removed with it; raises
+// vv::Exception when none can be made.
 class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
  public:
-  SubAppInfo();
 
   std::string GetAppDir() override;
   std::string GetWorkDir() override;
@@ -109,7 +110,8 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
   std::string GetCommonDir() override;
   // From the system store of stores; def without one.
   std::string ReadSysValue(const std::string& section, const std::string& ident, const std::string& def) override;
-  // Into the user store of stores; nothing without one.
+  // Into the user store of stores; nothing without one. Raises when the store
+  // did not keep it.
   void WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) override;
   std::string GetSubAppDir() override;
 
@@ -126,6 +128,8 @@ class SubAppInfo final : public StandIn<vv::ISubAppInfo> {
 
  private:
   std::string Folder(const char* call, const std::string& dir);
+  // The folders under a fresh folder of this object's own, unless a home is set.
+  void EnsureHome();
 
   vv::TempPath ownHome_;
 };
@@ -375,6 +379,10 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::string answerDir;
   // code -> the folder of its answers, in place of answerDir/code.
   std::map<std::string, std::string> answerFolders;
+  // When set, a code without a folder in answerFolders that the world answers is
+  // answered from the world's folder <code>/<answer> of the taxpayer the head's
+  // KJYWRBM names (an unknown one: the world's refusal).
+  std::shared_ptr<const SampleWorld> world;
   std::string requestDir;
   int connectionResult = 0;
   std::map<std::string, int> results;  // code -> failing result

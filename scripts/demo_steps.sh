@@ -46,7 +46,7 @@ steps=(
   "the local companies|home|companies|company\(ies\)"
   "the bureau's companies for the agent|home|download|^company "
   "approved information of the agent|home|approved $agent|rule group\(s\) stored"
-  "agents with taxpayer data|home|agents $month|agent\(s\)"
+  "agents with taxpayer data|home|agents $month|^agent [0-9]+$"
   "income month|home|month $month|^income month:"
   "to-do list|home|todo $month|^to-do file:"
   "online help|home|help|^shown:"

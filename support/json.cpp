@@ -1,6 +1,9 @@
 #include "support/json.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vv {
 
@@ -8,6 +11,13 @@ namespace {
 
 constexpr const char* kBrokenTextMsg = "JSON文本格式错误：";
 constexpr const char* kMissingMsg = "缺少成员：";
+
+std::string TooDeepReason() { return "嵌套超过" + std::to_string(kMaxJsonDepth) + "层"; }
+
+// Raised from the parser's callback when an array or object opens below the
+// deepest level allowed; the parser builds its value without recursion, so the
+// refusal comes before anything recursive meets the text.
+struct TooDeep {};
 
 [[noreturn]] void WrongType(std::string_view path, const char* expected) {
   throw JsonError("成员" + std::string(path) + "类型错误：应为" + expected);
@@ -31,13 +41,22 @@ const Json* Find(const Json& root, std::string_view path) {
 }  // namespace
 
 bool TryParseJson(std::string_view text, Json& value, std::string& error) {
+  // depth counts the arrays and objects around the one that opens.
+  auto limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= kMaxJsonDepth)
+      throw TooDeep{};
+    return true;
+  };
   try {
-    value = Json::parse(text.begin(), text.end());
+    value = Json::parse(text.begin(), text.end(), limitDepth);
     return true;
   } catch (const Json::exception& e) {
     error = e.what();
-    return false;
+  } catch (const TooDeep&) {
+    error = TooDeepReason();
   }
+  return false;
 }
 
 Json ParseJson(std::string_view text) {
@@ -47,7 +66,25 @@ Json ParseJson(std::string_view text) {
   return value;
 }
 
-std::string DumpJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string DumpJson(const Json& value) {
+  if (JsonDepth(value) > kMaxJsonDepth) throw JsonError("JSON" + TooDeepReason());
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+int JsonDepth(const Json& value, int limit) {
+  // Each open array or object with the depth it stands at.
+  std::vector<std::pair<const Json*, int>> open{{&value, 0}};
+  int deepest = 0;
+  while (!open.empty()) {
+    auto [at, depth] = open.back();
+    open.pop_back();
+    if (!at->is_structured()) continue;
+    if (++depth > limit) return limit + 1;
+    deepest = std::max(deepest, depth);
+    for (const Json& member : *at) open.emplace_back(&member, depth);
+  }
+  return deepest;
+}
 
 bool HasJsonPath(const Json& root, std::string_view path) {
   try {

@@ -7,6 +7,11 @@
 // another type) raises vv::JsonError with a message that names the path, so that
 // an operation's guarded template turns it into its documented failure; nothing of
 // the underlying library escapes, and nothing crashes on an answer of any shape.
+//
+// Arrays and objects nest at most kMaxJsonDepth deep ("[]" is one, "[[]]" two):
+// far above any answer of the bureau, and low enough that the recursive parts of
+// the underlying library (writing, copying) never run out of stack. Deeper text is
+// refused as text that is not JSON, and a deeper value is never written.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -20,20 +25,27 @@ namespace vv {
 
 using Json = nlohmann::ordered_json;
 
+inline constexpr int kMaxJsonDepth = 256;
+
 class JsonError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // The value of text; raises JsonError "JSON文本格式错误：..." for anything else
-// (the empty text included).
+// (the empty text and text nested deeper than kMaxJsonDepth included).
 Json ParseJson(std::string_view text);
 // The same without raising: False, with the reason in error, when text is no JSON.
 bool TryParseJson(std::string_view text, Json& value, std::string& error);
 
 // Compact text, members in insertion order, non-ASCII characters as themselves; a
-// text holding invalid UTF-8 has those bytes replaced by U+FFFD.
+// text holding invalid UTF-8 has those bytes replaced by U+FFFD. Raises JsonError
+// "JSON嵌套超过256层" for a value nested deeper than kMaxJsonDepth.
 std::string DumpJson(const Json& value);
+
+// How deep arrays and objects nest in value (0 for a scalar), counted without
+// recursion; stops counting past limit and answers limit + 1 then.
+int JsonDepth(const Json& value, int limit = kMaxJsonDepth);
 
 // True when root holds a member at path (of any type, null included); False also
 // when a member on the way is no object.

@@ -31,7 +31,6 @@ constexpr const char* kNewCompanyLogFmt = "新增企业：税号[%s]，扣缴义
 constexpr const char* kReRegisteredLogFmt = "新增企业：原税号[%s]，扣缴义务人ID[%d]";
 constexpr const char* kAlreadyRegisteredLog = "TDKDJManager.DoRegisteCompany 企业已注册。";
 constexpr const char* kAlreadyRegisteredFmt = "纳税人识别号【%s】已在本机注册过，不允许重复注册。";
-constexpr const char* kDownloadFailedMsg = "获取企业信息失败。";
 constexpr const char* kSaveFailedLog = "[TDKDJManager.DoRegisteCompany 保存扣缴义务人信息失败]";
 constexpr const char* kSaveFailedMsg = "保存扣缴义务人信息失败";
 constexpr const char* kBeforeUpdateLogFmt = "*********Before Update CompanyInfo = ID【%d】,税号【%s】,名称【%s】*********";
@@ -68,7 +67,7 @@ std::string TDKDJManager::FormatAreaCode(const std::string& code) {
   return code.empty() ? code : RequireBaseFuncs()->FormatAreaCode(code, 4, 1);
 }
 
-int TDKDJManager::ReverseFlag(int mode) { return mode == 1 ? 0 : 1; }
+int TDKDJManager::ReverseFlag(int mode) { return mode == kMediaRegMode ? 0 : 1; }
 
 // --- registration -------------------------------------------------------------------------
 
@@ -85,21 +84,9 @@ bool TDKDJManager::DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IPr
   return RunGuarded("TDKDJManager.DoRegisteCompany", FErrorInfo, false, [&] {
     if (!regInfo) throw Exception("注册信息为空。");
     const std::string taxNo = regInfo->GetText2();
-    // 1-3.
-    if (taxNo.empty()) {
-      LogMsg(kNoTaxNoLog);
-      FErrorInfo->SetError(kErrBusiness, kNoTaxNoMsg);
-      return false;
-    }
-    LogMsg(std::string(kRunTypeLog) + RunTypeName(runType));
-    const int mode = regInfo->GetRegMode();
-    if (mode == 0 && RequireNetManager()->TestConnection() != 0) {
-      LogMsg(kNoConnectionLog);
-      FErrorInfo->SetError(kErrBusiness, kNoConnectionMsg);
-      return false;
-    }
-    if (mode == 1) regInfo->SetRegFile(MediaFile());
-    // 4.
+    if (!PrepareRegistration(*regInfo, runType)) return false;
+    // The number's registrations on this machine decide between a new agent and
+    // one registered again.
     ComPtr<IKjywrInfoManager> companies = RequireKjywrInfoManager();
     ComPtr<IKjywrInfos> records = companies->NewKjywrInfos();
     if (companies->FindByTaxNo(records, taxNo, 0) != 0) throw Exception("查找本机企业失败。");
@@ -107,67 +94,15 @@ bool TDKDJManager::DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IPr
     ComPtr<IGlobalAccess> access = GlobalAccess();
     std::string registeredCode;
     if (!records || records->GetCount() == 0) {
-      // 5. A new agent.
       int registeredId = -1;
       if (!DoRegisterDKDJ(regInfo, progress, runType, registeredCode, registeredId)) return false;
       access->WriteOperLog(Format(kNewCompanyLogFmt, {registeredCode, registeredId}));
     } else {
-      // 6. One valid registration of the number refuses the registration.
-      for (int i = 0; i < records->GetCount(); ++i) {
-        if (!records->Get(i)->IsValid()) continue;
-        LogMsg(kAlreadyRegisteredLog);
-        FErrorInfo->SetErrorFmt(kErrBusiness, kAlreadyRegisteredFmt, {records->Get(0)->GetKJYWRBM()});
+      if (RefuseValidRegistration(*records)) return false;
+      if (!DoReRegisteCompany(*records->Get(0), *current, *regInfo, runType, progress, *access, registeredCode))
         return false;
-      }
-      // 7. The first unregistered record is registered again: its record and its
-      // rule files in one transaction, or nothing. The work is done on a copy, so
-      // that the host's own record changes only through a save that stands.
-      ComPtr<IKjywrInfo> record = CopyOf(*records->Get(0));
-      TransactionScope transaction(RequireDBMechanism(), TransactionMode::kOwn);
-      if (mode == 0) {
-        if (record->GetKJYWRBM() != taxNo) record->SetKJYWRBM(taxNo);
-        record->SetDJXH("");
-        if (DownLoadKjywrInfoEx(record.get(), "", progress, regInfo->GetData()) != 0) {
-          if (FErrorInfo->GetErrorMsg().empty()) FErrorInfo->SetError(kErrBusiness, kDownloadFailedMsg);
-          return false;
-        }
-      }
-      record->SetPropTextByName("DZBSZH", regInfo->GetExtText());
-      record->SetPropTextByName("ReRegMark", "0");
-      record->SetValid(true);
-      record->SetOnlineFlag(ReverseFlag(mode) == 1);
-      record->SetPropTextByName("EnterMark", "0");
-      if (mode == 0 && !DoSBMMCheckWhileReg(record.get(), regInfo->GetText5(), progress)) return false;
-      if (record->Save(0) != 0) {
-        LogMsg(kSaveFailedLog);
-        FErrorInfo->SetError(kErrBusiness, kSaveFailedMsg);
-        return false;
-      }
-      // 8-10. The road runs on the re-registered company; with rtRun the company
-      // current before comes back, the portal with it.
-      ComPtr<IKjywrInfo> saved = runType == rtRun ? CopyOf(*current) : nullptr;
-      ScopeExit putBack("TDKDJManager.DoRegisteCompany", [&] {
-        if (!saved) return;
-        current->AssignProps(saved.get());
-        RequirePlatformManager()->SwitchCompanyContext(saved->GetKJYWRBM());
-      });
-      current->AssignProps(record.get());
-      if (mode == 0) {
-        ComPtr<IRevenueInfos> list = CreateRevenueInfos("");
-        if (!list) throw Exception("无法创建规则文件列表。");
-        list->SetRegMode(0);
-        if (FetchRevenueInfos(list.get(), "", progress) != 0) {
-          RequireUIManager()->ShowMessage(kDownloadFailedMsg, 0);
-          return false;
-        }
-      }
-      AllowDepartmentSettings(*current);
-      registeredCode = current->GetKJYWRBM();
-      transaction.Commit();
-      // Logged once the registration stands.
-      access->WriteOperLog(Format(kReRegisteredLogFmt, {record->GetKJYWRBM(), record->GetKJYWRID()}));
     }
-    // 11. The registered company's code, taken before rtRun put the previous one back.
+    // The registered company's code, taken before rtRun put the previous one back.
     if (!SameText(registeredCode, taxNo)) {
       std::string message;
       RequirePlatformManager()->TaxNoChanged(taxNo, registeredCode, message);
@@ -176,19 +111,108 @@ bool TDKDJManager::DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IPr
   });
 }
 
+bool TDKDJManager::PrepareRegistration(IDKDJRegInfo& regInfo, TRunType runType) {
+  if (regInfo.GetText2().empty()) {
+    LogMsg(kNoTaxNoLog);
+    FErrorInfo->SetError(kErrBusiness, kNoTaxNoMsg);
+    return false;
+  }
+  LogMsg(std::string(kRunTypeLog) + RunTypeName(runType));
+  const int mode = regInfo.GetRegMode();
+  if (mode == kNetworkRegMode && RequireNetManager()->TestConnection() != 0) {
+    LogMsg(kNoConnectionLog);
+    FErrorInfo->SetError(kErrBusiness, kNoConnectionMsg);
+    return false;
+  }
+  if (mode == kMediaRegMode) regInfo.SetRegFile(MediaFile());
+  return true;
+}
+
+bool TDKDJManager::RefuseValidRegistration(IKjywrInfos& records) {
+  for (int i = 0; i < records.GetCount(); ++i) {
+    if (!records.Get(i)->IsValid()) continue;
+    LogMsg(kAlreadyRegisteredLog);
+    FErrorInfo->SetErrorFmt(kErrBusiness, kAlreadyRegisteredFmt, {records.Get(0)->GetKJYWRBM()});
+    return true;
+  }
+  return false;
+}
+
+bool TDKDJManager::DoReRegisteCompany(IKjywrInfo& unregistered, IKjywrInfo& current, IDKDJRegInfo& regInfo,
+                                      TRunType runType, IProgressView* progress, IGlobalAccess& access,
+                                      std::string& registeredCode) {
+  // Its record and its rule files in one transaction, or nothing. The work is
+  // done on a copy, so that the host's own record changes only through a save
+  // that stands.
+  const int mode = regInfo.GetRegMode();
+  ComPtr<IKjywrInfo> record = CopyOf(unregistered);
+  TransactionScope transaction(RequireDBMechanism(), TransactionMode::kOwn);
+  if (!SaveReRegisteredRecord(*record, regInfo, mode, progress)) return false;
+  // The road runs on the re-registered company; with rtRun the company current
+  // before comes back, the portal with it.
+  ComPtr<IKjywrInfo> saved = runType == rtRun ? CopyOf(current) : nullptr;
+  ScopeExit putBack("TDKDJManager.DoRegisteCompany", [&] {
+    if (!saved) return;
+    current.AssignProps(saved.get());
+    RequirePlatformManager()->SwitchCompanyContext(saved->GetKJYWRBM());
+  });
+  current.AssignProps(record.get());
+  if (mode == kNetworkRegMode) {
+    ComPtr<IRevenueInfos> list = CreateRevenueInfos("");
+    if (!list) throw Exception("无法创建规则文件列表。");
+    list->SetRegMode(kNetworkRegMode);
+    if (FetchRevenueInfos(list.get(), "", progress) != 0) {
+      RequireUIManager()->ShowMessage(kDownloadFailedMsg, 0);
+      return false;
+    }
+  }
+  AllowDepartmentSettings(current);
+  registeredCode = current.GetKJYWRBM();
+  transaction.Commit();
+  // Logged once the registration stands.
+  access.WriteOperLog(Format(kReRegisteredLogFmt, {record->GetKJYWRBM(), record->GetKJYWRID()}));
+  return true;
+}
+
+bool TDKDJManager::SaveReRegisteredRecord(IKjywrInfo& record, IDKDJRegInfo& regInfo, int mode,
+                                          IProgressView* progress) {
+  // Over the network the record is brought up to date from the bureau under the
+  // number entered, its old serial forgotten.
+  if (mode == kNetworkRegMode) {
+    const std::string taxNo = regInfo.GetText2();
+    if (record.GetKJYWRBM() != taxNo) record.SetKJYWRBM(taxNo);
+    record.SetDJXH("");
+    if (DownLoadKjywrInfoEx(&record, "", progress, regInfo.GetData()) != 0) {
+      if (FErrorInfo->GetErrorMsg().empty()) FErrorInfo->SetError(kErrBusiness, kDownloadFailedMsg);
+      return false;
+    }
+  }
+  record.SetPropTextByName("DZBSZH", regInfo.GetExtText());
+  record.SetPropTextByName("ReRegMark", "0");
+  record.SetValid(true);
+  record.SetOnlineFlag(ReverseFlag(mode) == 1);
+  record.SetPropTextByName("EnterMark", "0");
+  if (mode == kNetworkRegMode && !DoSBMMCheckWhileReg(&record, regInfo.GetText5(), progress)) return false;
+  if (record.Save(0) != 0) {
+    LogMsg(kSaveFailedLog);
+    FErrorInfo->SetError(kErrBusiness, kSaveFailedMsg);
+    return false;
+  }
+  return true;
+}
+
 bool TDKDJManager::DoRegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress, TRunType runType,
                                   std::string& code, int& id) {
   return RunGuarded("TDKDJManager.DoRegisterDKDJ", FErrorInfo, false, [&] {
     ComPtr<IKjywrInfo> current = RequireCurrentKjywrInfo();
-    // 1.
+    // With rtRun the company current before comes back, whatever happened.
     ComPtr<IKjywrInfo> saved = runType == rtRun ? CopyOf(*current) : nullptr;
-    // 4. With rtRun the company current before comes back, whatever happened.
     ScopeExit putBack("TDKDJManager.DoRegisterDKDJ", [&] {
       if (!saved) return;
       RequirePlatformManager()->SwitchCompanyContext(saved->GetKJYWRBM());
       current->AssignProps(saved.get());
     });
-    // 2-3. One transaction: the new agent and its rule files, or nothing.
+    // One transaction: the new agent and its rule files, or nothing.
     TransactionScope transaction(RequireDBMechanism(), TransactionMode::kOwn);
     current->ResetRecord();
     current->SetKJYWRID(RequireKjywrInfoManager()->GetMaxKJYWRID() + 1);
@@ -208,7 +232,7 @@ bool TDKDJManager::DoRegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress
     current->SetPropTextByName("EnterMark", "0");
     AllowDepartmentSettings(*current);
     transaction.Commit();
-    // 5. For the caller's log line, before the previous company comes back.
+    // For the caller's log line, before the previous company comes back.
     code = current->GetKJYWRBM();
     id = current->GetKJYWRID();
     return true;
@@ -223,7 +247,7 @@ bool TDKDJManager::EnterCompany(IKjywrInfo* info, bool restore, IProgressView* p
     if (!info) throw Exception("没有要进入的企业。");
     ComPtr<IKjywrInfo> current = RequireCurrentKjywrInfo();
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
-    // 1-3. The company entered, the previous one kept to put back.
+    // The company entered, the previous one kept to put back.
     ComPtr<IKjywrInfo> saved = restore ? CopyOf(*current) : nullptr;
     bool entered = false;
     ScopeExit putBack("TDKDJManager.EnterCompany", [&] {
@@ -235,15 +259,14 @@ bool TDKDJManager::EnterCompany(IKjywrInfo* info, bool restore, IProgressView* p
     if (!platform->IsMultiCompany()) platform->SwitchCompanyContext(code);
     const int sbms = IntPropOf(info, "SBMS");
     current->AssignProps(info);
-    // 4.
     LogFmt(kBeforeUpdateLogFmt, {current->GetKJYWRID(), current->GetKJYWRBM(), current->GetKJYWRMC()});
-    // 5-7. The refresh; only its failure registers the company in the portal here.
+    // The rule files refreshed; only a failed refresh registers the company in the portal here.
     ComPtr<IRevenueInfos> list = CreateRevenueInfos("");
     if (!list) throw Exception("无法创建规则文件列表。");
     if (sbms == 1) {
-      list->SetRegMode(0);
+      list->SetRegMode(kNetworkRegMode);
     } else {
-      list->SetRegMode(1);
+      list->SetRegMode(kMediaRegMode);
       list->SetRegFile(MediaFile());
     }
     const uint32_t start = GetTickCount();
@@ -251,14 +274,15 @@ bool TDKDJManager::EnterCompany(IKjywrInfo* info, bool restore, IProgressView* p
       std::string taxNo;
       if (!IsExistCompanyInEpportal(info, taxNo)) RegisteEpportalCompany(current.get());
     }
-    // 8. Ticks counted unsigned: a wrap of the counter still gives the time spent.
+    // The time the refresh took, for the host. Ticks counted unsigned: a wrap of
+    // the counter still gives the time spent.
     const uint32_t elapsed = GetTickCount() - start;
     RequireUserConfig()->WriteString(kEnterTimingSection, kEnterTimingIdent, std::to_string(elapsed));
-    // 9-10.
+    // The portal and the current record on the company as stored now.
     platform->SwitchCompanyContext(code);
     current->LoadByKJYWRID();
     LogFmt(kEndUpdateLogFmt, {current->GetKJYWRID(), current->GetKJYWRBM(), current->GetKJYWRMC()});
-    // 11. The host's own checks, outside the portal's environment.
+    // The host's own checks, outside the portal's environment.
     if (!RequireSysConfig()->IsEpportalEnv()) {
       std::string reason;
       if (RequireKjywrInfoManager()->CheckEnterCompany(reason) != 0) {
@@ -267,7 +291,6 @@ bool TDKDJManager::EnterCompany(IKjywrInfo* info, bool restore, IProgressView* p
         return false;
       }
     }
-    // 12.
     current->SetPropTextByName("EnterMark", "0");
     entered = true;
     return true;
@@ -281,10 +304,9 @@ void TDKDJManager::RefreshFrameCompanyInfo() {
 void TDKDJManager::DoRefreshFrameCompanyInfo(IKjywrInfo* record) {
   RunGuarded("TDKDJManager.DoRefreshFrameCompanyInfo", FErrorInfo, [&] {
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
-    // 1.
     const std::string area = platform->GetCurrentXZQHDM();
     ComPtr<IKjywrInfo> company = record ? ComPtr<IKjywrInfo>(record) : RequireCurrentKjywrInfo();
-    // 2-3. Region "31" shows the filing account, a branch its own name and code.
+    // Region "31" shows the filing account, a branch its own name and code.
     std::string caption;
     if (area == kAreaWithAccountCaption) {
       const std::string account = company->GetPropTextByName("DZBSZH");
@@ -295,14 +317,13 @@ void TDKDJManager::DoRefreshFrameCompanyInfo(IKjywrInfo* record) {
     if (company->IsBranch())
       caption = company->GetKJYWRMC() + "-" + company->GetBranchName() + "[" + company->GetKJYWRBM() + "-" +
                 company->GetBranchCode() + "]";
-    // 4. An empty caption leaves the frame as it was.
+    // An empty caption leaves the frame as it was.
     if (!caption.empty()) platform->SetFrameCaption(1, caption);
   });
 }
 
 int TDKDJManager::ChangeCompany(const std::string& taxNo) {
   return RunGuarded("TDKDJManager.ChangeCompany", FErrorInfo, kResultFail, [&] {
-    // 1-2.
     ComPtr<IKjywrInfoManager> companies = RequireKjywrInfoManager();
     ComPtr<IKjywrInfos> records = companies->NewKjywrInfos();
     if (companies->FindByTaxNo(records, taxNo, 1) != 0) return kResultFail;
@@ -312,7 +333,7 @@ int TDKDJManager::ChangeCompany(const std::string& taxNo) {
       FErrorInfo->SetErrorFmt(kErrBusiness, "本机未找到纳税人识别号为【%s】的企业。", {taxNo});
       return kResultFail;
     }
-    // 3. The current record becomes that stored agent.
+    // The current record becomes that stored agent.
     ComPtr<IKjywrInfo> current = RequireCurrentKjywrInfo();
     const int previousId = current->GetKJYWRID();
     current->SetKJYWRID(record->GetKJYWRID());
@@ -321,7 +342,7 @@ int TDKDJManager::ChangeCompany(const std::string& taxNo) {
       FErrorInfo->Assign(current->GetErrorInfo().get());
       return kResultFail;
     }
-    // 4.
+    // The sub-application prepared for it.
     return InitSubApp("", nullptr);
   });
 }

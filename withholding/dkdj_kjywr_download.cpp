@@ -10,6 +10,7 @@
 
 #include "frame/error_codes.h"
 #include "frame/exceptions.h"
+#include "frame/host/net_intf.h"
 #include "frame/host/required_services.h"
 #include "frame/message_loop.h"
 #include "frame/progress_view.h"
@@ -34,21 +35,14 @@ constexpr const char* kIdentityTransaction = "6046";
 // The 6046 answers that fail besides the bureau's common failures.
 constexpr int kIdentityRefused = 1;
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\" ?>";
-constexpr const char* kRequestHeader =
-    "<BTXX KJYWRBM=\"%s\" KJYWRMC=\"%s\" SWDJZH=\"%s\" FFYF=\"%s\" QQRQ=\"%s\" WJLX=\"%s\" FILEVERSION=\"%s\" />";
 constexpr const char* kRequestFileType = "25";
 constexpr const char* kRelatedInfoParams = "QYXGXX=Y";
-constexpr const char* kRequestExt = ".xml";
-constexpr const char* kAttachmentExt = ".zip";
 
-// The rule-file type whose update time the registration road sends.
-constexpr const char* kEnterpriseRuleType = "1000";
+// The update time of the enterprise information's rule file, which the
+// registration road sends.
 constexpr const char* kEnterpriseRuleTimeSQL = "SELECT gxsj FROM pzb WHERE kjywrId = %d AND lxid = %q";
 constexpr const char* kRuleTimeFormat = "yyyymmddhhnnss";
 
-constexpr int kErrUnsupportedRegMode = 2001002;
-constexpr const char* kUnsupportedRegModeFmt = "不支持的注册方式[%d]。";
 constexpr int kErrCodeMismatch = 2001011;
 constexpr const char* kCodeMismatchMsg =
     "处理扣缴义务人信息出错。原因：扣缴义务人编码不一致，请确认企业信息是否属于当前企业。";
@@ -57,7 +51,6 @@ constexpr const char* kSerialMismatchMsg =
     "处理扣缴义务人信息出错。原因：登记序号不一致，请确认企业信息是否属于当前企业。";
 constexpr int kErrNoEnterpriseAnswer = 2001015;
 constexpr const char* kNoEnterpriseAnswerMsg = "没有可处理的企业税务局信息。";
-constexpr const char* kDownloadFailedMsg = "获取企业信息失败。";
 constexpr const char* kRuleTableReadMsg = "取配置表信息出错！";
 constexpr const char* kPortalSwitchFailedLog = "%s 门户存在企业【%s】，但切换失败。";
 constexpr const char* kPortalSwitchFailedMsg = "切换企业信息失败，可能原因数据库异常，请联系服务提供商。";
@@ -75,20 +68,9 @@ void Step(IProgressView& view, const char* caption, int position) {
 // The 6002 request for the agent fields given, GBK bytes without line breaks.
 std::string EnterpriseRequest(const std::string& kjywrbm, const std::string& kjywrmc, const std::string& swdjzh,
                               const std::string& qqrq) {
-  const std::string header =
-      Format(kRequestHeader, {XmlEscape(kjywrbm), XmlEscape(kjywrmc), XmlEscape(swdjzh),
-                              XmlEscape(RequireSBInfo()->GetFFYF()), XmlEscape(qqrq), kRequestFileType,
-                              XmlEscape(RequireSubAppInfo()->GetVersion())});
-  return ToGbk(std::string(kDeclaration) + "<DZSBB><QQKJYWRXX>" + header + "</QQKJYWRXX></DZSBB>").bytes;
-}
-
-// The request file sent as one attachment under its own name with ".zip".
-void AttachRequest(INetTransaction& transaction, const std::string& fileName) {
-  ComPtr<INetRequest> request = transaction.GetRequest();
-  ComPtr<INetAttachment> attachment = request->NewAttachment();
-  attachment->SetName(std::filesystem::path(fileName).filename().replace_extension(kAttachmentExt).string());
-  attachment->SetFileName(fileName);
-  request->AddAttachment(attachment.get());
+  const std::string header = RequestHeaderElement(
+      {kjywrbm, kjywrmc, swdjzh, RequireSBInfo()->GetFFYF(), qqrq, kRequestFileType, RequireSubAppInfo()->GetVersion()});
+  return ToGbk(std::string(kRequestDeclaration) + "<DZSBB><QQKJYWRXX>" + header + "</QQKJYWRXX></DZSBB>").bytes;
 }
 
 // The head of a 6002 or 6046 transaction filled from record, in the head's order.
@@ -103,39 +85,13 @@ void FillHead(INetTransHead& head, IKjywrInfo& record, bool relatedInfo) {
   head.SetDJXHGHBZ(IntPropOf(&record, "DJXHGHBZ"));
 }
 
-// Runs the exchange; on a failure the network manager's reason goes into errorInfo.
-bool Exchange(INetManager& net, INetTransaction& transaction, IErrorInfo& errorInfo) {
-  if (net.Execute(&transaction) == 0) return true;
-  errorInfo.Assign(net.GetLastError().get());
-  return false;
-}
-
-// The answer files of an executed transaction but the head file, in answer
-// order; hasHead tells whether the head file was among them.
-std::vector<std::string> AnswerFiles(INetTransaction& transaction, bool& hasHead) {
-  hasHead = false;
-  std::vector<std::string> files;
-  ComPtr<INetFileItems> answers = transaction.GetResponseFiles();
-  for (int i = 0; i < answers->Count(); ++i) {
-    const std::string path = answers->Get(i)->GetFileName();
-    if (IsAnswerHeadFile(path))
-      hasHead = true;
-    else
-      files.push_back(path);
-  }
-  return files;
-}
-
 // A part of a file name made of outside text (an agent code a user typed): every
 // character but letters, digits, "_" and "-" becomes "_", so that it can neither
 // name a folder nor climb out of one.
 std::string FileNamePart(const std::string& text) {
   std::string part = text;
-  for (char& c : part) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-';
-    if (!plain) c = '_';
-  }
+  for (char& c : part)
+    if (!IsPlainNameChar(c)) c = '_';
   return part;
 }
 
@@ -144,7 +100,7 @@ std::string OneRecordRequestFile(const std::string& kjywrbm) {
   std::filesystem::path folder = std::filesystem::path(RequireSubAppInfo()->GetWorkDir()).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();
   const std::string name = std::string(kEnterpriseTransaction) + "_" + FileNamePart(kjywrbm) + "_" +
-                           FileNamePart(RequireBaseFuncs()->NewGuidName()) + kRequestExt;
+                           FileNamePart(RequireBaseFuncs()->NewGuidName()) + kRequestFileExt;
   const std::filesystem::path path = (folder / name).lexically_normal();
   if (path.parent_path() != folder) throw Exception("请求文件不在工作目录中：" + path.string());
   return path.string();
@@ -155,10 +111,6 @@ std::vector<std::string> ListLines(const std::string& text) {
   std::vector<std::string> lines = NonBlankLines(text);
   for (std::string& line : lines) line = Trim(line);
   return lines;
-}
-
-bool NamedAs(const std::string& path, const char* name) {
-  return SameText(std::filesystem::path(path).filename().string(), name);
 }
 
 }  // namespace
@@ -172,34 +124,29 @@ int TDKDJManager::VerifyCurrentIdentity(const std::string& params, IProgressView
 
 int TDKDJManager::DownLoadKjywrInfo(IKjywrInfo* info, const std::string& /*params*/, IProgressView* progress) {
   return RunGuarded("TDKDJManager.DownLoadKjywrInfo", FErrorInfo, kResultFail, [&] {
-    // 1-2.
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
     FErrorInfo->Clear();
     if (!info) throw Exception("企业信息对象为空。");
     view->Start("正在获取企业信息", 100, "进度");
     ProgressGuard finish(view);
-    // 3.
     ProcessMessages();
     view->SetPosition(20);
-    // 4. The file is named after the record's code, which may be what a user typed.
+    // The request file is named after the record's code, which may be what a user typed.
     const std::string fileName = OneRecordRequestFile(info->GetKJYWRBM());
     SaveStringToFile(EnterpriseRequest(info->GetKJYWRBM(), info->GetKJYWRMC(), info->GetSWDJZH(), ""), fileName);
-    // 5.
     ComPtr<INetManager> net = RequireNetManager();
     ComPtr<INetTransaction> transaction = net->NewTransaction(kEnterpriseTransaction);
     FillHead(*transaction->GetHead(), *info, true);
-    AttachRequest(*transaction, fileName);
-    // 6.
+    AttachRequestFile(*transaction, fileName);
     view->SetPosition(40);
-    if (!Exchange(*net, *transaction, *FErrorInfo)) return kResultFail;
-    // 7. A complete answer has its head file and something besides.
+    if (!ExecuteTransaction(*net, *transaction, *FErrorInfo)) return kResultFail;
+    // A complete answer has its head file and something besides.
     bool hasHead = false;
-    const std::vector<std::string> files = AnswerFiles(*transaction, hasHead);
+    const std::vector<std::string> files = AnswerFilesWithoutHead(*transaction, &hasHead);
     if (!hasHead || files.empty()) {
       FErrorInfo->SetError(kErrBusiness, kDownloadFailedMsg);
       return kResultFail;
     }
-    // 8.
     return GetKjywrInfoByFiles(files, info);
   });
 }
@@ -208,15 +155,14 @@ int TDKDJManager::IdentityVerify(IKjywrInfo* info, const std::string& /*params*/
   // An exception is the log's only: the error record keeps what it held.
   return RunGuarded("TDKDJManager.IdentityVerify", static_cast<IErrorInfo*>(nullptr), kResultFail, [&] {
     ComPtr<IProgressView> view = ProgressOrDefault(progress);  // not driven further
-    // 2. The current agent decides whether there is anything to verify; the head
+    // The current agent decides whether there is anything to verify; the head
     // is info's.
     if (IntPropOf(RequireCurrentKjywrInfo().get(), "SBMS") == 0) return kResultOk;
     if (!info) throw Exception("企业信息对象为空。");
-    // 3.
     ComPtr<INetManager> net = RequireTaxNetManager();
     ComPtr<INetTransaction> transaction = net->NewTransaction(kIdentityTransaction);
     FillHead(*transaction->GetHead(), *info, false);
-    // 4. Only the listed answers refuse; every other answer passes.
+    // Only the listed answers refuse; every other answer passes.
     const int answer = net->Execute(transaction.get());
     const bool failed = answer == kIdentityRefused || std::find(std::begin(kBureauFailureResults),
                                                                 std::end(kBureauFailureResults),
@@ -242,17 +188,14 @@ int TDKDJManager::DownLoadKjywrInfoEx(IKjywrInfo* info, const std::string& param
 int TDKDJManager::DoKjywrFile(IRevenueInfos* revenueInfos, const std::string& params, IProgressView* progress) {
   return RunGuarded("TDKDJManager.DoKjywrFile", FErrorInfo, kResultFail, [&] {
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
-    // 1-3.
     std::vector<std::string> fileList;
     Step(*view, "正在获取扣缴义务人信息", 0);
     const int got = DoGetKjywrFile(revenueInfos, fileList, params, view.get());
     if (got == kResultFail) return kResultFail;
     if (got == 1) return kResultOk;  // nothing to save
-    // 4-5.
     Step(*view, "正在保存扣缴义务人信息", 50);
     const int saved = DoSaveKjywrInfos(revenueInfos, fileList, params, view.get());
     if (saved != kResultOk) return saved;
-    // 6.
     Step(*view, "成功保存扣缴义务人信息", 100);
     return kResultOk;
   });
@@ -263,8 +206,8 @@ int TDKDJManager::DoGetKjywrFile(IRevenueInfos* revenueInfos, std::vector<std::s
   return RunGuarded("TDKDJManager.DoGetKjywrFile", FErrorInfo, kResultFail, [&] {
     if (!revenueInfos) throw Exception("规则文件列表为空。");
     const int mode = revenueInfos->GetRegMode();
-    if (mode == 0) return DoGetKjywrFile_Net(revenueInfos, fileList, params, progress);
-    if (mode == 1) return DoGetKjywrFile_Media(revenueInfos, fileList, params, progress);
+    if (mode == kNetworkRegMode) return DoGetKjywrFile_Net(revenueInfos, fileList, params, progress);
+    if (mode == kMediaRegMode) return DoGetKjywrFile_Media(revenueInfos, fileList, params, progress);
     FErrorInfo->SetErrorFmt(kErrUnsupportedRegMode, kUnsupportedRegModeFmt, {mode});
     return kResultFail;
   });
@@ -280,14 +223,19 @@ int TDKDJManager::DoGetKjywrFile_Media(IRevenueInfos* revenueInfos, std::vector<
                                        const std::string& /*params*/, IProgressView* /*progress*/) {
   return RunGuarded("TDKDJManager.DoGetKjywrFile_Media", FErrorInfo, kResultFail, [&] {
     if (!revenueInfos) throw Exception("规则文件列表为空。");
-    // 1.
     fileList.clear();
     const char* listText = revenueInfos->GetFileList();
-    // 2. The archive and the related-information file go by name; every other
-    // file must be XML, and holds the enterprise when it has SB_KJYWRJBXX.
+    // The archive and the related-information file go by name; every other
+    // file must be XML, and holds the enterprise when it has SB_KJYWRJBXX. The
+    // archive is unpacked into an enterprise file; the related-information file
+    // only carries filing flags for one, so alone it is no enterprise information.
     bool found = false;
     for (const std::string& path : ListLines(listText ? listText : "")) {
-      if (NamedAs(path, kEnterpriseArchiveName) || NamedAs(path, kRelatedInfoFileName)) {
+      if (IsFileNamed(path, kRelatedInfoFileName)) {
+        fileList.push_back(path);
+        continue;
+      }
+      if (IsFileNamed(path, kEnterpriseArchiveName)) {
         fileList.push_back(path);
         found = true;
         continue;
@@ -303,13 +251,12 @@ int TDKDJManager::DoGetKjywrFile_Media(IRevenueInfos* revenueInfos, std::vector<
         found = true;
       }
     }
-    // 3. Whether a media file must hold the enterprise is the host's switch.
+    // Whether a media file must hold the enterprise is the host's switch.
     if (!found) {
       if (!RequireSysConfig()->IsKjywrFileRequired()) return 1;
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    // 4.
     return kResultOk;
   });
 }
@@ -318,21 +265,19 @@ int TDKDJManager::DoGetRevenueInfos_Net_HQQYJBXX(std::vector<std::string>& fileL
                                                  const std::string& params, IProgressView* progress) {
   return RunGuarded("TDKDJManager.DoGetRevenueInfos_Net_HQQYJBXX", FErrorInfo, kResultFail, [&] {
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
-    // 1-2.
     view->SetPosition(30);
-    const std::string fileName = RequireBusinFuncs()->NewRequestFile(kEnterpriseTransaction, kRequestExt);
+    const std::string fileName = RequireBusinFuncs()->NewRequestFile(kEnterpriseTransaction, kRequestFileExt);
     if (DoBuildRequest_HQQYJBXX(fileName, revenueInfos, params, view.get()) != kResultOk) return kResultFail;
-    // 3. The registration road asks for the related information only.
+    // The registration road asks for the related information only.
     ComPtr<INetManager> net = RequireNetManager();
     ComPtr<INetTransaction> transaction = net->NewTransaction(kEnterpriseTransaction);
     transaction->GetHead()->SetExtParams(kRelatedInfoParams);
-    AttachRequest(*transaction, fileName);
-    // 4.
+    AttachRequestFile(*transaction, fileName);
     view->SetPosition(40);
-    if (!Exchange(*net, *transaction, *FErrorInfo)) return kResultFail;
-    // 5-6. The head file alone means the bureau has nothing new.
+    if (!ExecuteTransaction(*net, *transaction, *FErrorInfo)) return kResultFail;
+    // The head file alone means the bureau has nothing new.
     bool hasHead = false;
-    fileList = AnswerFiles(*transaction, hasHead);
+    fileList = AnswerFilesWithoutHead(*transaction, &hasHead);
     if (!hasHead) {
       FErrorInfo->SetError(kErrNoEnterpriseAnswer, kNoEnterpriseAnswerMsg);
       return kResultFail;
@@ -372,16 +317,16 @@ int TDKDJManager::DoSaveKjywrInfos(IRevenueInfos* /*revenueInfos*/, const std::v
                                    const std::string& /*params*/, IProgressView* progress) {
   return RunGuarded("TDKDJManager.DoSaveKjywrInfos", FErrorInfo, kResultFail, [&] {
     ComPtr<IKjywrInfo> current = RequireCurrentKjywrInfo();
-    // 1-2. The answer read into a copy of the current agent.
+    // The answer read into a copy of the current agent.
     ComPtr<IKjywrInfo> info = GlobalAccess()->NewKjywrInfo();
     if (!info) throw Exception("宿主程序未能创建企业信息。");
     info->AssignProps(current.get());
     if (GetKjywrInfoByFiles(fileList, info.get()) != kResultOk) return kResultFail;
-    // 3. A network registration checks the declaration password with the bureau.
-    if (FCurrentRegInfo && FCurrentRegInfo->GetRegMode() == 0 &&
+    // A network registration checks the declaration password with the bureau.
+    if (FCurrentRegInfo && FCurrentRegInfo->GetRegMode() == kNetworkRegMode &&
         !DoSBMMCheckWhileReg(info.get(), FCurrentRegInfo->GetText5(), progress))
       return kResultFail;
-    // 4. The answer must describe the current agent.
+    // The answer must describe the current agent.
     const std::string code = current->GetKJYWRBM();
     const bool codeMatches =
         SameText(code, info->GetPropTextByName("KJYWRBM_OLD")) || SameText(code, info->GetKJYWRBM());
@@ -396,14 +341,15 @@ int TDKDJManager::DoSaveKjywrInfos(IRevenueInfos* /*revenueInfos*/, const std::v
       FErrorInfo->SetError(kErrCodeMismatch, kCodeMismatchMsg);
       return kResultFail;
     }
-    // 5. The tax number becomes the agent code, unless there is none to take.
+    // The tax number becomes the agent code, unless there is none to take.
     const std::string swdjzh = info->GetSWDJZH();
     if (!Trim(swdjzh).empty() && info->GetKJYWRBM() != swdjzh) info->SetKJYWRBM(swdjzh);
-    // 6.
+    // A network agent whose filing account does not hold its code has had its
+    // licences merged into one.
     const std::string account = current->GetPropTextByName("DZBSZH");
     if (IntPropOf(info.get(), "SBMS") == 1 && !account.empty() && account.find(info->GetKJYWRBM()) == std::string::npos)
       ThreeLicenseToOne(info.get());
-    // 7-8. Stored, and the current agent read back from the store.
+    // Stored, and the current agent read back from the store.
     if (info->Save(0) != 0) {
       FErrorInfo->Assign(info->GetErrorInfo().get());
       return kResultFail;
@@ -412,9 +358,9 @@ int TDKDJManager::DoSaveKjywrInfos(IRevenueInfos* /*revenueInfos*/, const std::v
       FErrorInfo->Assign(current->GetErrorInfo().get());
       return kResultFail;
     }
-    // 9-11. The portal on the same company; its failures are warnings.
+    // The portal on the same company; its failures are warnings.
     const std::string portalTaxNo = KeepPortalOn(info.get(), current->GetKJYWRBM(), "TDKDJManager.DoSaveKjywrInfos");
-    // 12-13. The host learns whether the company's tax number changed.
+    // The host learns whether the company's tax number changed.
     std::string changeParams;
     RequireBaseFuncs()->SetParam(changeParams, "QYSBH_CHANGE", SameText(portalTaxNo, info->GetSWDJZH()) ? "0" : "1");
     if (current->SaveWithParams(changeParams) != 0) {
@@ -422,7 +368,6 @@ int TDKDJManager::DoSaveKjywrInfos(IRevenueInfos* /*revenueInfos*/, const std::v
       FErrorInfo->Assign(reason.get());
       LogMsg(kRecordSaveWarningLog + (reason ? reason->GetErrorMsg() : std::string()));
     }
-    // 14.
     return kResultOk;
   });
 }

@@ -16,6 +16,7 @@
 #include "frame/app_manager.h"
 #include "frame/class_ref.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/host/global_access_intf.h"
 #include "withholding/dkdj_reg_info.h"
 #include "withholding/vel_qt_interface.h"
 
@@ -28,6 +29,12 @@ inline constexpr const char* kDKDJSubAppCodes[] = {"07400100010000", "0335010003
 
 // The sub-application code handed to the host's factory.
 inline constexpr const char* kDKDJSubAppCode = "ZIZUR";
+
+// A list or registration whose RegMode is neither kNetworkRegMode nor kMediaRegMode.
+inline constexpr int kErrUnsupportedRegMode = 2001002;
+inline constexpr const char* kUnsupportedRegModeFmt = "不支持的注册方式[%d]。";
+// The enterprise information could not be had from the bureau.
+inline constexpr const char* kDownloadFailedMsg = "获取企业信息失败。";
 
 class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
  public:
@@ -184,6 +191,24 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
 
   // --- company registration (withholding/dkdj_company_reg.cpp) ---
   bool DoRegisteCompany(IDKDJRegInfo* regInfo, TRunType runType, IProgressView* progress);
+  // The number entered, the run type logged and the way to the files: a bureau
+  // that answers (network), or the host's media file named in regInfo (media).
+  // False with the reason in the error record.
+  bool PrepareRegistration(IDKDJRegInfo& regInfo, TRunType runType);
+  // True, with the reason in the error record, when one of records (the number's
+  // registrations on this machine) is valid: the number is registered already.
+  bool RefuseValidRegistration(IKjywrInfos& records);
+  // The unregistered record of the number registered again: its record and its
+  // rule files in one transaction of its own, on current (put back with rtRun),
+  // and the operation-log line once it stands. registeredCode receives the
+  // company's code. False with the reason in the error record; raises what the
+  // host's services raise.
+  bool DoReRegisteCompany(IKjywrInfo& unregistered, IKjywrInfo& current, IDKDJRegInfo& regInfo, TRunType runType,
+                          IProgressView* progress, IGlobalAccess& access, std::string& registeredCode);
+  // The copy record of an unregistered company made a valid registration in mode
+  // and saved: over the network brought up to date from the bureau and its
+  // declaration password checked. False with the reason in the error record.
+  bool SaveReRegisteredRecord(IKjywrInfo& record, IDKDJRegInfo& regInfo, int mode, IProgressView* progress);
   // A new agent: the next free id, its fields, and the registration road in one
   // transaction of its own. code and id receive the registered agent's, taken
   // before rtRun puts the previous company back.
@@ -192,7 +217,7 @@ class TDKDJManager final : public TAppManagerImpl<IDKDJManager> {
   void DoRefreshFrameCompanyInfo(IKjywrInfo* record);
   // The host's form of a region code (4, 1); the empty code stays empty.
   static std::string FormatAreaCode(const std::string& code);
-  // 0 for 1, 1 for every other mode.
+  // The online flag of a registration in mode: 0 for kMediaRegMode, 1 for every other mode.
   static int ReverseFlag(int mode);
 
   // --- the income month, the grid, the to-do list and the filing period ---

@@ -7,11 +7,11 @@ TDKDJRegInfo::TDKDJRegInfo() : FRevenueInfos(Make<TRevenueInfos>()) { Clear(); }
 void TDKDJRegInfo::SetRegMode(int value) {
   FRegMode = value;
   // The list knows only the two modes it can run.
-  if (value == 0 || value == 1) FRevenueInfos->SetRegMode(value);
+  if (value == kNetworkRegMode || value == kMediaRegMode) FRevenueInfos->SetRegMode(value);
 }
 
 void TDKDJRegInfo::Clear() {
-  FRegMode = 0;
+  FRegMode = kNetworkRegMode;
   FRevenueInfos->Clear();
   FText1.clear();
 }

@@ -24,7 +24,7 @@ struct IDKDJRegInfo : IInterface {
   static constexpr Guid kIID = "{0B034A75-814B-404A-A573-C72EE026C9F1}"_guid;
   using Parent = IInterface;
 
-  // The registration mode as last set (0 network, 1 media file, or any other value).
+  // The registration mode as last set (kNetworkRegMode, kMediaRegMode, or any other value).
   virtual int GetRegMode() = 0;
   // The owned list's ExtText and RegFile.
   virtual std::string GetExtText() = 0;
@@ -32,12 +32,12 @@ struct IDKDJRegInfo : IInterface {
   // The owned revenue list: the same object for the information's whole life.
   virtual ComPtr<IRevenueInfos> GetRevenueInfoList() = 0;
   virtual std::string GetText1() = 0;
-  // Stores value; 0 and 1 also become the owned list's RegMode, others stay here only.
+  // Stores value; the two modes also become the owned list's RegMode, others stay here only.
   virtual void SetRegMode(int value) = 0;
   virtual void SetExtText(const std::string& value) = 0;
   virtual void SetRegFile(const std::string& value) = 0;
   virtual void SetText1(const std::string& value) = 0;
-  // RegMode 0, the owned list cleared, Text1 empty; Flag, Text2 to Text5 and Data stay.
+  // RegMode kNetworkRegMode, the owned list cleared, Text1 empty; Flag, Text2 to Text5 and Data stay.
   virtual void Clear() = 0;
   virtual bool GetFlag() = 0;
   // The taxpayer identification number entered for the registration.
@@ -128,7 +128,7 @@ class TDKDJRegInfo final : public Implements<RefCountedObject, IDKDJRegInfo> {
   void SetText5(const std::string& value) override { FText5 = value; }
 
  private:
-  int FRegMode = 0;
+  int FRegMode = kNetworkRegMode;
   ComPtr<IRevenueInfos> FRevenueInfos;
   std::string FText1;
   bool FFlag = false;

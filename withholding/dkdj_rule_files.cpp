@@ -16,6 +16,7 @@
 #include "frame/progress_view.h"
 #include "frame/scope.h"
 #include "frame/text/dates.h"
+#include "frame/text/file_text.h"
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
@@ -28,8 +29,6 @@ namespace vv {
 
 namespace {
 
-constexpr int kErrUnsupportedRegMode = 2001002;
-constexpr const char* kUnsupportedRegModeFmt = "不支持的注册方式[%d]。";
 constexpr int kErrMediaFileMissing = 2001003;
 constexpr const char* kMediaFileMissingFmt = "文件[%s]不存在，请检查。";
 constexpr int kErrMediaDecrypt = 2001004;
@@ -85,10 +84,6 @@ std::vector<std::string> FileListOf(IRevenueInfos& list) {
   return NonBlankLines(text ? text : "");
 }
 
-bool NamedAs(const std::string& path, const char* name) {
-  return SameText(std::filesystem::path(path).filename().string(), name);
-}
-
 // The agent id as SQL may carry it: a whole decimal number and nothing else.
 int32_t CheckedAgentId(const std::string& text) {
   const int32_t id = IntOfText(text);
@@ -119,14 +114,13 @@ int TDKDJManager::RegisterDKDJ(IDKDJRegInfo* regInfo, IProgressView* progress) {
 int TDKDJManager::LoadRevenueInfos(ComPtr<IRevenueInfos>& list, bool clearFirst, const std::string& params) {
   return RunGuarded("TDKDJManager.LoadRevenueInfos", FErrorInfo, kResultFail, [&] {
     if (!list) throw Exception("规则文件列表为空。");
-    // 1.
     if (clearFirst) list->Clear();
     FErrorInfo->Clear();
-    // 2. The agent reaches SQL only as a checked whole number.
+    // The agent reaches SQL only as a checked whole number.
     std::string idText = RequireBaseFuncs()->GetParam(params, "KJYWRID");
     if (idText.empty()) idText = std::to_string(RequireCurrentKjywrInfo()->GetKJYWRID());
     const int32_t id = CheckedAgentId(idText);
-    // 3. The newest row of each type.
+    // The newest row of each type.
     const std::string sql = FormatSQL(kNewestRuleFilesSQL, {id, id});
     TraceSQL(sql);
     ComPtr<IDBQuery> query = RequireDBMechanism()->NewQuery(nullptr);
@@ -134,7 +128,7 @@ int TDKDJManager::LoadRevenueInfos(ComPtr<IRevenueInfos>& list, bool clearFirst,
       FErrorInfo->SetError(kErrStoredRuleFiles, kStoredRuleFilesMsg);
       return kResultFail;
     }
-    // 4. Not offered again until an update list names a time for it.
+    // Not offered again until an update list names a time for it.
     for (; !query->Eof(); query->Next()) {
       ComPtr<IDBFields> fields = query->GetFields();
       ComPtr<IRevenueInfo> item = list->Add(fields->FieldByName("LXSM")->AsWideString());
@@ -168,25 +162,24 @@ int TDKDJManager::GetRevenueInfos(IRevenueInfos* list, TShowFrmEditWSBS showFrmE
   std::string unpackFolder;
   TempPath unpacked;  // the media file's unpacked files go whatever happens
   const int result = RunGuarded("TDKDJManager.GetRevenueInfos", FErrorInfo, kResultFail, [&] {
-    // 1. Kept for the enterprise step, also beyond this call.
+    // Kept for the enterprise step, also beyond this call.
     FShowFrmEditWSBS = std::move(showFrmEditWSBS);
     FErrorInfo->Clear();
     if (!list) throw Exception("规则文件列表为空。");
-    // 2.
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
     view->Start("正在获取税局信息", 100, "进度");
     ScopeExit finish("TDKDJManager.GetRevenueInfos", [&] {
       view->Finish();
       ProcessMessages();
     });
-    // 3. Fetch.
+    // The files, from the bureau or from the media file.
     {
       SubRange range(*view, 0, 50);
       const int mode = list->GetRegMode();
       int fetched;
-      if (mode == 0) {
+      if (mode == kNetworkRegMode) {
         fetched = DoGetRevenueInfos_Net(list, view.get());
-      } else if (mode == 1) {
+      } else if (mode == kMediaRegMode) {
         fetched = DoGetRevenueInfos_Media(list, view.get(), unpackFolder);
         unpacked.Add(unpackFolder);
       } else {
@@ -195,13 +188,13 @@ int TDKDJManager::GetRevenueInfos(IRevenueInfos* list, TShowFrmEditWSBS showFrmE
       }
       if (fetched != kResultOk) return fetched;
     }
-    // 4. Save.
+    // The enterprise information and the rule files stored.
     {
       SubRange range(*view, 50, 100);
       view->SetCaption("正在保存税局信息");
       if (DoSaveRevenueInfos(list, params, view.get()) != kResultOk) return kResultFail;
     }
-    // 5-7. The unpacked files go with their folder (only what this call made);
+    // The unpacked files go with their folder (only what this call made);
     // the warnings of the steps that went on are in the log already.
     FErrorInfo->SetError(kErrBusiness, kRevenueInfosObtainedMsg);
     return kResultOk;
@@ -236,7 +229,6 @@ int TDKDJManager::DoGetRevenueInfos_Net(IRevenueInfos*, IProgressView*) {
 int TDKDJManager::DoGetRevenueInfos_Media(IRevenueInfos* list, IProgressView* progress, std::string& unpackFolder) {
   return RunGuarded("TDKDJManager.DoGetRevenueInfos_Media", FErrorInfo, kResultFail, [&] {
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
-    // 1.
     const std::string regFile = list->GetRegFile();
     std::error_code ec;
     if (regFile.empty() || !std::filesystem::is_regular_file(regFile, ec)) {
@@ -244,7 +236,7 @@ int TDKDJManager::DoGetRevenueInfos_Media(IRevenueInfos* list, IProgressView* pr
                               {std::filesystem::path(regFile).filename().string()});
       return kResultFail;
     }
-    // 2. The deciphered archive lives only until it is unpacked.
+    // The deciphered archive lives only until it is unpacked.
     Step(*view, "正在解密文件", 0);
     ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
     TempPath archive(funcs->GetTempFileName(".zip"));
@@ -252,7 +244,6 @@ int TDKDJManager::DoGetRevenueInfos_Media(IRevenueInfos* list, IProgressView* pr
       FErrorInfo->SetError(kErrMediaDecrypt, kMediaDecryptMsg);
       return kResultFail;
     }
-    // 3.
     Step(*view, "正在解压文件", 30);
     unpackFolder = funcs->GetTempFileName("");
     std::string listText;
@@ -261,13 +252,12 @@ int TDKDJManager::DoGetRevenueInfos_Media(IRevenueInfos* list, IProgressView* pr
       return kResultFail;
     }
     archive.RemoveNow();
-    // 4. Some hosts list the folder's own entries.
+    // Some hosts list the folder's own entries.
     Step(*view, "正在获取初始化文件", 50);
     const std::string folder = (std::filesystem::path(unpackFolder) / "").string();
     std::string files;
     for (const std::string& line : NonBlankLines(listText))
       if (line != folder + "." && line != folder + "..") files += line + "\r\n";
-    // 5.
     list->SetFileList(files.c_str());
     Step(*view, "成功获取初始化文件", 100);
     return kResultOk;
@@ -294,13 +284,12 @@ int TDKDJManager::DoSaveRevenueInfos(IRevenueInfos* list, const std::string& par
 int TDKDJManager::DoRuleFiles(IRevenueInfos* list, const std::string& params, IProgressView* progress) {
   return RunGuarded("TDKDJManager.DoRuleFiles", FErrorInfo, kResultFail, [&] {
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
-    // 1-3.
     std::vector<std::string> files;
     Step(*view, "正在获取规则信息", 0);
     if (DoGetRuleFiles(list, files, params, view.get()) != kResultOk) return kResultFail;
     Step(*view, "正在校验规则信息", 30);
     if (DoCheckRuleFiles(files) != kResultOk) return kResultFail;
-    // 4. One transaction of its own, a savepoint when the caller holds one open:
+    // One transaction of its own, a savepoint when the caller holds one open:
     // a failure undoes every row of this run and nothing of the caller's.
     Step(*view, "正在保存规则信息", 60);
     {
@@ -309,7 +298,6 @@ int TDKDJManager::DoRuleFiles(IRevenueInfos* list, const std::string& params, IP
       transaction.End(saved == kResultOk);
       if (saved != kResultOk) return saved;
     }
-    // 5.
     Step(*view, "成功保存规则信息", 100);
     return kResultOk;
   });
@@ -318,19 +306,18 @@ int TDKDJManager::DoRuleFiles(IRevenueInfos* list, const std::string& params, IP
 int TDKDJManager::DoGetRuleFiles(IRevenueInfos* list, std::vector<std::string>& files, const std::string& params,
                                  IProgressView* progress) {
   return RunGuarded("TDKDJManager.DoGetRuleFiles", FErrorInfo, kResultFail, [&] {
-    // 1.
     const int mode = list->GetRegMode();
     int got;
-    if (mode == 0) {
+    if (mode == kNetworkRegMode) {
       got = DoGetRuleFiles_Net(list, files, params, progress);
-    } else if (mode == 1) {
+    } else if (mode == kMediaRegMode) {
       got = DoGetRuleFiles_Media(list, files);
     } else {
       FErrorInfo->SetErrorFmt(kErrUnsupportedRegMode, kUnsupportedRegModeFmt, {mode});
       return kResultFail;
     }
     if (got != kResultOk) return kResultFail;
-    // 2. The update list (the last one wins) and the description of each type.
+    // The update list (the last one wins) and the description of each type.
     bool found = false;
     RuleAnswerFile updateList;
     std::map<std::string, std::string> descriptions;  // by upper-case type id
@@ -341,15 +328,14 @@ int TDKDJManager::DoGetRuleFiles(IRevenueInfos* list, std::vector<std::string>& 
         updateList = file;
       }
       if (file.isRuleFile && file.hasLxID && !file.Wjsm.empty())
-        descriptions[UpperAscii(Trim(file.LxID))] = file.Wjsm;
+        descriptions[UpperAscii(file.LxID)] = file.Wjsm;
     }
-    // 3.
     if (!found) {
       FErrorInfo->SetError(kErrNoUpdateList, kNoUpdateListMsg);
       return kResultFail;
     }
     if (!updateList.hasRecord) throw Exception(kUpdateListWithoutRecordMsg);
-    // 4. The offered types become items, found or made by their description.
+    // The offered types become items, found or made by their description.
     for (const RuleUpdateRow& row : updateList.rows) {
       auto description = descriptions.find(UpperAscii(row.LXID));
       if (description == descriptions.end()) {
@@ -371,7 +357,7 @@ int TDKDJManager::DoGetRuleFiles_Media(IRevenueInfos* list, std::vector<std::str
     files.clear();
     for (const std::string& path : FileListOf(*list)) {
       // The head file carries nothing; the enterprise archive is the enterprise step's.
-      if (IsAnswerHeadFile(path) || NamedAs(path, kEnterpriseArchiveName)) continue;
+      if (IsAnswerHeadFile(path) || IsFileNamed(path, kEnterpriseArchiveName)) continue;
       const RuleAnswerFile file = ReadRuleAnswerFile(path);
       if (file.isUpdateList || file.isRuleFile) files.push_back(path);
     }
@@ -394,7 +380,7 @@ int TDKDJManager::DoCheckRuleFiles(const std::vector<std::string>& files) {
 int TDKDJManager::DoSaveRuleFiles(IRevenueInfos* list, const std::vector<std::string>& files,
                                   const std::string& params, IProgressView* /*progress*/) {
   return RunGuarded("TDKDJManager.DoSaveRuleFiles", FErrorInfo, kResultFail, [&] {
-    // 1. Each rule file's bytes into the item the update list offered.
+    // Each rule file's bytes into the item the update list offered.
     for (const std::string& path : files) {
       const RuleAnswerFile file = ReadRuleAnswerFile(path);
       if (!file.isRuleFile || !file.hasLxID) continue;
@@ -404,18 +390,18 @@ int TDKDJManager::DoSaveRuleFiles(IRevenueInfos* list, const std::vector<std::st
         item->SetXMLWJ(file.content.c_str());
       }
     }
-    // 2. A row that cannot be written fails the step: its transaction is undone.
+    // A row that cannot be written fails the step: its transaction is undone.
     if (list->SaveRuleFiles(params) != kResultOk) {
       FErrorInfo->Assign(list->GetErrorInfo().get());
       return kResultFail;
     }
-    // 3.
+    // The code dictionary reloaded from the new rule files.
     ComPtr<ICodeDictService> dictionary = RequireCodeDictService();
     if (dictionary->Reload(0) != 0) {
       FErrorInfo->Assign(dictionary->GetErrorInfo().get());
       return kResultFail;
     }
-    // 4-5.
+    // The agent's economic-type name, when it has none, from the dictionary; the agent saved.
     ComPtr<IKjywrInfo> agent = RequireCurrentKjywrInfo();
     if (agent->GetPropTextByName("JJLXMC").empty()) {
       ComPtr<ICodeDict> jjlx = dictionary->GetJJLXDict();
@@ -426,15 +412,15 @@ int TDKDJManager::DoSaveRuleFiles(IRevenueInfos* list, const std::vector<std::st
       FErrorInfo->Assign(agent->GetErrorInfo().get());
       return kResultFail;
     }
-    // 6-7. The portal on the agent; its failures are warnings.
+    // The portal on the agent; its failures are warnings.
     KeepPortalOn(agent.get(), agent->GetKJYWRBM(), "TDKDJManager.DoSaveRuleFiles");
-    // 8.
+    // The agent saved once more with the host's parameters; a failure is a warning.
     if (agent->SaveWithParams("") != 0) {
       ComPtr<IErrorInfo> reason = agent->GetErrorInfo();
       FErrorInfo->Assign(reason.get());
       LogMsg(kRecordSaveWarningLog + (reason ? reason->GetErrorMsg() : std::string()));
     }
-    // 9.
+    // The SB0603 tax-item list brought up to date.
     RequireSB0603TaxItemList()->Update();
     return kResultOk;
   });

@@ -37,6 +37,8 @@ constexpr const char* kPageSizeIdent = "PageSize";
 constexpr const char* kSysPageSizeDefault = "1000";
 constexpr const char* kUserPageSizeDefault = "0";
 constexpr int kDefaultPageSize = 1000;
+constexpr int kNoUserPageSize = 0;
+constexpr const char* kGetPageSizeName = "TDKDJManager.GetPageSize";
 
 // Counted only while some local agent is of one of the registration types below.
 constexpr std::string_view kConditionalSubAppCode = "01015300010000";
@@ -112,6 +114,14 @@ int PageSizeOf(const std::string& text) {
   return value;
 }
 
+// One stored page size, read by read: a value that is no whole number (or that
+// cannot be read) is logged and counts as missing.
+template <class Read>
+int StoredPageSize(Read&& read, int missing) {
+  return RunUntraced(kGetPageSizeName, static_cast<IErrorInfo*>(nullptr), missing,
+                     [&] { return PageSizeOf(read()); });
+}
+
 // The query of sql, opened; none after the user was shown why it failed.
 ComPtr<IDBQuery> OpenOrShow(const std::string& sql) {
   TraceSQL(sql);
@@ -157,16 +167,22 @@ int TDKDJManager::CreateSBRecord(const std::string& sdyf, const std::string& for
 // --- the grid page size -----------------------------------------------------------
 
 int TDKDJManager::GetPageSize() {
-  return RunUntraced("TDKDJManager.GetPageSize", static_cast<IErrorInfo*>(nullptr), kDefaultPageSize, [&] {
+  return RunUntraced(kGetPageSizeName, static_cast<IErrorInfo*>(nullptr), kDefaultPageSize, [&] {
     ComPtr<ISubAppInfo> app = RequireSubAppInfo();
-    const int system = PageSizeOf(app->ReadSysValue(kPageSizeSection, kPageSizeIdent, kSysPageSizeDefault));
-    const int user = PageSizeOf(app->ReadUserValue(kPageSizeSection, kPageSizeIdent, kUserPageSizeDefault));
+    // Each value on its own: a bad user value leaves the installation's standing.
+    const int system = StoredPageSize(
+        [&] { return app->ReadSysValue(kPageSizeSection, kPageSizeIdent, kSysPageSizeDefault); }, kDefaultPageSize);
+    const int user = StoredPageSize(
+        [&] { return app->ReadUserValue(kPageSizeSection, kPageSizeIdent, kUserPageSizeDefault); }, kNoUserPageSize);
     return user != 0 ? user : system;
   });
 }
 
 void TDKDJManager::SetPageSize(int value) {
-  RunUntraced("TDKDJManager.SetPageSize", static_cast<IErrorInfo*>(nullptr), [&] {
+  // The operation has no result: a write that was not kept is told through the
+  // manager's error record, which holds nothing else afterwards.
+  FErrorInfo->Clear();
+  RunUntraced("TDKDJManager.SetPageSize", FErrorInfo, [&] {
     RequireSubAppInfo()->WriteUserValue(kPageSizeSection, kPageSizeIdent, std::to_string(value));
   });
 }
@@ -302,7 +318,7 @@ std::string TDKDJManager::DoGetToDoListJson() {
       const bool none = fksj->IsNull() || Trim(fksj->AsString()).empty() ||
                         Trim(fksj->AsString()).rfind(kSmallestStoredTime, 0) == 0;
       const TDateTime time = none ? kMinDateTime : fksj->AsDateTime();
-      entry["finish_time"] = time <= kMinDateTime ? kNoDateText : FormatDateTime("yyyy-mm-dd hh:nn:ss", time);
+      entry["finish_time"] = time <= kMinDateTime ? kNoDateText : FormatDateTime(kStoredDateTimeFormat, time);
     }
     Json list = Json::array();
     list.push_back(std::move(entry));

@@ -91,8 +91,8 @@ bool TDKDJManager::IsExistCompanyInEpportal(IKjywrInfo* record, std::string& tax
         LogFmt(kNoPortalCompanyKeyLog, {portalTaxNo});
         return true;
       }
-      std::string clerkId, b, c, d, params;
-      platform->GetBsyUser(clerkId, b, c, d, params);
+      std::string clerkId, clerkText1, clerkText2, clerkText3, params;
+      platform->GetBsyUser(clerkId, clerkText1, clerkText2, clerkText3, params);
       platform->DeleteCompany(companyKey, "", clerkId, params);
       return false;
     };
@@ -157,14 +157,11 @@ bool TDKDJManager::DoReisteEpportal(std::string& companyId, std::string& clerkId
     // multi-company portal after it.
     if (!platform->IsMultiCompany() && !addCompany()) return false;
 
-    std::string b, c, d, params;
-    platform->GetBsyUser(clerkId, b, c, d, params);
+    std::string clerkText1, clerkText2, clerkText3, params;
+    platform->GetBsyUser(clerkId, clerkText1, clerkText2, clerkText3, params);
     if (clerkId.empty()) {
       try {
-        const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
-        params = kClerkSyncParams;
-        if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) !=
-            kResultOk) {
+        if (AddDefaultClerk(*platform, companyId, kBadClerkMobileLog, clerkId) != kResultOk) {
           FErrorInfo->SetError(kEpportalErrorCode, kAddClerkFailedMsg);
           LogMsg(kAddClerkFailedLog);
           return false;

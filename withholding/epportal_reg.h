@@ -42,7 +42,6 @@ inline constexpr const char* kPortalCompanyAddedFmt = "门户新增企业：税�
 
 // The portal's parameter keys and texts.
 inline constexpr const char* kRegionParam = "XZQHDM=";
-inline constexpr const char* kClerkSyncParams = "SyncType=2";
 
 inline constexpr const char* kBadClerkMobileLog =
     "[TDKDJManager.DoReisteEpportal] 默认办税员手机号设置不是11位数字，使用默认值。";

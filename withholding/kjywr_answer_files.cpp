@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
 
 #include "frame/accessors.h"
@@ -14,12 +13,14 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/code_dict_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/net_intf.h"
 #include "frame/host/required_services.h"
 #include "frame/host/sub_app_intf.h"
 #include "frame/host/ui_manager_intf.h"
 #include "frame/scope.h"
 #include "frame/service_frame.h"
 #include "frame/text/dates.h"
+#include "frame/text/file_text.h"
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
@@ -33,7 +34,6 @@ constexpr const char* kGetByFilesName = "TDKDJManager.GetKjywrInfoByFiles";
 constexpr const char* kPhraseName = "TDKDJManager.phraseBTFDWDJXHLIST";
 constexpr const char* kSeveralEnterprisesLog =
     "TDKDJManager.GetKjywrInfoByFiles  获取登记序号为【%s】时局端下发多条企业信息。";
-constexpr const char* kHeadFileName = "SB_HEAD.xml";
 constexpr const char* kEnterpriseElement = "SB_KJYWRJBXX";
 
 // How an attribute's text becomes the property's text.
@@ -124,10 +124,6 @@ constexpr FieldMap kCandidateMap[] = {
     {"DJRQ", "DJRQ", Value::kDateOrMin, Missing::kMinDateTime},
     {"JDXZ_DM", "JDXZDM", Value::kUnchanged, Missing::kEmpty},
 };
-
-bool SameFileName(const std::string& path, const char* name) {
-  return SameText(std::filesystem::path(path).filename().string(), name);
-}
 
 // The integer value of text (blanks at both ends allowed), def when it is none:
 // unlike IntOfText, a text that is no number is told apart from "0".
@@ -249,18 +245,33 @@ std::string ChildText(xmlNode* parent, const char* name) {
   return child ? XmlNodeText(child) : "";
 }
 
-// Whether the ROW of candidate element child describes chosen.
-bool RowMatches(xmlNode* child, IKjywrInfo& chosen) {
-  xmlNode* row = FirstChildElement(child, "ROW");
-  if (!row) return false;
-  if (XmlAttribute(row, "SB_KJYWRJBXX_SWJGMC") != chosen.GetPropTextByName("ZGSWJGMC") ||
-      XmlAttribute(row, "KJYWRMC") != chosen.GetPropTextByName("KJYWRMC") ||
-      XmlAttribute(row, "DJXH") != chosen.GetPropTextByName("DJXH"))
-    return false;
-  for (const char* name : {"ZGSWSKFJ_MC", "KZZTDJLX_MC"})
-    if (HasXmlAttribute(row, name) && XmlAttribute(row, name) != chosen.GetPropTextByName(name)) return false;
-  // Both sides in the record's date-time text, so equal texts are equal date-times.
-  return !HasXmlAttribute(row, "DJRQ") || DateOrMinText(XmlAttribute(row, "DJRQ")) == chosen.GetPropTextByName("DJRQ");
+// The filing flags of the registration the record carries, from the related-
+// information file. The registration's own NJBABZ and NJLQBABZ count only when
+// the head's kznjba is 1; otherwise both flags default to 1, and so they do when
+// kznjba is 0 and the file lists no registration at all.
+void ApplyFilingFlags(const std::string& related, IKjywrInfo& info) {
+  XmlDocument doc = ReadXmlFile(related);
+  xmlNode* root = XmlRootElement(doc);
+  xmlNode* head = FirstChildElement(root, "head");
+  const int k = head ? IntOr(ChildText(head, "kznjba"), 0) : 0;
+  const auto filingFlag = [&](xmlNode* c, const char* name) { return k == 1 ? IntOr(ChildText(c, name), 0) : 1; };
+  xmlNode* body = FirstChildElement(root, "qyxgxxbody");
+  const std::vector<xmlNode*> registrations = ChildElements(body);
+  for (xmlNode* c : registrations) {
+    if (ChildText(c, "djxh") != info.GetDJXH()) continue;
+    if (xmlNode* sfzdgs = FirstChildElement(c, "sfzdgs"))
+      info.SetPropTextByName("SFZDGS", BoolText(IntOr(XmlNodeText(sfzdgs), 0) == 1));
+    info.SetPropTextByName("NJBABZ", std::to_string(filingFlag(c, "njbabz")));
+    info.SetPropTextByName("NJLQBABZ", std::to_string(filingFlag(c, "njlqbabz")));
+    if (xmlNode* fbms = FirstChildElement(c, "fbmsbbabz"))
+      info.SetPropTextByName("FBMSBBABZ", std::to_string(IntOr(XmlNodeText(fbms), 0)));
+    if (xmlNode* istfdw = FirstChildElement(c, "istfdw"))
+      info.SetPropTextByName("SFTFDW", std::to_string(IntOr(XmlNodeText(istfdw), 0)));
+  }
+  if (k == 0 && registrations.empty()) {
+    info.SetPropTextByName("NJBABZ", "1");
+    info.SetPropTextByName("NJLQBABZ", "1");
+  }
 }
 
 }  // namespace
@@ -272,149 +283,141 @@ std::string SeveralEnterprisesMessage() {
   return "系统异常，请联系服务提供商（" + tel + "）！";
 }
 
+// What the answer files hold for the record: the enterprise element, the
+// document that keeps it alive, and the related-information file.
+struct TKjywrAnswerFiles::EnterpriseAnswer {
+  XmlDocument document;
+  xmlNode* enterprise = nullptr;
+  std::string related;
+};
+
 int TKjywrAnswerFiles::GetKjywrInfoByFiles(const std::vector<std::string>& fileList, IKjywrInfo* info) {
   // The decrypted archive and the unpacked folders; they outlive the guarded
   // body, so they are removed after the exception is reported.
   TempPath made;
   return RunGuarded(kGetByFilesName, FErrorInfo, kResultFail, [&] {
     if (!info) throw Exception("企业信息对象为空。");
-    // The enterprise element may come from any file of the list; the last one wins.
-    xmlNode* enterprise = nullptr;
-    XmlDocument enterpriseDocument;  // keeps enterprise alive when a later file replaces document
-    XmlDocument document;
-    std::string related;
-    for (const std::string& path : fileList) {
-      if (SameFileName(path, kEnterpriseArchiveName)) {
-        ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
-        const std::string plain = funcs->GetTempFileName(".dat");
-        made.Add(plain);
-        if (!funcs->DecryptFile(path, plain, RequireFileKey(), 0)) {
-          FErrorInfo->SetError(kErrBusiness, kErrDecryptEnterpriseMsg);
-          return kResultFail;
-        }
-        const std::string folder = funcs->GetTempFileName("");
-        made.Add(folder);
-        std::string list;
-        if (!funcs->UnzipFile(plain, folder, list)) {
-          FErrorInfo->SetError(kErrBusiness, kErrUnzipEnterpriseMsg);
-          return kResultFail;
-        }
-        std::string toLoad = path;
-        for (const std::string& unpacked : NonBlankLines(list))
-          if (!SameFileName(unpacked, kHeadFileName)) toLoad = unpacked;
-        document = LoadAnswerFile(toLoad);
-      } else if (SameFileName(path, kRelatedInfoFileName)) {
-        related = path;
-        continue;
-      } else if (SameFileName(path, kUnifiedPayerFileName)) {
-        // Parsed first: a file that does not read leaves the shared value as it was.
-        bool parsed = false;
-        const std::string serials = phraseBTFDWDJXHLIST(path, &parsed);
-        if (parsed) {
-          ComPtr<INamedValueList> shared = GetServiceFactory()->GetSharedValues();
-          shared->Remove(kBTFDWDJXHListName);
-          shared->SetValues(kBTFDWDJXHListName, {serials});
-        }
-      } else {
-        document = LoadAnswerFile(path);
-      }
-      if (document)
-        if (xmlNode* found = FirstChildElement(XmlRootElement(document), kEnterpriseElement)) {
-          enterprise = found;
-          enterpriseDocument = document;
-        }
-    }
-    if (!enterprise) {
+    EnterpriseAnswer answer;
+    if (!ReadAnswerFiles(fileList, made, answer)) return kResultFail;
+    if (!answer.enterprise) {
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    // Several enterprises: the user chooses one among the children of the
-    // document that holds the enterprise (a later file is no candidate).
-    const std::vector<xmlNode*> children = ChildElements(XmlRootElement(enterpriseDocument));
-    if (children.size() > 1) {
-      ComPtr<IKjywrInfoManager> manager = RequireKjywrInfoManager();
-      ComPtr<IKjywrInfos> candidates = manager->NewKjywrInfos();
-      for (xmlNode* child : children) {
-        ComPtr<IKjywrInfo> candidate = manager->NewKjywrInfo();
-        ApplyMap(kCandidateMap, FirstChildElement(child, "ROW"), *candidate);
-        candidates->Add(candidate.get());
-      }
-      ComPtr<IKjywrInfo> chosen = candidates->Get(candidates->GetCount() - 1);
-      for (;;) {
-        if (!info->GetDJXH().empty()) {
-          LogFmt(kSeveralEnterprisesLog, {info->GetDJXH()});
-          FErrorInfo->SetError(kErrSeveralEnterprises, SeveralEnterprisesMessage());
-          return kResultFail;
-        }
-        if (!FOnSelectCompany) {
-          LogMsg(kNoSelectionEventLog);
-          FErrorInfo->SetError(kErrBusiness, kErrNoSelectionEventMsg);
-          return kResultFail;
-        }
-        FOnSelectCompany(candidates, chosen);
-        if (!chosen) {
-          FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
-          return kResultFail;
-        }
-        const std::string question = "您选择的单位为【" + chosen->GetPropTextByName("KJYWRMC") + "】，主管税务机关为【" +
-                                     chosen->GetPropTextByName("ZGSWJGMC") + "】，是否继续？";
-        if (RequireUIManager()->Confirm(question, 0) != kConfirmChooseAgain) break;
-      }
-      // The candidates were made one per child, in order: a choice no row
-      // matches is taken by its place in the list.
-      const int position = candidates->IndexOf(chosen.get());
-      if (position < 0) {
-        FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
-        return kResultFail;
-      }
-      enterprise = children[static_cast<size_t>(position)];
-      for (xmlNode* child : children)
-        if (RowMatches(child, *chosen)) {
-          enterprise = child;
-          break;
-        }
-    }
+    if (!ChooseEnterprise(*info, answer)) return kResultFail;
     // The record from the chosen enterprise.
-    if (!FirstChildElement(enterprise, "BTXX")) {
+    if (!FirstChildElement(answer.enterprise, "BTXX")) {
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
-    xmlNode* row = FirstChildElement(FirstChildElement(enterprise, "JCXX"), "ROW");
-    if (!row) row = FirstChildElement(enterprise, "ROW");
+    xmlNode* row = FirstChildElement(FirstChildElement(answer.enterprise, "JCXX"), "ROW");
+    if (!row) row = FirstChildElement(answer.enterprise, "ROW");
     if (!row) {  // nothing to read: the record stays as it is
       FErrorInfo->SetError(kErrNoEnterpriseInfo, kErrNoEnterpriseInfoMsg);
       return kResultFail;
     }
     ApplyMap(kRecordMap, row, *info);
-    // The filing flags of the registration the record carries.
-    if (!related.empty()) {
-      XmlDocument doc = ReadXmlFile(related);
-      xmlNode* root = XmlRootElement(doc);
-      xmlNode* head = FirstChildElement(root, "head");
-      const int k = head ? IntOr(ChildText(head, "kznjba"), 0) : 0;
-      const auto filingFlag = [&](xmlNode* c, const char* name) {
-        return k == 1 ? IntOr(ChildText(c, name), 0) : 1;
-      };
-      xmlNode* body = FirstChildElement(root, "qyxgxxbody");
-      const std::vector<xmlNode*> registrations = ChildElements(body);
-      for (xmlNode* c : registrations) {
-        if (ChildText(c, "djxh") != info->GetDJXH()) continue;
-        if (xmlNode* sfzdgs = FirstChildElement(c, "sfzdgs"))
-          info->SetPropTextByName("SFZDGS", BoolText(IntOr(XmlNodeText(sfzdgs), 0) == 1));
-        info->SetPropTextByName("NJBABZ", std::to_string(filingFlag(c, "njbabz")));
-        info->SetPropTextByName("NJLQBABZ", std::to_string(filingFlag(c, "njlqbabz")));
-        if (xmlNode* fbms = FirstChildElement(c, "fbmsbbabz"))
-          info->SetPropTextByName("FBMSBBABZ", std::to_string(IntOr(XmlNodeText(fbms), 0)));
-        if (xmlNode* istfdw = FirstChildElement(c, "istfdw"))
-          info->SetPropTextByName("SFTFDW", std::to_string(IntOr(XmlNodeText(istfdw), 0)));
-      }
-      if (k == 0 && registrations.empty()) {
-        info->SetPropTextByName("NJBABZ", "1");
-        info->SetPropTextByName("NJLQBABZ", "1");
-      }
-    }
+    if (!answer.related.empty()) ApplyFilingFlags(answer.related, *info);
     return kResultOk;
   });
+}
+
+bool TKjywrAnswerFiles::ReadAnswerFiles(const std::vector<std::string>& fileList, TempPath& made,
+                                        EnterpriseAnswer& answer) {
+  // The enterprise element may come from any file of the list; the last one wins.
+  XmlDocument document;
+  for (const std::string& path : fileList) {
+    if (IsFileNamed(path, kEnterpriseArchiveName)) {
+      if (!OpenArchive(path, made, document)) return false;
+    } else if (IsFileNamed(path, kRelatedInfoFileName)) {
+      answer.related = path;
+      continue;
+    } else if (IsFileNamed(path, kUnifiedPayerFileName)) {
+      // Parsed first: a file that does not read leaves the shared value as it was.
+      bool parsed = false;
+      const std::string serials = phraseBTFDWDJXHLIST(path, &parsed);
+      if (parsed) {
+        ComPtr<INamedValueList> shared = GetServiceFactory()->GetSharedValues();
+        shared->Remove(kBTFDWDJXHListName);
+        shared->SetValues(kBTFDWDJXHListName, {serials});
+      }
+    } else {
+      document = LoadAnswerFile(path);
+    }
+    if (document)
+      if (xmlNode* found = FirstChildElement(XmlRootElement(document), kEnterpriseElement)) {
+        answer.enterprise = found;
+        answer.document = document;
+      }
+  }
+  return true;
+}
+
+bool TKjywrAnswerFiles::OpenArchive(const std::string& path, TempPath& made, XmlDocument& document) {
+  ComPtr<IBaseFuncs> funcs = RequireBaseFuncs();
+  const std::string plain = funcs->GetTempFileName(".dat");
+  made.Add(plain);
+  if (!funcs->DecryptFile(path, plain, RequireFileKey(), 0)) {
+    FErrorInfo->SetError(kErrBusiness, kErrDecryptEnterpriseMsg);
+    return false;
+  }
+  const std::string folder = funcs->GetTempFileName("");
+  made.Add(folder);
+  std::string list;
+  if (!funcs->UnzipFile(plain, folder, list)) {
+    FErrorInfo->SetError(kErrBusiness, kErrUnzipEnterpriseMsg);
+    return false;
+  }
+  // The last entry but the head file is the enterprise's.
+  std::string toLoad = path;
+  for (const std::string& unpacked : NonBlankLines(list))
+    if (!IsFileNamed(unpacked, kAnswerHeadFileName)) toLoad = unpacked;
+  document = LoadAnswerFile(toLoad);
+  return true;
+}
+
+bool TKjywrAnswerFiles::ChooseEnterprise(IKjywrInfo& info, EnterpriseAnswer& answer) {
+  // Several enterprises: the user chooses one among the children of the
+  // document that holds the enterprise (a later file is no candidate).
+  const std::vector<xmlNode*> children = ChildElements(XmlRootElement(answer.document));
+  if (children.size() <= 1) return true;
+  ComPtr<IKjywrInfoManager> manager = RequireKjywrInfoManager();
+  ComPtr<IKjywrInfos> candidates = manager->NewKjywrInfos();
+  for (xmlNode* child : children) {
+    ComPtr<IKjywrInfo> candidate = manager->NewKjywrInfo();
+    ApplyMap(kCandidateMap, FirstChildElement(child, "ROW"), *candidate);
+    candidates->Add(candidate.get());
+  }
+  ComPtr<IKjywrInfo> chosen = candidates->Get(candidates->GetCount() - 1);
+  for (;;) {
+    if (!info.GetDJXH().empty()) {
+      LogFmt(kSeveralEnterprisesLog, {info.GetDJXH()});
+      FErrorInfo->SetError(kErrSeveralEnterprises, SeveralEnterprisesMessage());
+      return false;
+    }
+    if (!FOnSelectCompany) {
+      LogMsg(kNoSelectionEventLog);
+      FErrorInfo->SetError(kErrBusiness, kErrNoSelectionEventMsg);
+      return false;
+    }
+    FOnSelectCompany(candidates, chosen);
+    if (!chosen) {
+      FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
+      return false;
+    }
+    const std::string question = "您选择的单位为【" + chosen->GetPropTextByName("KJYWRMC") + "】，主管税务机关为【" +
+                                 chosen->GetPropTextByName("ZGSWJGMC") + "】，是否继续？";
+    if (RequireUIManager()->Confirm(question, 0) != kConfirmChooseAgain) break;
+  }
+  // The candidates were made one per child, in order: the chosen candidate's
+  // place names its enterprise, however alike another one's values are. A
+  // record that is no candidate names none.
+  const int position = candidates->IndexOf(chosen.get());
+  if (position < 0) {
+    FErrorInfo->SetError(kErrNoCompanyChosen, kErrNoCompanyChosenMsg);
+    return false;
+  }
+  answer.enterprise = children[static_cast<size_t>(position)];
+  return true;
 }
 
 std::string TKjywrAnswerFiles::phraseBTFDWDJXHLIST(const std::string& fileName, bool* parsed) {

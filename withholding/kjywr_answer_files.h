@@ -17,6 +17,9 @@
 #include "frame/com.h"
 #include "frame/host/error_info_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "frame/host/service_factory_intf.h"
+#include "frame/scope.h"
+#include "support/xml.h"
 #include "withholding/dkdj_reg_info.h"
 
 namespace vv {
@@ -25,9 +28,6 @@ namespace vv {
 inline constexpr const char* kEnterpriseArchiveName = "qyjbxx.zip";
 inline constexpr const char* kRelatedInfoFileName = "qyxgxx.xml";
 inline constexpr const char* kUnifiedPayerFileName = "tfdw.xml";
-
-// The shared value that holds the unified payer's units, joined with ",".
-inline constexpr const char* kBTFDWDJXHListName = "BTFDWDJXHLIST";
 
 inline constexpr const char* kErrDecryptEnterpriseMsg = "解析企业信息文件失败。";
 inline constexpr const char* kErrUnzipEnterpriseMsg = "解压缩企业信息文件失败。";
@@ -73,6 +73,21 @@ class TKjywrAnswerFiles {
   std::string phraseBTFDWDJXHLIST(const std::string& fileName, bool* parsed = nullptr);
 
  private:
+  struct EnterpriseAnswer;
+
+  // Reads fileList in order: the enterprise element (the last file that has one
+  // wins, an archive through OpenArchive), the related-information file's path and
+  // the unified payer's units into the shared value. False with the reason in the
+  // error record; an answer file that is no XML raises the user's message.
+  bool ReadAnswerFiles(const std::vector<std::string>& fileList, TempPath& made, EnterpriseAnswer& answer);
+  // Deciphers and unpacks the archive path (both copies into made) and reads
+  // its enterprise file into document. False with the reason in the error record.
+  bool OpenArchive(const std::string& path, TempPath& made, XmlDocument& document);
+  // Among several enterprises, the one the user chooses and confirms becomes
+  // answer's enterprise; a single one stands. False with the reason in the error
+  // record.
+  bool ChooseEnterprise(IKjywrInfo& info, EnterpriseAnswer& answer);
+
   ComPtr<IErrorInfo> FErrorInfo;
   TSelectCompanyEvent FOnSelectCompany;
 };

@@ -166,7 +166,7 @@ void TRevenueInfos::RemoveAt(size_t index) {
 void TRevenueInfos::Clear() {
   while (!FItems.empty()) RemoveAt(FItems.size() - 1);
   FNameIndex.Clear();
-  FRegMode = 0;
+  FRegMode = kNetworkRegMode;
   FRegFile.clear();
   FExtText.clear();
   FChanged = false;  // an empty index is the empty list's
@@ -246,7 +246,6 @@ int TRevenueInfos::IndexOfLXID(const std::string& lxid) {
 namespace {
 
 constexpr const char* kSaveRuleFilesName = "TRevenueInfos.SaveRuleFiles";
-constexpr const char* kSkippedRuleType = "1000";
 // The matching row's query as it is traced, its values written in as SQL literals;
 // it runs with the same values bound, so that the host prepares it once for every file.
 constexpr const char* kTracedSelectRuleFileSQL =
@@ -340,11 +339,11 @@ int TRevenueInfos::SaveRuleFiles(const std::string& params) {
     const int32_t agentId = RuleFileAgentId(params);
     // All files or none: the caller's transaction when one is open, else one of ours.
     TransactionScope transaction(db, TransactionMode::kJoin);
-    // Every item but type "1000" and those older than the stored file.
+    // Every item but the enterprise information's type and those older than the stored file.
     for (size_t i = 0; i < FItems.size(); ++i) {
       ComPtr<IRevenueInfo> item = FItems[i];
       // A slot emptied by PutItem has nothing to write.
-      if (!item || item->GetLXID() == kSkippedRuleType) continue;
+      if (!item || item->GetLXID() == kEnterpriseRuleType) continue;
       const TDateTime offered = WholeSeconds(item->GetNewGXSJ());
       if (offered < WholeSeconds(item->GetGXSJ())) continue;
       if (!SaveRuleFile(*query, *command, *item, agentId, offered)) {

@@ -65,6 +65,10 @@ class TRevenueInfo final : public BusinessObjectImpl<IRevenueInfo> {
 
 // The failures of SaveRuleFiles that are not the database's own, each stored with
 // code 1000001 after "[TRevenueInfos.SaveRuleFiles]".
+// The rule type of the enterprise information: its update time goes with the 6002
+// request, and SaveRuleFiles never writes it into PZB.
+inline constexpr const char* kEnterpriseRuleType = "1000";
+
 inline constexpr const char* kBadAgentIdMessage = "扣缴义务人ID[%s]不是有效的整数，无法保存规则文件。";
 inline constexpr const char* kNoCurrentAgentMessage = "没有当前扣缴义务人，无法保存规则文件。";
 
@@ -145,7 +149,7 @@ class TRevenueInfos final : public Implements<RefCountedObject, IRevenueInfos> {
   // Add, Insert, Delete and Clear keep the index up to date; Put* only mark it
   // stale, and it is rebuilt when next asked.
   bool FChanged = false;
-  int FRegMode = 0;
+  int FRegMode = kNetworkRegMode;
   std::string FRegFile;
   std::string FExtText;
 };

@@ -38,15 +38,11 @@ constexpr const char* kGetUpdateListName = "TDKDJManager.DoGetRevenueInfos_Net_C
 constexpr const char* kBuildRequestName = "TDKDJManager.DoBuildRequest_CXGXLBXX";
 constexpr const char* kAddRuleRowName = "TDKDJManager.AddRuleRow";
 
-constexpr const char* kRequestExt = ".xml";
-constexpr const char* kAttachmentExt = ".zip";
-
 constexpr const char* kNewestRuleFilesSQL =
     "SELECT LXID, GXSJ, MD5BM FROM (SELECT LXID, GXSJ, MD5BM FROM PZB WHERE KJYWRID=%d) p1, "
     "(SELECT LXID AS LXID1, MAX(GXSJ) AS GXSJ1 FROM PZB WHERE KJYWRID=%d GROUP BY LXID) p2 "
     "WHERE p1.LXID=p2.LXID1 AND p1.GXSJ=p2.GXSJ1 ";
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\" ?>";
 constexpr const char* kHeaderElement =
     "<BTXX KJYWRBM=\"%s\" KJYWRMC=\"%s\" SWDJZH=\"%s\" FFYF=\"%s\" QQRQ=\"%s\" WJLX=\"%s\" FILEVERSION=\"%s\" />";
 constexpr const char* kRowElement = "<ROWS LXID=\"%s\" GXSJ=\"%s\" MD5BM=\"%s\" />\r\n";
@@ -71,8 +67,6 @@ void WriteRequestFile(const std::string& fileName, const std::string& bytes) {
   }
 }
 
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
 }  // namespace
 
 std::string XmlEscape(const std::string& text) {
@@ -85,7 +79,18 @@ std::string XmlEscape(const std::string& text) {
       case '>': out += "&#62;"; break;
       case '"': out += "&#34;"; break;
       case '\'': out += "&#39;"; break;
-      default: out += c;
+      // A reader folds a literal line break or tab in an attribute value into a
+      // blank; as references they stay what they are, and the request keeps its
+      // one line.
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default:
+        // XML 1.0 has no form for the other control characters, not even a
+        // reference: a value holding one cannot be sent.
+        if (static_cast<unsigned char>(c) < 0x20)
+          throw Exception(Format(kControlCharacterMessage, {static_cast<int>(c)}));
+        out += c;
     }
   }
   return out;
@@ -103,26 +108,14 @@ int TRuleUpdateList::DoGetRevenueInfos_Net_CXGXLBXX(std::vector<std::string>& fi
   return RunGuarded(kGetUpdateListName, FErrorInfo, kResultFail, [&] {
     // The host names the request file.
     const std::string fileName =
-        RequireBusinFuncs()->NewRequestFile(kRuleUpdateTransaction, kRequestExt);
+        RequireBusinFuncs()->NewRequestFile(kRuleUpdateTransaction, kRequestFileExt);
     if (DoBuildRequest_CXGXLBXX(fileName, list, params, progress) != kResultOk) return kResultFail;
-    // The bureau sees the file under a ".zip" name; the host packs it.
     ComPtr<INetManager> net = RequireNetManager();
     ComPtr<INetTransaction> transaction = net->NewTransaction(kRuleUpdateTransaction);
-    ComPtr<INetRequest> request = transaction->GetRequest();
-    ComPtr<INetAttachment> attachment = request->NewAttachment();
-    attachment->SetName(std::filesystem::path(fileName).filename().replace_extension(kAttachmentExt).string());
-    attachment->SetFileName(fileName);
-    request->AddAttachment(attachment.get());
-    if (net->Execute(transaction.get()) != kResultOk) {
-      FErrorInfo->Assign(net->GetLastError().get());
-      return kResultFail;
-    }
+    AttachRequestFile(*transaction, fileName);
+    if (!ExecuteTransaction(*net, *transaction, *FErrorInfo)) return kResultFail;
     // The head file carries nothing for the rule files.
-    ComPtr<INetFileItems> answers = transaction->GetResponseFiles();
-    for (int i = 0; i < answers->Count(); ++i) {
-      const std::string path = answers->Get(i)->GetFileName();
-      if (!IsAnswerHeadFile(path)) files.push_back(path);
-    }
+    for (std::string& path : AnswerFilesWithoutHead(*transaction)) files.push_back(std::move(path));
     return kResultOk;
   });
 }
@@ -163,17 +156,15 @@ int TRuleUpdateList::DoBuildRequest_CXGXLBXX(const std::string& fileName, IReven
     }
     Step(*view, 50);
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
-    const std::string header = Format(
-        kHeaderElement,
-        {XmlEscape(agent->GetKJYWRBM()), XmlEscape(platform->GetCurrentQYMC()), XmlEscape(platform->GetCurrentSWDJZH()),
-         XmlEscape(RequireSBInfo()->GetFFYF()),
+    const std::string header = RequestHeaderElement(
+        {agent->GetKJYWRBM(), platform->GetCurrentQYMC(), platform->GetCurrentSWDJZH(), RequireSBInfo()->GetFFYF(),
          FormatDateTime("yyyy-mm-dd", Date(), ModuleFormatSettings()), kRequestFileType,
-         XmlEscape(RequireSubAppInfo()->GetVersion())});
+         RequireSubAppInfo()->GetVersion()});
     std::string rows;
     for (const char* lxid : kRuleUpdateTypes) AddRuleRow(rows, lxid, stored.get());
     // The bureau reads GBK bytes.
     const std::string body = "<DZSBB><QQGXLBXX>" + header + "<RECORD>" + rows + "</RECORD></QQGXLBXX></DZSBB>";
-    WriteRequestFile(fileName, ToGbk(kDeclaration + body).bytes);
+    WriteRequestFile(fileName, ToGbk(kRequestDeclaration + body).bytes);
     Step(*view, 100);
     return kResultOk;
   });
@@ -186,10 +177,41 @@ void TRuleUpdateList::AddRuleRow(std::string& rows, const std::string& lxid, INa
   TraceLeave(kAddRuleRowName);
 }
 
-bool IsAnswerHeadFile(const std::string& path) {
-  const std::string name = FileName(path);
-  return SameText(name, kAnswerHeadFileName);
+std::string RequestHeaderElement(const RequestHeader& header) {
+  return Format(kHeaderElement, {XmlEscape(header.KJYWRBM), XmlEscape(header.KJYWRMC), XmlEscape(header.SWDJZH),
+                                 XmlEscape(header.FFYF), XmlEscape(header.QQRQ), XmlEscape(header.WJLX),
+                                 XmlEscape(header.FILEVERSION)});
 }
+
+void AttachRequestFile(INetTransaction& transaction, const std::string& fileName) {
+  ComPtr<INetRequest> request = transaction.GetRequest();
+  ComPtr<INetAttachment> attachment = request->NewAttachment();
+  attachment->SetName(std::filesystem::path(fileName).filename().replace_extension(kAttachmentExt).string());
+  attachment->SetFileName(fileName);
+  request->AddAttachment(attachment.get());
+}
+
+bool ExecuteTransaction(INetManager& net, INetTransaction& transaction, IErrorInfo& errorInfo) {
+  if (net.Execute(&transaction) == kResultOk) return true;
+  errorInfo.Assign(net.GetLastError().get());
+  return false;
+}
+
+std::vector<std::string> AnswerFilesWithoutHead(INetTransaction& transaction, bool* hasHead) {
+  if (hasHead) *hasHead = false;
+  std::vector<std::string> files;
+  ComPtr<INetFileItems> answers = transaction.GetResponseFiles();
+  for (int i = 0; i < answers->Count(); ++i) {
+    std::string path = answers->Get(i)->GetFileName();
+    if (!IsAnswerHeadFile(path))
+      files.push_back(std::move(path));
+    else if (hasHead)
+      *hasHead = true;
+  }
+  return files;
+}
+
+bool IsAnswerHeadFile(const std::string& path) { return IsFileNamed(path, kAnswerHeadFileName); }
 
 RuleAnswerFile ReadRuleAnswerFile(const std::string& path) {
   RuleAnswerFile file;
@@ -209,7 +231,7 @@ RuleAnswerFile ReadRuleAnswerFile(const std::string& path) {
     file.isRuleFile = true;
     if (xmlNode* lxid = FirstChildElement(head, "LxID")) {
       file.hasLxID = true;
-      file.LxID = XmlNodeText(lxid);
+      file.LxID = Trim(XmlNodeText(lxid));
     }
     if (xmlNode* wjsm = FirstChildElement(head, "Wjsm")) file.Wjsm = XmlNodeText(wjsm);
     file.content = LoadStringFromFile(path);

@@ -16,6 +16,7 @@
 
 #include "frame/com.h"
 #include "frame/host/error_info_intf.h"
+#include "frame/host/net_intf.h"
 #include "frame/host/progress_view_intf.h"
 #include "frame/host/service_factory_intf.h"
 #include "withholding/revenue_info.h"
@@ -32,9 +33,6 @@ inline constexpr const char* kRuleUpdateTypes[] = {"1001", "1002", "1005", "1007
 inline constexpr int kErrRuleFilesRead = 2001014;
 inline constexpr const char* kErrRuleFilesReadMsg = "获取企业配置表信息出错。";
 inline constexpr const char* kNoAgentForUpdateListMessage = "没有当前扣缴义务人，无法查询规则文件更新列表。";
-
-// The answer file the bureau adds to every answer; it carries nothing for the manager.
-inline constexpr const char* kAnswerHeadFileName = "SB_HEAD.xml";
 
 class TRuleUpdateList {
  public:
@@ -68,9 +66,40 @@ class TRuleUpdateList {
   ComPtr<IErrorInfo> FErrorInfo;
 };
 
-// text with the five XML special characters (& < > " ') written as character
-// references, fit for an attribute value in double quotes.
+// text with the five XML special characters (& < > " ') and the tab, line feed
+// and carriage return written as character references, fit for an attribute value
+// in double quotes. A text holding another control character (below U+0020),
+// which XML 1.0 cannot carry in any form, raises vv::Exception with
+// kControlCharacterMessage: nothing that holds it can be sent.
+inline constexpr const char* kControlCharacterMessage = "请求中的值含有XML不能表示的控制字符U+%.4x，请求未发送。";
 std::string XmlEscape(const std::string& text);
+
+// --- what the manager's file transactions share (6021 here, 6002 and 6046 in the
+// enterprise download) ---
+
+// The first line of every request file: its bytes are GBK.
+inline constexpr const char* kRequestDeclaration = "<?xml version=\"1.0\" encoding=\"GBK\" ?>";
+
+// The values of a request file's BTXX element, in its attribute order: the agent's
+// code, name and tax registration number, the filing month, the request date, the
+// file type and the client's version.
+struct RequestHeader {
+  std::string KJYWRBM, KJYWRMC, SWDJZH, FFYF, QQRQ, WJLX, FILEVERSION;
+};
+
+// The BTXX element of header, every value XML-escaped.
+std::string RequestHeaderElement(const RequestHeader& header);
+
+// Adds the request file fileName to transaction as its one attachment, which the
+// bureau sees under the file's own name with kAttachmentExt (the host packs it).
+void AttachRequestFile(INetTransaction& transaction, const std::string& fileName);
+
+// Runs transaction; on a failure the network manager's reason goes into errorInfo.
+bool ExecuteTransaction(INetManager& net, INetTransaction& transaction, IErrorInfo& errorInfo);
+
+// The answer files of an executed transaction but the head file, in answer order;
+// hasHead, when given, tells whether the head file was among them.
+std::vector<std::string> AnswerFilesWithoutHead(INetTransaction& transaction, bool* hasHead = nullptr);
 
 // One ROWS element of an update list, its attributes trimmed.
 struct RuleUpdateRow {
@@ -80,7 +109,8 @@ struct RuleUpdateRow {
 
 // An answer file of a rule-file update as the manager reads it. An update list
 // (the root element has a QQGXLBXX child) gives its rows; a rule file (the root
-// element has a HEAD child) gives the LxID and Wjsm texts of HEAD and its whole
+// element has a HEAD child) gives the LxID text of HEAD trimmed (the type id by
+// which the update list's rows find the file), the Wjsm text and its whole
 // content as bytes; a file may be neither (the caller's check refuses it).
 struct RuleAnswerFile {
   bool isUpdateList = false;

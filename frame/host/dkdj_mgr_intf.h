@@ -63,8 +63,8 @@ struct IDKDJManager : IAppManager {
   // current agent. A list of none fails.
   virtual int LoadRevenueInfos(ComPtr<IRevenueInfos>& list, bool clearFirst, const std::string& params) = 0;
   // Registers or refreshes the current agent with the enterprise information and
-  // rule files the tax bureau (list's RegMode 0) or a media file (1) holds for it,
-  // filling list; params as the host's parameter text.
+  // rule files the tax bureau (list's RegMode kNetworkRegMode) or a media file
+  // (kMediaRegMode) holds for it, filling list; params as the host's parameter text.
   virtual int FetchRevenueInfos(IRevenueInfos* list, const std::string& params, IProgressView* progress) = 0;
   // Sets up the companion product: the sub-application code, the database
   // connection, and the current agent as the portal's current company; kjywrid
@@ -93,9 +93,9 @@ struct IDKDJManager : IAppManager {
   // current agent's declaration mode is 0. Failures are logged, an exception
   // leaves the error record as it was.
   virtual int IdentityVerify(IKjywrInfo* info, const std::string& params, IProgressView* progress) = 0;
-  // The registration road: the media file opened (list's RegMode 1), then the
-  // enterprise information and the rule files stored, the rule files in one
-  // transaction. showFrmEditWSBS is kept for the enterprise step. On success the
+  // The registration road: the media file opened (list's RegMode kMediaRegMode),
+  // then the enterprise information and the rule files stored, the rule files in
+  // one transaction. showFrmEditWSBS is kept for the enterprise step. On success the
   // error record holds code 1 "信息获取成功。" and the unpacked files are gone.
   virtual int GetRevenueInfos(IRevenueInfos* list, TShowFrmEditWSBS showFrmEditWSBS, const std::string& params,
                               IProgressView* progress) = 0;
@@ -136,10 +136,12 @@ struct IDKDJManager : IAppManager {
   // making and storing the record first when the month has none.
   virtual int ChangeSDYF(const std::string& sdyf, const std::string& formCode) = 0;
   // The grid page size: the user's stored value when it is not 0, else the
-  // installation's (1000 unless stored). A stored text that is no number is
-  // logged and gives 1000.
+  // installation's (1000 unless stored). Each stored text that is no number is
+  // logged and counts as not stored.
   virtual int GetPageSize() = 0;
-  // Stores value as the user's page size; a failure is logged.
+  // Stores value as the user's page size. Clears the error record first; a
+  // value that could not be stored is logged and leaves code 1000001 with the
+  // reason there.
   virtual void SetPageSize(int value) = 0;
   // Whether more than one sub-application that counts is installed; False on a
   // failure, which is logged.

@@ -14,6 +14,15 @@
 
 namespace vv {
 
+// A file transaction's request file is written as ".xml" (IBusinFuncs::
+// NewRequestFile) and sent under its own name with ".zip" (INetAttachment::SetName).
+inline constexpr const char* kRequestFileExt = ".xml";
+inline constexpr const char* kAttachmentExt = ".zip";
+
+// The head file the bureau adds to every file answer (and to the archives it
+// sends); it carries nothing for the library.
+inline constexpr const char* kAnswerHeadFileName = "SB_HEAD.xml";
+
 // One file sent with a request.
 struct INetAttachment : IInterface {
   static constexpr Guid kIID = "{2709D0B4-59E2-457D-AAD4-1460380EDD9F}"_guid;

@@ -14,6 +14,11 @@
 
 namespace vv {
 
+// The product code (IPlatformManager::GetProductCode) of the edition that keeps
+// the portal's company records itself; the company manager starts under it with
+// STARTTYPE=1.
+inline constexpr const char* kVQT2ProductCode = "VQT2";
+
 // A record of the portal's data about one company: text fields by name.
 struct IPlatformRecord : IInterface {
   static constexpr Guid kIID = "{4D6D3FE0-54D8-43B4-88B0-10A8430FF846}"_guid;

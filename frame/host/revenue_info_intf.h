@@ -53,13 +53,18 @@ struct IRevenueInfo : IBusinessObject {
   ~IRevenueInfo() = default;
 };
 
+// Where a registration takes its files from (RegMode of IRevenueInfos and of the
+// registration information): the tax bureau over the network, or a media file.
+inline constexpr int kNetworkRegMode = 0;
+inline constexpr int kMediaRegMode = 1;
+
 struct IRevenueInfos : IInterface {
   static constexpr Guid kIID = "{9113AC06-B4BB-479F-A02F-3655400F77AC}"_guid;
   using Parent = IInterface;
 
   // The list's own error record: SaveRuleFiles leaves its failures there.
   virtual ComPtr<IErrorInfo> GetErrorInfo() = 0;
-  // 0 network, 1 media file.
+  // kNetworkRegMode or kMediaRegMode.
   virtual int GetRegMode() = 0;
   // The path of the media registration file.
   virtual std::string GetRegFile() = 0;
@@ -93,7 +98,8 @@ struct IRevenueInfos : IInterface {
   // The item named name (letter case ignored) when there is one; else a new item
   // of that name appended.
   virtual ComPtr<IRevenueInfo> Add(const std::string& name) = 0;
-  // Releases every item; RegMode 0, RegFile and ExtText empty. The file list stays.
+  // Releases every item; RegMode kNetworkRegMode, RegFile and ExtText empty. The file
+  // list stays.
   virtual void Clear() = 0;
   // Releases and removes the item at index; an index outside raises EListError.
   virtual void Delete(int index) = 0;

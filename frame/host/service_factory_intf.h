@@ -12,6 +12,11 @@
 
 namespace vv {
 
+// The shared value (IServiceFactory::GetSharedValues) that holds the registration
+// serials of the units a unified payer pays for, joined with ",". The enterprise
+// answer and the company-list download set it; the host may read it.
+inline constexpr const char* kBTFDWDJXHListName = "BTFDWDJXHLIST";
+
 // A list of names, each with one class reference: the registry of service classes.
 struct INamedClassList : IInterface {
   static constexpr Guid kIID = "{48F523B4-3FE6-4274-A7C1-BE4EC9CF6FF4}"_guid;

@@ -49,6 +49,7 @@ struct ISubAppInfo : IInterface {
   virtual std::string ReadSysValue(const std::string& section, const std::string& ident,
                                    const std::string& def) = 0;
   // Stores the user's value of section and ident, replacing what was there.
+  // Raises vv::Exception with the reason when the value could not be kept.
   virtual void WriteUserValue(const std::string& section, const std::string& ident, const std::string& value) = 0;
   // The sub-application's own folder, where it leaves files for the platform
   // (its to-do list).

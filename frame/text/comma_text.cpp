@@ -1,10 +1,10 @@
 #include "frame/text/comma_text.h"
 
+#include "frame/text/text.h"
+
 namespace vv {
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 bool NeedsQuotes(const std::string& item) {
   for (char c : item)

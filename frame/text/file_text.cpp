@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
 #include "frame/exceptions.h"
+#include "frame/text/text.h"
 
 namespace vv {
 namespace {
@@ -83,6 +85,10 @@ void SaveStringToFile(const std::string& s, const std::string& fileName, FileAcc
   TempFile temp(fileName, access);
   temp.Write(s, fileName);
   temp.Commit(fileName);
+}
+
+bool IsFileNamed(const std::string& path, std::string_view name) {
+  return SameText(std::filesystem::path(path).filename().string(), name);
 }
 
 std::string LoadStringFromFile(const std::string& fileName) {

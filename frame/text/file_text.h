@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace vv {
 
@@ -23,6 +24,10 @@ void SaveStringToFile(const std::string& s, const std::string& fileName,
 // The whole content of fileName. Raises EFileStreamError when it cannot be opened
 // or read.
 std::string LoadStringFromFile(const std::string& fileName);
+
+// Whether the last segment of path (the file's name without its folder) is name,
+// with only the ASCII letters' case ignored (SameText).
+bool IsFileNamed(const std::string& path, std::string_view name);
 
 // Writes the bytes of s at the stream's current position. Raises EStreamError when
 // the stream refuses them.

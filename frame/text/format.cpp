@@ -102,49 +102,57 @@ std::string FixedHalfAway(double v, int precision) {
   return v < 0 && !zero ? "-" + digits : digits;
 }
 
-// One conversion, the specifier text of `spec` for the error messages.
-std::string Convert(char conv, int precision, const FormatArg& arg, std::string_view spec) {
-  switch (conv) {
+// One conversion of type, the conversion's text for the error messages.
+std::string Convert(char type, int precision, const FormatArg& arg, std::string_view conversion) {
+  switch (type) {
     case 'd': {
-      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(conversion);
       int64_t v = arg.integer();
       uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
       std::string digits = ZeroPad(std::to_string(magnitude), precision);
       return v < 0 ? "-" + digits : digits;
     }
     case 'u':
-      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(conversion);
       return ZeroPad(std::to_string(AsUnsigned(arg.integer())), precision);
     case 'x': {
-      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+      if (arg.kind() != FormatArg::Kind::kInteger) RaiseInvalid(conversion);
       char buf[24];
       std::snprintf(buf, sizeof buf, "%" PRIX64, AsUnsigned(arg.integer()));
       return ZeroPad(buf, precision);
     }
     case 'f': {
-      if (arg.kind() != FormatArg::Kind::kFloat) RaiseInvalid(spec);
+      if (arg.kind() != FormatArg::Kind::kFloat) RaiseInvalid(conversion);
       double v = arg.floating();
       if (std::isnan(v)) return "NAN";
       if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
       return FixedHalfAway(v, precision < 0 ? kDefaultFloatPrecision : std::min(precision, kMaxFloatPrecision));
     }
     case 's': {
-      if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(spec);
+      if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(conversion);
       std::string_view text = arg.text();
       if (precision >= 0) text = CharPrefix(text, static_cast<size_t>(precision));
       return std::string(text);
     }
     default:
-      RaiseInvalid(spec);
+      RaiseInvalid(conversion);
   }
+}
+
+// piece widened with blanks to width characters, on the right when leftAlign.
+std::string Padded(std::string piece, int width, bool leftAlign) {
+  const size_t shown = CharCount(piece);
+  if (width <= 0 || shown >= static_cast<size_t>(width)) return piece;
+  const std::string pad(static_cast<size_t>(width) - shown, ' ');
+  return leftAlign ? piece + pad : pad + piece;
 }
 
 // "'" + text + "'" with every quote inside doubled. SQL text cannot carry a NUL:
 // a value holding one would be cut short by the database.
-std::string QuotedSQL(const FormatArg& arg, std::string_view spec) {
-  if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(spec);
+std::string QuotedSQL(const FormatArg& arg, std::string_view conversion) {
+  if (arg.kind() != FormatArg::Kind::kText) RaiseInvalid(conversion);
   if (arg.text().find('\0') != std::string::npos)
-    throw EFormatError("Format '" + std::string(spec) + "': a text value holds a NUL character");
+    throw EFormatError("Format '" + std::string(conversion) + "': a text value holds a NUL character");
   const std::string& text = arg.text();
   std::string out;
   out.reserve(text.size() + 2);
@@ -168,13 +176,13 @@ std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string
   for (const FormatArg& a : args) reserve += a.kind() == FormatArg::Kind::kText ? a.text().size() + 2 : 24;
   out.reserve(reserve);
   size_t argIndex = 0;
-  auto nextArg = [&](std::string_view spec) -> const FormatArg& {
-    if (argIndex >= args.size()) RaiseNoArgument(spec);
+  auto nextArg = [&](std::string_view conversion) -> const FormatArg& {
+    if (argIndex >= args.size()) RaiseNoArgument(conversion);
     return args[argIndex++];
   };
-  auto nextInt = [&](std::string_view spec) {
-    const FormatArg& a = nextArg(spec);
-    if (a.kind() != FormatArg::Kind::kInteger) RaiseInvalid(spec);
+  auto nextInt = [&](std::string_view conversion) {
+    const FormatArg& a = nextArg(conversion);
+    if (a.kind() != FormatArg::Kind::kInteger) RaiseInvalid(conversion);
     return a.integer();
   };
 
@@ -237,15 +245,9 @@ std::string FormatImpl(std::string_view fmt, const FormatArgs& args, std::string
       if (!readNumber(precision)) precision = 0;
     }
     if (i >= fmt.size()) RaiseInvalid(fmt.substr(start));
-    char conv = LowerAscii(fmt[i++]);
-    std::string_view spec = fmt.substr(start, i - start);
-    std::string piece = Convert(conv, precision, nextArg(spec), spec);
-    size_t shown = CharCount(piece);
-    if (width > 0 && shown < static_cast<size_t>(width)) {
-      std::string pad(static_cast<size_t>(width) - shown, ' ');
-      piece = leftAlign ? piece + pad : pad + piece;
-    }
-    out += piece;
+    const char type = LowerAscii(fmt[i++]);
+    const std::string_view conversion = fmt.substr(start, i - start);
+    out += Padded(Convert(type, precision, nextArg(conversion), conversion), width, leftAlign);
   }
   return out;
 }

@@ -51,9 +51,29 @@ bool IsDigits(std::string_view text) {
 bool IsPlainName(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-'))
-      return false;
+    if (!IsPlainNameChar(c)) return false;
   return true;
+}
+
+std::vector<std::string> SplitNonEmpty(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) pieces.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::string JoinWith(const std::vector<std::string>& items, char separator) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) text += separator;
+    text += items[i];
+  }
+  return text;
 }
 
 int IntOfText(std::string_view text) {

@@ -39,9 +39,22 @@ std::string UpperAscii(std::string_view text);
 // True when text is not empty and holds only the digits 0 to 9.
 bool IsDigits(std::string_view text);
 
-// True when text is not empty and holds only ASCII letters, digits, "_" and "-":
-// a name that can stand as (part of) one path segment made of outside text.
+// An ASCII letter, a digit, "_" or "-": a character that can stand in a path
+// segment made of outside text without naming or climbing out of a folder.
+constexpr bool IsPlainNameChar(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+}
+
+// True when text is not empty and holds only IsPlainNameChar characters: a name
+// that can stand as (part of) one path segment made of outside text.
 bool IsPlainName(std::string_view text);
+
+// The pieces of text between the separator characters, in their order; empty
+// pieces are dropped ("|a||b|" gives "a" and "b").
+std::vector<std::string> SplitNonEmpty(std::string_view text, char separator);
+
+// The items joined by separator.
+std::string JoinWith(const std::vector<std::string>& items, char separator);
 
 // The integer of a property read as text: a whole decimal number (an optional
 // leading "-") that fits an int; 0 for an empty text, a text that is no such

@@ -7,10 +7,19 @@
 // loaded, 64 a wrong command line.
 //
 // Everything it makes is its user's alone (umask 077): the home holds the keys,
-// the password form and deciphered copies of the bureau's files.
+// the password form and deciphered copies of the bureau's files. A temporary
+// home is removed however the command ends, an interrupt or a termination
+// included: the command runs in a child process and this one removes the home
+// once the child has ended.
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -46,8 +55,10 @@
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
 #include "hostapp/media_file.h"
+#include "hostapp/owner_files.h"
 #include "hostapp/program_paths.h"
 #include "hostapp/progress_views.h"
+#include "hostapp/sample_world.h"
 #include "hostapp/shipped_files.h"
 #include "support/gbk.h"
 #include "withholding/dkdj_reg_info.h"
@@ -68,8 +79,8 @@ int Usage(FILE* out, int code) {
                "       vvhost [--lib PATH] [--home DIR] COMMAND [ARGS]   (every other command)\n"
                "       vvhost --help\n"
                "  --lib PATH   the service library (default: the one built with vvhost)\n"
-               "  --home DIR   the home to work on, made when missing (default: a fresh temporary\n"
-               "               one, removed at the end)\n"
+               "  --home DIR   the home to work on, made when missing and held while the command\n"
+               "               runs (default: a fresh temporary one, removed however the command ends)\n"
                "commands:\n"
                "  services     register the services, list and create each, then end them\n"
                "  class NAME   print the class registered under NAME\n"
@@ -100,13 +111,14 @@ int Usage(FILE* out, int code) {
                "  portal       the home's agent in a fresh enterprise portal: looked up, registered\n"
                "               (company, default clerk, declaration account), looked up again\n"
                "  enterprise [--answer NAME | --media FILE]  the home's agent's enterprise\n"
-               "               information from the sample bureau (6002 answer NAME: one, several,\n"
-               "               branches, nohead), its fields (the first of several enterprises\n"
-               "               chosen) and the bureau's identity check; or read from the media\n"
-               "               FILE by the registration road\n"
+               "               information from the sample bureau (its own answer, or the sample\n"
+               "               6002 answer NAME: one, several, branches, nohead), its fields (the\n"
+               "               first of several enterprises chosen) and the bureau's identity check;\n"
+               "               or read from the media FILE by the registration road\n"
                "  register [--media FILE]  register the home's agent with its enterprise\n"
                "               information and rule files from the sample bureau or the media\n"
-               "               FILE (the build's sample is moved to the home's key first)\n"
+               "               FILE (every --media: a file under the build's key, as the build's\n"
+               "               sample, is moved to the home's key, one under the home's key taken)\n"
                "  enter CODE   enter the local company CODE (its rule files refreshed from the\n"
                "               home's media file) and print the frame caption\n"
                "  switch CODE  make the local company of taxpayer number CODE current\n"
@@ -117,31 +129,37 @@ int Usage(FILE* out, int code) {
                "  companies            the home's local companies: id, code, name, valid\n"
                "  companies update CODE [--media FILE]  bring company CODE up to date from the\n"
                "                       bureau's approved information (or the media FILE)\n"
-               "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE\n"
+               "  companies save CODE \"KEY=VALUE;...\"  change and save company CODE, saying\n"
+               "                       which items it applied and which it skipped\n"
                "  companies unregister CODE  unregister company CODE\n"
                "  login [--nsrsbh N | --ticket T]  the start-up login on the home (a start by\n"
-               "                       another program with N or T), with the terminal's views;\n"
-               "                       prints the company logged in and the shared INI file\n"
+               "                       another program with N, or with T in Beijing; \"-\" reads T\n"
+               "                       from standard input), with the terminal's views; prints the\n"
+               "                       company logged in and the shared INI file it wrote\n"
                "  company-register [--ticket T | --nsrsbh N]  register a company from the sample\n"
-               "                       bureau (the home's agent without N) and print the stored record\n"
+               "                       bureau (the home's agent without N; \"-\" reads T from standard\n"
+               "                       input) and print the stored record\n"
                "  download [--ticket T | --nsrsbh N] [--answer NAME]\n"
                "               the companies the bureau lists for a taxpayer number (J034; the home's\n"
                "               agent without --nsrsbh) or a ticket (J035; \"-\" reads it from standard\n"
-               "               input), from the sample answer NAME\n"
-               "               (\"one\" unless given), with the request kept under the home\n"
+               "               input), as the bureau answers that taxpayer (or the sample answer\n"
+               "               NAME), with the request kept under the home\n"
                "  approved CODE [--media FILE]  download the approved information of the home's\n"
                "                       company CODE from the sample bureau (J042) or import it from\n"
                "                       the media FILE, and print the rule groups stored for it\n"
                "  month YYYYMM         make YYYYMM the income month of the home's agent (its SB0603\n"
-               "                       record made when missing) and print the record\n"
-               "  pagesize [N]         store N as the user's grid page size, then print the page size\n"
+               "                       record made when missing; kept in the home for the commands\n"
+               "                       after it) and print the record\n"
+               "  pagesize [N]         store N as the user's grid page size (said when it cannot be\n"
+               "                       stored), then print the page size\n"
                "  todo [YYYYMM]        write the platform's to-do file of the home's agent for the\n"
                "                       issue month YYYYMM (default: the income month) and print its\n"
-               "                       path under the home and its content\n"
+               "                       path under the home and its content, when this run wrote it\n"
                "  periods FORM [PERIOD] [--answer NAME]\n"
                "               the filing deadline the bureau gives for form FORM in the tax\n"
                "               period PERIOD (yyyyMM, yyyyQn or yyyy; default: the income month),\n"
-               "               J027 from the sample answer NAME, with the request kept under the home\n");
+               "               J027 from the bureau's table of deadlines (or the sample answer NAME),\n"
+               "               with the request kept under the home\n");
   return code;
 }
 
@@ -171,35 +189,34 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
 
 // The library loaded beside the host and started as the client starts it.
 struct Session {
-  // A temporary home of this run, removed at the end, after everything on it closed.
-  vv::TempPath madeHome;
   vvhost::Host host;
   vvhost::Loader loader{host};
   std::unique_ptr<vvhost::Home> home;
 
-  // The host set up on --home, or on a fresh temporary folder.
+  // The host set up on the home (held while the command runs, so that two
+  // vvhosts on one home run one after the other), the sample bureau answering
+  // from its world, the home's income month current.
   bool OpenHome(const Options& o) {
-    std::string dir = o.home;
-    if (dir.empty()) {
-      std::string pattern = (std::filesystem::temp_directory_path() / "vvhost-home-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "vvhost: cannot make a temporary home\n");
-        return false;
-      }
-      madeHome.Add(dir = pattern);
-    }
     std::string error;
-    home = vvhost::Home::Open(dir, error);
-    if (!home) {
-      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
-      return false;
-    }
-    if (!home->AttachStandalone(host.Global(), error)) {
-      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
-      return false;
-    }
-    // A fresh home takes the shipped help catalogue and fill-mode configuration.
+    const std::string dir = o.home;
+    home = vvhost::Home::OpenHeld(
+        dir, [&] { std::fprintf(stderr, "vvhost: waiting for another vvhost working on %s\n", dir.c_str()); },
+        error);
     vvhost::GlobalAccess& global = host.Global();
+    std::shared_ptr<const vvhost::SampleWorld> world;
+    if (!home || !home->AttachStandalone(global, error) || !(world = vvhost::SampleWorld::LoadSample(error))) {
+      std::fprintf(stderr, "vvhost: %s\n", error.c_str());
+      return false;
+    }
+    // The sample bureau answers each taxpayer from its own answers; a command that
+    // names a sample answer scripts that one.
+    global.netManager->answerFolders.erase("6002");
+    global.netManager->world = world;
+    global.jsonService->world = world;
+    // The month kept in the home, else the clock's (the declaration service's Init).
+    global.sbInfo->sdyf = home->IncomeMonth();
+    global.sbInfo->Init();
+    // A fresh home takes the shipped help catalogue and fill-mode configuration.
     if (!vvhost::InstallSampleData(global.subAppInfo->GetDataDir(), global.fileKey, global.baseFuncs->GetTempDir(),
                                    error)) {
       std::fprintf(stderr, "vvhost: %s\n", error.c_str());
@@ -269,6 +286,85 @@ vv::ComPtr<I> CreateLibraryService(Session& s) {
   return service;
 }
 
+// --- what the command line names of the sample bureau ---
+
+// The names of the sample answers under dir/code: its folders (the file bureau),
+// or its "<name>.json" files (the JSON bureau).
+std::vector<std::string> SampleAnswerNames(const std::string& code, const std::string& dir, bool json) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir + code, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (json ? path.extension() == ".json" : it->is_directory(ec))
+      names.push_back((json ? path.stem() : path.filename()).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// True when the sample bureau has the answer name of code; else says which it has.
+bool KnownSampleAnswer(const std::string& code, const std::string& name, const std::string& dir, bool json) {
+  const std::vector<std::string> names = SampleAnswerNames(code, dir, json);
+  if (vv::IsPlainName(name) && std::find(names.begin(), names.end(), name) != names.end()) return true;
+  std::string known;
+  for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+  std::fprintf(stderr, "vvhost: the sample bureau has no answer %s of %s (its answers: %s)\n", name.c_str(),
+               code.c_str(), known.c_str());
+  return false;
+}
+
+// The ticket of --ticket: "-" reads it from standard input, out of sight of other
+// users' process lists. False after saying why.
+bool ReadTicket(std::string& ticket) {
+  if (ticket != "-") return true;
+  if (!std::getline(std::cin, ticket)) ticket.clear();
+  if (!ticket.empty() && ticket.back() == '\r') ticket.pop_back();
+  if (!ticket.empty()) return true;
+  std::fprintf(stderr, "vvhost: no ticket on standard input\n");
+  return false;
+}
+
+// The host's own reason beside the library's text, when the host knows one the
+// library did not pass on.
+void PrintHostReason(const std::string& hostReason, const std::string& libraryText) {
+  if (!hostReason.empty() && hostReason != libraryText) std::printf("host: %s\n", hostReason.c_str());
+}
+
+// Each request the JSON bureau kept in this run, as it was kept.
+void PrintKeptRequests(const vvhost::JsonService& bureau) {
+  for (const std::string& path : bureau.kept) {
+    std::string kept, error;
+    std::printf("request kept: %s %s\n", std::filesystem::path(path).filename().c_str(),
+                vvhost::ReadWholeFile(path, kept, error) ? kept.c_str() : error.c_str());
+  }
+}
+
+// A road's progress bar: on standard error with every road's progress, told Done
+// once the library's call has returned.
+vv::ComPtr<vvhost::TerminalProgressView> ProgressBar() { return vv::Make<vvhost::TerminalProgressView>(stderr); }
+
+// The media file FILE taken into the home at dst, as every command that reads one
+// takes it: a file under the build's key (the sample the build makes) is moved to
+// the home's key, a file under the home's key is taken as it is. False with the
+// reason in error.
+bool TakeMediaFile(vvhost::GlobalAccess& global, const std::string& file, const std::string& dst,
+                   std::string& error) {
+  if (vvhost::RekeyMediaFile(file, vvhost::SampleMediaKey(), dst, global.fileKey, error)) return true;
+  std::string notTheHomes;
+  return vvhost::RekeyMediaFile(file, global.fileKey, dst, global.fileKey, notTheHomes);
+}
+
+// A copy of the media file FILE in the home's temporary folder, removed with
+// copy; "" after saying why it cannot be taken.
+std::string TakeMediaCopy(vvhost::GlobalAccess& global, const std::string& file, vv::TempPath& copy) {
+  const std::string path = global.baseFuncs->GetTempFileName(".dat");
+  copy.Add(path);
+  std::string error;
+  if (TakeMediaFile(global, file, path, error)) return path;
+  std::printf("the media file cannot be taken: %s\n", error.c_str());
+  return "";
+}
+
 // InitSubApp of the withholding-agent manager, with the debugger's trace on stdout.
 int Init(Session& s) {
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
@@ -305,9 +401,13 @@ int Upgrade(Session& s) {
   std::printf("version before: %s\n", StoredVersion(*home.Db()).c_str());
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
+  global.baseFuncs->lastError.clear();
   bool upgraded = manager->ExecuteDBUpgrade();
   std::printf("version after: %s\n", StoredVersion(*home.Db()).c_str());
-  if (!upgraded) std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+  if (!upgraded) {
+    std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    PrintHostReason(global.baseFuncs->lastError, manager->GetErrorInfo()->GetErrorMsg());
+  }
   return upgraded ? 0 : 1;
 }
 
@@ -371,6 +471,10 @@ int Help(Session& s, const std::vector<std::string>& args) {
 // agent: the parameters it gets, then the callback called through their address.
 int NewDeclaration(Session& s, const std::vector<std::string>&) {
   vvhost::GlobalAccess& global = s.host.Global();
+  if (!global.current) {
+    std::printf("the home has no company\n");
+    return 1;
+  }
   global.platform->SetProductCode("97");
   global.platform->SetRegion("310101");
   // The location code is no stored field: the current record and the stored
@@ -394,20 +498,26 @@ int NewDeclaration(Session& s, const std::vector<std::string>&) {
   reinterpret_cast<void (*)(const char**)>(std::stoull(address))(&text);
   for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
     if (line.kind == vvhost::Debugger::Kind::kLogW) std::printf("log: %s\n", line.text.c_str());
-  if (!text) return 1;
+  if (!text) {
+    std::printf("the callback gave no argument text\n");
+    return 1;
+  }
   std::string path = text;
   const size_t open = path.find('"'), close = path.rfind('"');
   path = open < close ? path.substr(open + 1, close - open - 1) : "";
   std::printf("argument text: paramFile=\"<host folder>/Temp/%s\"\n",
               std::filesystem::path(path).filename().c_str());
 
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes, error;
+  const bool read = vvhost::ReadWholeFile(path, bytes, error);
   std::error_code ec;
   std::filesystem::remove(path, ec);
   std::filesystem::remove(std::filesystem::path(path).parent_path(), ec);  // only when empty
   nlohmann::ordered_json file = nlohmann::ordered_json::parse(vv::FromGbk(bytes), nullptr, false);
-  if (file.is_discarded() || !file.contains("token")) return 1;
+  if (!read || file.is_discarded() || !file.contains("token") || !file["token"].is_string()) {
+    std::printf("no parameter file with a token: %s\n", read ? "the file holds none" : error.c_str());
+    return 1;
+  }
   const std::string token = file["token"];
   file["token"] = std::to_string(token.size()) + " hex digits, header " + token.substr(0, 16);
   file["qmExeFile"] = "<vvhost>";
@@ -600,21 +710,22 @@ bool OptionValue(const std::vector<std::string>& args, const char* name, std::st
 }
 
 // The home's agent registered from the sample bureau (media FILE: from that media
-// file; one the build made is first moved to the home's key) with the terminal
-// progress bar. Prints the result and the error record's text; 0 on success.
+// file, taken into the home) with the terminal progress bar. Prints the result and
+// the error record's text; 0 on success.
 int RunRegistration(Session& s, vv::IDKDJManager& manager, const std::string& media) {
   vvhost::GlobalAccess& global = s.host.Global();
   vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager.CreateRegInfo("");
   if (!regInfo) return 1;
+  vv::TempPath copy;
   if (!media.empty()) {
-    std::string file = media, error;
-    const std::string copy = global.subAppInfo->GetAppDir() + "media_registration.dat";
-    if (vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), copy, global.fileKey, error)) file = copy;
+    const std::string file = TakeMediaCopy(global, media, copy);
+    if (file.empty()) return 1;
     regInfo->SetRegMode(1);
     regInfo->SetRegFile(file);
   }
-  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  vv::ComPtr<vvhost::TerminalProgressView> bar = ProgressBar();
   const int result = manager.RegisterDKDJ(regInfo.get(), bar.get());
+  bar->Done();
   std::printf("RegisterDKDJ: %d\n%s\n", result, manager.GetErrorInfo()->GetErrorMsg().c_str());
   return result == 0 ? 0 : 1;
 }
@@ -651,14 +762,15 @@ int Register(Session& s, const std::vector<std::string>& args) {
     // The media road reads the installation's media file.
     const std::string file = global.subAppInfo->GetAppDir() + global.sysConfig->GetMediaFileName();
     std::string error;
-    if (!vvhost::RekeyMediaFile(media, vvhost::SampleMediaKey(), file, global.fileKey, error)) {
+    if (!TakeMediaFile(global, media, file, error)) {
       std::printf("the media file cannot be taken: %s\n", error.c_str());
       return 1;
     }
     regInfo->SetRegMode(1);
   }
-  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  vv::ComPtr<vvhost::TerminalProgressView> bar = ProgressBar();
   const bool registered = manager->RegisteCompany(regInfo.get(), bar.get(), vv::rtLogIn);
+  bar->Done();
   std::printf("RegisteCompany: %s\n", registered ? "True" : "False");
   if (!registered) {
     std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
@@ -672,25 +784,32 @@ int Register(Session& s, const std::vector<std::string>& args) {
   return 0;
 }
 
-// The home's agent's enterprise information from the sample bureau (answer
-// folder NAME of 6002, "one" without --answer), with the bureau's identity check;
+// The home's agent's enterprise information from the sample bureau (its own
+// answer, or the sample answer NAME of 6002), with the bureau's identity check;
 // with --media FILE the registration road reads it from that media file.
 int Enterprise(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
-  std::string answer = "one", media;
+  std::string answer, media;
   if (!OptionValue(args, "--answer", answer) || !OptionValue(args, "--media", media)) {
     std::fprintf(stderr, "vvhost: --answer and --media need a value\n");
     return Usage(stderr, 64);
   }
-  global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
+  if (!answer.empty()) {
+    if (!KnownSampleAnswer("6002", answer, vvhost::SampleBureauDir(), false)) return Usage(stderr, 64);
+    global.netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/" + answer;
+  }
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
-  if (!manager || !global.current) return 1;
+  if (!manager) return 1;
+  if (!global.current) {
+    std::printf("the home has no company\n");
+    return 1;
+  }
   if (!media.empty()) {
     const int rc = RunRegistration(s, *manager, media);
     if (rc == 0) PrintRecord(*global.current);
     return rc;
   }
-  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  vv::ComPtr<vvhost::TerminalProgressView> bar = ProgressBar();
   // Among several enterprises the first is chosen, as a user might.
   auto chooseFirst = [](vv::ComPtr<vv::IKjywrInfos> candidates, vv::ComPtr<vv::IKjywrInfo>& chosen) {
     for (int i = 0; i < candidates->GetCount(); ++i)
@@ -699,6 +818,7 @@ int Enterprise(Session& s, const std::vector<std::string>& args) {
     chosen = candidates->Get(0);
   };
   const int result = manager->DownLoadKjywrInfoEx(global.current.get(), "", bar.get(), chooseFirst);
+  bar->Done();
   std::printf("DownLoadKjywrInfoEx: %d\n", result);
   if (result != 0) {
     std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
@@ -813,11 +933,49 @@ bool UpgradeHome(Session& s) {
   }
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return false;
+  global.baseFuncs->lastError.clear();
   if (!manager->ExecuteDBUpgrade()) {
     std::printf("upgrade failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    PrintHostReason(global.baseFuncs->lastError, manager->GetErrorInfo()->GetErrorMsg());
     return false;
   }
   return true;
+}
+
+// UpdateCompanyInfo's answer when the bureau gave the company a new taxpayer number.
+constexpr int kUpdateTaxNoChanged = 1;
+
+// SaveCompany applies the items of a change text the record has a property for and
+// ignores the others without a word; the host tells which is which. The items are
+// read as the manager reads them: split at ";" only, each trimmed and stripped of
+// the double quotes around it, the name before its first "=".
+struct ChangeItems {
+  std::vector<std::string> applied;
+  std::vector<std::string> skipped;  // each with the reason
+};
+ChangeItems SortChangeItems(vv::IKjywrInfo& company, const std::string& changes) {
+  ChangeItems items;
+  for (size_t start = 0; start <= changes.size();) {
+    const size_t end = std::min(changes.find(';', start), changes.size());
+    std::string item = vv::Trim(changes.substr(start, end - start));
+    start = end + 1;
+    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
+    const size_t eq = item.find('=');
+    if (item.empty()) continue;
+    if (eq == std::string::npos)
+      items.skipped.push_back(item + " (no \"=\")");
+    else if (company.IndexOfProp(item.substr(0, eq)) < 0)
+      items.skipped.push_back(item.substr(0, eq) + " (no such property)");
+    else
+      items.applied.push_back(item.substr(0, eq));
+  }
+  return items;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+  return text.empty() ? "none" : text;
 }
 
 // The local companies, and the update, saving and unregistration of one of them.
@@ -839,18 +997,41 @@ int Companies(Session& s, const std::vector<std::string>& args) {
     std::printf("no company %s\n", args[1].c_str());
     return 1;
   }
+  vvhost::GlobalAccess& global = s.host.Global();
   if (args[0] == "update") {
     // The sample portal registers the company under a region of its own.
-    if (s.host.Global().platform->GetCurrentXZQHDM().empty()) s.host.Global().platform->SetRegion("310101");
+    if (global.platform->GetCurrentXZQHDM().empty()) global.platform->SetRegion("310101");
     std::string params;
-    if (args.size() == 4) s.host.Global().baseFuncs->SetParam(params, "MediaFile", args[3]);
-    const int result = manager->UpdateCompanyInfo(company.get(), params, nullptr);
+    vv::TempPath copy;
+    if (args.size() == 4) {
+      const std::string media = TakeMediaCopy(global, args[3], copy);
+      if (media.empty()) return 1;
+      global.baseFuncs->SetParam(params, "MediaFile", media);
+    }
+    vv::ComPtr<vvhost::TerminalProgressView> bar = ProgressBar();
+    const int result = manager->UpdateCompanyInfo(company.get(), params, bar.get());
+    bar->Done();
     std::printf("UpdateCompanyInfo: %d\n", result);
-    if (result != 0) std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+    const std::string why = manager->GetErrorInfo()->GetErrorMsg();
+    if (result == kUpdateTaxNoChanged) {
+      // The bureau knows the company under another number now; the portal's
+      // tax-number change takes it there.
+      std::printf("%s\n", why.empty() ? ("the bureau gave company " + args[1] + " a new taxpayer number").c_str()
+                                       : why.c_str());
+      if (!global.operLog.empty()) std::printf("operation log: %s\n", global.operLog.back().c_str());
+    } else if (result != 0) {
+      std::printf("%s\n", why.c_str());
+    }
     PrintCompany(company.get());
     return result == 0 ? 0 : 1;
   }
   if (args[0] == "save") {
+    const ChangeItems items = SortChangeItems(*company, args[2]);
+    std::printf("applied: %s\nskipped: %s\n", Joined(items.applied).c_str(), Joined(items.skipped).c_str());
+    if (items.applied.empty()) {
+      std::printf("nothing to save: the change text names no property of company %s\n", args[1].c_str());
+      return 1;
+    }
     if (manager->SaveCompany(company.get(), args[2]) != 0) return CompanyFailure(manager.get(), "SaveCompany");
   } else if (!manager->UnRegisteCompany(company.get())) {
     return CompanyFailure(manager.get(), "UnRegisteCompany");
@@ -862,12 +1043,24 @@ int Companies(Session& s, const std::vector<std::string>& args) {
 // The start-up login on the home, as the client runs it: a plain start, or a start
 // by another program naming a taxpayer number or handing over a ticket; the
 // terminal's views and progress bar; the company logged in and the INI lines.
+// The region where a start by another program hands over a ticket (Beijing), and
+// the start of the log line by which the shared INI file's writer reports a failure.
+constexpr const char* kTicketRegion = "1100";
+constexpr const char* kIniWriterLog = "[TDKDJCompanyManager.WriteQYXXToCommonFile]";
+
 int Login(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
+  const bool byTicket = !args.empty() && args[0] == "--ticket";
+  std::string startValue = args.empty() ? "" : args[1];
+  if (byTicket && !ReadTicket(startValue)) return 1;
+  // The login saves the company it updates into the repaired tables (REGISTETIME, SFSSGS).
+  if (!UpgradeHome(s)) return 1;
+  // A start by another program reads a ticket in Beijing only, a taxpayer number elsewhere.
+  if (byTicket) global.platform->SetRegion(kTicketRegion);
   if (global.platform->GetCurrentXZQHDM().empty()) global.platform->SetRegion("310101");
   if (!args.empty()) {
     global.loginKind = "1";
-    global.platform->SetStartParam(args[0] == "--ticket" ? "ticket" : "nsrsbh", args[1]);
+    global.platform->SetStartParam(byTicket ? "ticket" : "nsrsbh", startValue);
   }
   vv::ComPtr<vv::IDKDJCompanyManager> manager = CompanyManager(s);
   if (!manager) return 1;
@@ -882,8 +1075,10 @@ int Login(Session& s, const std::vector<std::string>& args) {
   manager->SetLoginView(loginView.get());
   manager->SetMutilSelector(selector.get());
   manager->SetWelcomeView(welcome.get());
-  vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
+  vv::ComPtr<vvhost::TerminalProgressView> progress = ProgressBar();
+  s.host.Debug().ClearLines();
   const bool result = manager->SystemLogin(progress.get());
+  progress->Done();
   std::cout.flush();
   std::printf("SystemLogin: %s\n", result ? "True" : "False");
   if (!result) {
@@ -892,8 +1087,26 @@ int Login(Session& s, const std::vector<std::string>& args) {
   }
   std::printf("logged in: %d %s %s\n", global.current->GetKJYWRID(), global.current->GetKJYWRBM().c_str(),
               global.current->GetKJYWRMC().c_str());
-  std::ifstream ini(s.home->Dir() + "Common/ZIZURCompany.ini");
-  for (std::string line; std::getline(ini, line);) std::printf("ini: %s\n", line.c_str());
+  // The shared INI file's writer only logs its failure and the login goes on: the
+  // lines are shown only when this login wrote them.
+  for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
+    if ((line.kind == vvhost::Debugger::Kind::kLog || line.kind == vvhost::Debugger::Kind::kLogW) &&
+        line.text.starts_with(kIniWriterLog)) {
+      std::printf("the shared INI file was not written: %s\n", line.text.substr(std::strlen(kIniWriterLog)).c_str());
+      return 1;
+    }
+  std::string ini, error;
+  if (!vvhost::ReadWholeFile(s.home->Dir() + "Common/ZIZURCompany.ini", ini, error)) {
+    std::printf("the shared INI file cannot be read: %s\n", error.c_str());
+    return 1;
+  }
+  for (size_t start = 0; start < ini.size();) {
+    const size_t end = std::min(ini.find('\n', start), ini.size());
+    std::string line = ini.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::printf("ini: %s\n", line.c_str());
+    start = end + 1;
+  }
   return 0;
 }
 
@@ -923,8 +1136,10 @@ int CompanyRegister(Session& s, const std::vector<std::string>& args) {
   manager->SetCompanyPicker(picker.get());
   vv::ComPtr<vv::IDKDJRegisteInfo> info = manager->NewRegisteInfo();
   if (!args.empty() && args[0] == "--ticket") {
+    std::string ticket = args[1];
+    if (!ReadTicket(ticket)) return 1;
     info->SetRegisteMode(1);
-    info->SetParam(args[1]);
+    info->SetParam(ticket);
   } else if (!args.empty()) {
     info->SetKJYWRBM(args[1]);
   } else if (global.current) {
@@ -933,9 +1148,10 @@ int CompanyRegister(Session& s, const std::vector<std::string>& args) {
     std::printf("the home has no company: name one with --nsrsbh\n");
     return 1;
   }
-  vv::ComPtr<vvhost::TerminalProgressView> progress = vv::Make<vvhost::TerminalProgressView>(stderr);
+  vv::ComPtr<vvhost::TerminalProgressView> progress = ProgressBar();
   vv::ComPtr<vv::IKjywrInfo> company;
   manager->RegisteCompany(info.get(), progress.get(), company);
+  progress->Done();
   std::cout.flush();
   if (!company) {
     std::printf("RegisteCompany failed: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
@@ -981,6 +1197,10 @@ int Approved(Session& s, const std::vector<std::string>& args) {
   // PZB_NEW comes from the one-time repair of the upgrade.
   if (!UpgradeHome(s)) return 1;
 
+  vv::TempPath copy;
+  const std::string media = args.size() == 3 ? TakeMediaCopy(global, args[2], copy) : "";
+  if (args.size() == 3 && media.empty()) return 1;
+
   vv::FrameLoad(nullptr, 0);
   int result = -1;
   std::string reason;
@@ -989,8 +1209,10 @@ int Approved(Session& s, const std::vector<std::string>& args) {
   company->AssignProps(all->Get(index).get());
   {
     vv::ComPtr<vv::IDKDJHdxxDownLoader> downloader = vv::Make<vv::TDKDJHdxxDownLoader>();
-    result = args.size() == 3 ? downloader->DoImportMedia(company.get(), args[2], nullptr)
-                              : downloader->DoDownLoad(company.get(), nullptr);
+    vv::ComPtr<vvhost::TerminalProgressView> bar = ProgressBar();
+    result = args.size() == 3 ? downloader->DoImportMedia(company.get(), media, bar.get())
+                              : downloader->DoDownLoad(company.get(), bar.get());
+    bar->Done();
     reason = downloader->GetErrorInfo()->GetErrorMsg();
   }
   vv::FrameUnload();
@@ -1019,21 +1241,20 @@ int Approved(Session& s, const std::vector<std::string>& args) {
 // which the library does not offer as a service yet; until it does, this command
 // runs the library's code in-process over the same host, as the tests do.
 int Download(Session& s, const std::vector<std::string>& args) {
-  std::string ticket, nsrsbh, answer = "one";
+  std::string ticket, nsrsbh, answer;
   bool byTicket = false;
   for (size_t i = 0; i + 1 < args.size(); i += 2) {
     if (args[i] == "--ticket") ticket = args[i + 1], byTicket = true;
     if (args[i] == "--nsrsbh") nsrsbh = args[i + 1];
     if (args[i] == "--answer") answer = args[i + 1];
   }
-  // "-" reads the ticket from standard input, out of sight of other users' process lists.
-  if (byTicket && ticket == "-" && !std::getline(std::cin, ticket)) {
-    std::fprintf(stderr, "vvhost: no ticket on standard input\n");
-    return 1;
-  }
   vvhost::GlobalAccess& global = s.host.Global();
+  const char* service = byTicket ? vv::kServiceByTicket : vv::kServiceByNsrsbh;
+  if (!answer.empty() && !KnownSampleAnswer(service, answer, global.jsonService->answerDir, true))
+    return Usage(stderr, 64);
+  if (byTicket && !ReadTicket(ticket)) return 1;
   if (!byTicket && nsrsbh.empty() && global.current) nsrsbh = global.current->GetKJYWRBM();
-  global.jsonService->scripts[byTicket ? vv::kServiceByTicket : vv::kServiceByNsrsbh].answer = answer;
+  if (!answer.empty()) global.jsonService->scripts[service].answer = answer;
 
   vv::FrameLoad(nullptr, 0);
   int rc = 1;
@@ -1053,16 +1274,14 @@ int Download(Session& s, const std::vector<std::string>& args) {
                   c->GetBTFDWList().c_str());
     }
     if (result == vv::kDownloadEmpty) std::printf("the answer lists no company\n");
-    if (result != vv::kDownloadFound && result != vv::kDownloadEmpty)
+    if (result != vv::kDownloadFound && result != vv::kDownloadEmpty) {
       std::printf("%s\n", downloader->GetErrorInfo()->GetErrorMsg().c_str());
+      PrintHostReason(global.jsonService->lastError->GetErrorMsg(), downloader->GetErrorInfo()->GetErrorMsg());
+    }
     if (byTicket)
       std::printf("CurrentNsrsbh_BJ/CurrentNsrsbh: %s\n",
                   global.userConfig->ReadString(vv::kCurrentNsrsbhSection, vv::kCurrentNsrsbhIdent, "").c_str());
-    for (const std::string& path : global.jsonService->kept) {
-      std::ifstream in(path, std::ios::binary);
-      const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      std::printf("request kept: %s %s\n", std::filesystem::path(path).filename().c_str(), kept.c_str());
-    }
+    PrintKeptRequests(*global.jsonService);
     rc = result == vv::kDownloadFound ? 0 : 1;
   }
   vv::FrameUnload();
@@ -1093,8 +1312,9 @@ int Enter(Session& s, const std::vector<std::string>& args) {
   EnsureHomeMediaFile(global);
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
-  vv::ComPtr<vvhost::TerminalProgressView> bar = vv::Make<vvhost::TerminalProgressView>(stdout);
+  vv::ComPtr<vvhost::TerminalProgressView> bar = ProgressBar();
   const bool entered = manager->EnterCompany(record.get(), true, bar.get(), nullptr);
+  bar->Done();
   std::printf("EnterCompany: %s\n", entered ? "True" : "False");
   if (!entered) {
     std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
@@ -1125,19 +1345,25 @@ int Switch(Session& s, const std::vector<std::string>& args) {
 
 // --- the income month, the page size, the to-do file and the filing period ---
 
-// The income month of the home: as stored, else the clock's month.
-std::string IncomeMonth(vvhost::GlobalAccess& global) {
-  if (global.sbInfo->sdyf.empty()) global.sbInfo->Init();
-  return global.sbInfo->sdyf;
+// A month as the commands take it: YYYYMM, MM from 01 to 12.
+bool IsMonthText(const std::string& text) {
+  if (text.size() != 6 || !vv::IsDigits(text)) return false;
+  const int month = vv::IntOfText(text.substr(4));
+  return month >= 1 && month <= 12;
 }
 
-bool IsMonthText(const std::string& text) { return text.size() == 6 && vv::IsDigits(text); }
+// A tax period: a month (YYYYMM), a quarter (YYYYQn, n from 1 to 4) or a year (YYYY).
+bool IsPeriodText(const std::string& text) {
+  if (text.size() == 4) return vv::IsDigits(text);
+  if (text.size() == 6 && text[4] == 'Q') return vv::IsDigits(text.substr(0, 4)) && text[5] >= '1' && text[5] <= '4';
+  return IsMonthText(text);
+}
 
+// The income month changed, and kept in the home for the commands after this one.
 int Month(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
-  global.sbInfo->Init();
   const int result = manager->ChangeSDYF(args[0], "SB0603");
   std::printf("ChangeSDYF: %d\n", result);
   if (result != 0) {
@@ -1149,59 +1375,101 @@ int Month(Session& s, const std::vector<std::string>& args) {
   if (!record) return 1;
   std::printf("declaration record: %s %s status %d\n", record->GetSDYF().c_str(), record->GetFormCode().c_str(),
               record->GetStatus());
+  std::string error;
+  if (!s.home->KeepIncomeMonth(global.sbInfo->GetSDYF(), error)) {
+    std::printf("%s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 
+// The page size, stored first when one is given; a value the manager could not
+// keep leaves the reason in its error record.
 int PageSize(Session& s, const std::vector<std::string>& args) {
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
-  if (!args.empty()) manager->SetPageSize(vv::IntOfText(args[0]));
+  if (!args.empty()) {
+    manager->SetPageSize(vv::IntOfText(args[0]));
+    if (manager->GetErrorInfo()->GetErrorCode() != 0) {
+      std::printf("the page size was not stored: %s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
+      return 1;
+    }
+  }
   std::printf("page size: %d\n", manager->GetPageSize());
   for (const vvhost::Debugger::Line& line : s.host.Debug().Lines())
     if (line.kind == vvhost::Debugger::Kind::kLogW) std::printf("log: %s\n", line.text.c_str());
   return 0;
 }
 
+// The file at path as it stands: its identity and times, so that a file written
+// anew (a new file renamed over it, or written in place) tells from the old one.
+struct FileState {
+  bool exists = false;
+  struct stat st {};
+  explicit FileState(const std::string& path) : exists(::stat(path.c_str(), &st) == 0) {}
+  bool SameAs(const FileState& o) const {
+    return exists == o.exists && (!exists || (st.st_ino == o.st.st_ino && st.st_mtim.tv_sec == o.st.st_mtim.tv_sec &&
+                                              st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec &&
+                                              st.st_ctim.tv_sec == o.st.st_ctim.tv_sec &&
+                                              st.st_ctim.tv_nsec == o.st.st_ctim.tv_nsec));
+  }
+};
+
+// The platform's to-do file of the home's agent, built by the library and shown
+// only when this run wrote it: a failure in the manager's error record, or a file
+// that stands as it stood, is no to-do file written.
 int ToDo(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
   global.platform->SetProductCode("97");
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
-  if (!manager || !global.current) return 1;
-  const std::string month = args.empty() ? IncomeMonth(global) : args[0];
-  global.sbInfo->sdyf = global.sbInfo->ffyf = month;
-  manager->BuildToDoListJson();
-  const std::string relative = "SubApp/TodoData/" + month + "_" + global.current->GetKJYWRBM() + ".todo";
-  std::ifstream in(global.subAppInfo->subAppDir + relative.substr(7), std::ios::binary);
-  if (!in) {
-    const std::string why = manager->GetErrorInfo()->GetErrorMsg();
-    std::printf("no to-do file written%s%s\n", why.empty() ? "" : ": ", why.c_str());
+  if (!manager) return 1;
+  if (!global.current) {
+    std::printf("the home has no company\n");
     return 1;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string month = args.empty() ? global.sbInfo->GetSDYF() : args[0];
+  global.sbInfo->sdyf = global.sbInfo->ffyf = month;
+  auto pathOf = [&] {
+    return global.subAppInfo->GetSubAppDir() + "TodoData/" + month + "_" + global.current->GetKJYWRBM() + ".todo";
+  };
+  const FileState before(pathOf());
+  manager->BuildToDoListJson();
+  const std::string path = pathOf();
+  std::string bytes, error;
+  if (manager->GetErrorInfo()->GetErrorCode() != 0) {
+    error = manager->GetErrorInfo()->GetErrorMsg();
+  } else if (FileState(path).SameAs(before)) {
+    error = before.exists ? "the library wrote no new file over " + path : "the library wrote none";
+  } else {
+    vvhost::ReadWholeFile(path, bytes, error);
+  }
+  if (!error.empty()) {
+    std::printf("no to-do file written: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string relative = path.rfind(s.home->Dir(), 0) == 0 ? path.substr(s.home->Dir().size()) : path;
   std::printf("to-do file: %s\n%s\n", relative.c_str(), bytes.c_str());
   return 0;
 }
 
 int Periods(Session& s, const std::vector<std::string>& args) {
   vvhost::GlobalAccess& global = s.host.Global();
-  std::string period, answer = "one";
+  std::string period, answer;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--answer" && i + 1 < args.size())
+    if (args[i] == "--answer")
       answer = args[++i];
     else
       period = args[i];
   }
-  if (period.empty()) period = IncomeMonth(global);
-  global.jsonService->scripts["J027"].answer = answer;
+  if (!answer.empty() && !KnownSampleAnswer("J027", answer, global.jsonService->answerDir, true))
+    return Usage(stderr, 64);
+  if (period.empty()) period = global.sbInfo->GetSDYF();
+  if (!answer.empty()) global.jsonService->scripts["J027"].answer = answer;
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(s);
   if (!manager) return 1;
   std::string deadline;
   manager->GetZQXX(args[0], period, deadline);
-  for (const std::string& path : global.jsonService->kept) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::printf("request kept: %s %s\n", std::filesystem::path(path).filename().c_str(), kept.c_str());
-  }
+  PrintKeptRequests(*global.jsonService);
   if (manager->GetErrorInfo()->GetErrorCode() != 0) {
     std::printf("%s\n", manager->GetErrorInfo()->GetErrorMsg().c_str());
     return 1;
@@ -1214,6 +1482,23 @@ int Periods(Session& s, const std::vector<std::string>& args) {
 }
 
 using Args = std::vector<std::string>;
+
+// periods' arguments: FORM, at most one PERIOD and at most one --answer NAME.
+bool PeriodsArgsFit(const Args& a) {
+  if (a.empty() || a[0].empty() || a[0].starts_with("--")) return false;
+  int periods = 0, answers = 0;
+  for (size_t i = 1; i < a.size(); ++i) {
+    if (a[i] == "--answer") {
+      if (++i == a.size()) return false;
+      ++answers;
+    } else if (IsPeriodText(a[i])) {
+      ++periods;
+    } else {
+      return false;
+    }
+  }
+  return periods <= 1 && answers <= 1;
+}
 
 // The commands: whether each runs on a home, which arguments it takes, what it runs.
 struct Command {
@@ -1269,13 +1554,97 @@ constexpr Command kCommands[] = {
      },
      &PageSize},
     {"todo", true, [](const Args& a) { return a.empty() || (a.size() == 1 && IsMonthText(a[0])); }, &ToDo},
-    {"periods", true, [](const Args& a) { return a.size() >= 1 && a.size() <= 4 && a[0] != "--answer"; }, &Periods},
+    {"periods", true, &PeriodsArgsFit, &Periods},
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::umask(077);
+namespace {
+
+// The command on its home, as the user named it or as the temporary home made for it.
+int RunCommand(Options& o, const Command& command) {
+  Session s;
+  if (!s.Load(o)) return 2;
+  if (command.onHome && !s.OpenHome(o)) {
+    s.loader.Unload();
+    return 1;
+  }
+  s.Start(o);
+  int rc = command.run(s, o.args);
+  s.Stop();
+  return rc;
+}
+
+pid_t commandChild = 0;
+
+// The signals that end a command early; each is passed on to the command's process.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void PassOn(int signal) { ::kill(commandChild, signal); }
+
+// The command on a fresh temporary home, removed however the command ends: it runs
+// in a child process, and this one waits for it (passing on an interrupt or a
+// termination), removes the home and ends as the child ended.
+int RunOnTemporaryHome(Options& o, const Command& command) {
+  std::string error;
+  const std::string dir = vvhost::MakeTempFolder("vvhost-home-", error);
+  if (dir.empty()) {
+    std::fprintf(stderr, "vvhost: cannot make a temporary home: %s\n", error.c_str());
+    return 1;
+  }
+  vv::TempPath madeHome(dir);
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal : kEndingSignals) sigaddset(&ending, signal);
+  // Blocked until this process passes them on, so that none ends it before the
+  // child is known and leaves the home behind.
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  std::fflush(nullptr);
+  commandChild = ::fork();
+  if (commandChild < 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    std::fprintf(stderr, "vvhost: cannot start the command: %s\n", std::strerror(errno));
+    return 1;
+  }
+  if (commandChild == 0) {
+    madeHome.Keep();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    o.home = dir;
+    return RunCommand(o, command);
+  }
+  // A signal the caller ignores (nohup) stays ignored, here and in the child.
+  struct sigaction passOn {}, disposition {};
+  passOn.sa_handler = &PassOn;
+  for (int signal : kEndingSignals)
+    if (sigaction(signal, nullptr, &disposition) == 0 && disposition.sa_handler != SIG_IGN)
+      sigaction(signal, &passOn, nullptr);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  int status = 0;
+  while (::waitpid(commandChild, &status, 0) < 0 && errno == EINTR) {
+  }
+  madeHome.RemoveNow();
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  const int signal = WTERMSIG(status);
+  for (int ending : kEndingSignals)
+    if (signal == ending) {
+      // Ended by the same signal, as the caller's shell expects of an interrupted command.
+      std::signal(signal, SIG_DFL);
+      ::raise(signal);
+    }
+  return 128 + signal;
+}
+
+// The command line's --home as an absolute folder, so that every file written
+// for it (the shared INI file's installation folder too) names it the same way
+// wherever the next command runs; "" with the reason when it cannot be made one.
+std::string AbsoluteHome(const std::string& home, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(home, ec);
+  if (ec) error = "cannot make the home " + home + " an absolute folder: " + ec.message();
+  return ec ? "" : absolute.lexically_normal().string();
+}
+
+int Run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout, 0);
   Options o;
   std::string wrong = ParseOptions(argc, argv, o);
@@ -1288,15 +1657,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vvhost: %s\n", wrong.c_str());
     return Usage(stderr, 64);
   }
-
-  Session s;
-  if (!s.Load(o)) return 2;
-  if (command->onHome && !s.OpenHome(o)) {
-    s.loader.Unload();
+  if (!command->onHome) return RunCommand(o, *command);
+  if (o.home.empty()) return RunOnTemporaryHome(o, *command);
+  std::string error;
+  o.home = AbsoluteHome(o.home, error);
+  if (o.home.empty()) {
+    std::fprintf(stderr, "vvhost: %s\n", error.c_str());
     return 1;
   }
-  s.Start(o);
-  int rc = command->run(s, o.args);
-  s.Stop();
-  return rc;
+  return RunCommand(o, *command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::umask(077);
+  // No failure ends the program unexplained: whatever a road raises is said and
+  // ends the command with 1.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vvhost: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "vvhost: the command ended with an unknown failure\n");
+  }
+  return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ class CompanyManagerStandIn final
     company = registered;
     if (!company) errorInfo->SetError(1, registerError);
   }
-  ComPtr<vv::IDKDJWelcomeView> GetWelcomeView() override { return welcome; }
+  ComPtr<vv::IDKDJWelcomeView> GetWelcomeView() override {
+    return greeting ? greeting : ComPtr<vv::IDKDJWelcomeView>(welcome);
+  }
 
   // A valid company with that id and code, appended to the valid companies.
   ComPtr<vv::IKjywrInfo> AddValid(int id, const std::string& code) {
@@ -76,6 +79,18 @@ class CompanyManagerStandIn final
   ComPtr<vvhost::ScriptedLoginView> loginView = vv::Make<vvhost::ScriptedLoginView>();
   ComPtr<vvhost::ScriptedMutilSelector> selector = vv::Make<vvhost::ScriptedMutilSelector>();
   ComPtr<vvhost::ScriptedWelcomeView> welcome = vv::Make<vvhost::ScriptedWelcomeView>();
+  // When set, the greeting in place of welcome.
+  ComPtr<vv::IDKDJWelcomeView> greeting;
+};
+
+// A greeting that runs the test's action (which may raise, as a host's view can).
+class ActionWelcomeView final : public vv::Implements<vv::RefCountedObject, vv::IDKDJWelcomeView> {
+ public:
+  explicit ActionWelcomeView(std::function<void()> action) : action_(std::move(action)) {}
+  void Execute() override { action_(); }
+
+ private:
+  std::function<void()> action_;
 };
 
 // A company record that is none of the manager's: what a registration answers.

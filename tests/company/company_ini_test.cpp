@@ -2,6 +2,7 @@
 // sections, the new-declaration edition's two sections, what other installations
 // wrote kept byte for byte, and what may not be written.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -122,16 +123,22 @@ TEST_F(CompanyIniTest, Refusals_LogAndWriteNothing) {
     const char* name;
     const char* code;
     const char* djxh;
+    const char* clientDir;  // none: the home's
   } cases[] = {
-      {"LF in the code", "A\n[EPPortalPath_GS9]", "1"},
-      {"= in the code", "A=B", "1"},
-      {"code opening a section", "[A", "1"},
-      {"code opening a comment", ";A", "1"},
-      {"CR in the serial", "A", "1\rB=2"},
+      {"LF in the code", "A\n[EPPortalPath_GS9]", "1", nullptr},
+      {"= in the code", "A=B", "1", nullptr},
+      {"code opening a section", "[A", "1", nullptr},
+      {"code opening a comment", ";A", "1", nullptr},
+      {"CR in the serial", "A", "1\rB=2", nullptr},
+      // Written as "?", such text would never match again: a new key at every login.
+      {"code GBK cannot hold", "A\U0001F600", "1", nullptr},
+      {"client folder GBK cannot hold", "A", "1", "/opt/client\U0001F600/"},
   };
+  const std::string homeClientDir = subApp().clientDir;
   for (const Case& c : cases) {
     std::filesystem::remove(IniPath());
     host().Debug().ClearLines();
+    subApp().clientDir = c.clientDir ? c.clientDir : homeClientDir;
     company->SetKJYWRBM(c.code);
     company->SetDJXH(c.djxh);
     EXPECT_FALSE(vv::WriteQYXXToCommonFile(company.get())) << c.name;
@@ -154,6 +161,36 @@ TEST_F(CompanyIniTest, SymbolicLinkInPlaceOfTheFile_IsNotFollowed) {
   EXPECT_FALSE(vv::WriteQYXXToCommonFile(company.get()));
   EXPECT_EQ(vv::LoadStringFromFile(target), "untouched");
   EXPECT_TRUE(LoggedFailure());
+}
+
+// A writer killed between creating its temporary and renaming it leaves
+// "ZIZURCompany.ini.~PID.N" behind; the next write removes those of ended
+// processes and nothing else.
+TEST_F(CompanyIniTest, NextWrite_RemovesTheTemporariesOfEndedWritersOnly) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended), alive = std::to_string(getppid());
+  struct Case {
+    const char* name;
+    std::string file;
+    bool removed;
+  } cases[] = {
+      {"ended writer", "ZIZURCompany.ini.~" + dead + ".0", true},
+      {"ended writer, later number", "ZIZURCompany.ini.~" + dead + ".17", true},
+      {"running writer", "ZIZURCompany.ini.~" + alive + ".0", false},
+      {"not a number", "ZIZURCompany.ini.~" + dead + ".x", false},
+      {"no number", "ZIZURCompany.ini.~" + dead + ".", false},
+      {"another file's temporary", "Other.ini.~" + dead + ".0", false},
+      {"a copy kept by hand", "ZIZURCompany.ini.bak", false},
+  };
+  for (const Case& c : cases) vv::SaveStringToFile("partial", subApp().commonDir + c.file);
+  ASSERT_TRUE(vv::WriteQYXXToCommonFile(company.get()));
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(subApp().commonDir + c.file), !c.removed) << c.name;
+  EXPECT_EQ(Masked(IniText()), "[EPPortalPath_GS]\r\nEPPortalPath_GS1=" + subApp().clientDir +
+                                   "\r\n[EPPortalPath_GS1]\r\n91330200MA2=DJXH=10013302000012345;TIME=T\r\n");
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "company/dkdj_company_login_helper.h"
 #include "company/dkdj_company_mgr_impl.h"
 #include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "hostapp/json_bureau.h"
 #include "platform/platform.h"
 #include "tests/common/portal_fixture.h"
 #include "tests/common/repaired_tables.h"
@@ -53,6 +56,8 @@ class CompanyLoginTest : public vvtest::CompanyTest {
   }
   // The manager made after the companies are stored, served by the factory.
   void MakeManager() {
+    // A manager made before is forgotten, by the accessors too.
+    host().Factory().ClearServiceVars();
     mgr = vv::Make<vv::TDKDJCompanyManager>();
     host().Factory().AddService(vv::IDKDJCompanyManager::kIID, static_cast<vv::IDKDJCompanyManager*>(mgr.get()));
     mgr->SetAfterLoginProc(&CountAfterLogin);
@@ -122,6 +127,84 @@ TEST_F(CompanyLoginTest, SystemLogin_NoCompanyAndNothingRegistered_FalseWithTheH
   EXPECT_EQ(view->Count("Execute"), 1);
   EXPECT_FALSE(ErrorMsg().empty());
   EXPECT_EQ(afterLoginCalls, 0);
+}
+
+TEST_F(CompanyLoginTest, SystemLogin_RegistrationMark_UsedOnceAndNeverLeftBehind) {
+  struct Case {
+    const char* name;
+    bool greetingRaises;
+    bool result;
+  } cases[] = {
+      // The registration view logged the company in: no second login.
+      {"registered and greeted", false, true},
+      // The login answers False: a later one must not take the mark for its own.
+      {"greeting raises after the registration", true, false},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM KJYWRXXB; DELETE FROM KJYWRXXBMFB");
+    MakeManager();
+    ComPtr<vvhost::ScriptedRegisteView> view = vv::Make<vvhost::ScriptedRegisteView>();
+    view->answers = {{0, vvtest::NewCompany(5, "NEW5")}};
+    mgr->SetRegisteView(view.get());
+    mgr->SetWelcomeView(vv::Make<vvtest::ActionWelcomeView>([&] {
+      if (c.greetingRaises) throw vv::Exception("欢迎界面异常");
+    }).get());
+    EXPECT_EQ(mgr->SystemLogin(nullptr), c.result) << ErrorMsg();
+    EXPECT_FALSE(mgr->LoginKjywr()) << "Login never ran";
+    EXPECT_EQ(Shared()->IndexOf(vv::kSystemLoginedName), -1);
+
+    // The next start finds the company stored: it logs in for real.
+    const std::string code = "A" + std::to_string(id);
+    StoreCompany(id++, code);
+    MakeManager();
+    mgr->SetWelcomeView(vv::Make<vvtest::ActionWelcomeView>([] {}).get());
+    ASSERT_TRUE(mgr->SystemLogin(nullptr)) << ErrorMsg();
+    EXPECT_EQ(mgr->LoginKjywr().get(), Company(code).get());
+    EXPECT_EQ(global().current->GetKJYWRBM(), code);
+  }
+  EXPECT_TRUE(Logged("TDKDJSystemLoginHelperCommon.DoProcess 注册完成，设置System_Logined：NEW5"));
+  EXPECT_TRUE(Logged("TDKDJCompanyManager.SystemLogin 注册向导已登录企业，使用并移除System_Logined：NEW5"));
+}
+
+TEST_F(CompanyLoginTest, SystemLogin_AMarkLeftByAnotherRoad_RemovedWhenNoCompanyComes) {
+  Shared()->SetValues(vv::kSystemLoginedName, {"OLD"});
+  MakeManager();
+  mgr->SetRegisteView(vv::Make<vvhost::ScriptedRegisteView>().get());  // registers nothing
+  EXPECT_FALSE(mgr->SystemLogin(nullptr));
+  EXPECT_EQ(Shared()->IndexOf(vv::kSystemLoginedName), -1);
+  EXPECT_TRUE(Logged("TDKDJCompanyManager.SystemLogin 本次登录未使用，移除System_Logined：OLD"));
+}
+
+TEST_F(CompanyLoginTest, Login_AMarkSkipsTheCertificateCheckOnceOnly) {
+  StoreCompany(1, "A1");
+  MakeManager();
+  platform().SetRegion("31");
+  global().shca->checkResult = -1;
+  Shared()->SetValues(vv::kSystemLoginedName, {"A1"});
+  EXPECT_TRUE(mgr->Login(Company("A1").get(), nullptr)) << ErrorMsg();
+  EXPECT_EQ(global().shca->Count("SecurityCheck"), 0);
+  EXPECT_EQ(Shared()->IndexOf(vv::kSystemLoginedName), -1);
+  EXPECT_TRUE(Logged("TDKDJCompanyManager.DoLogin 跳过证书校验，使用并移除System_Logined：A1"));
+  EXPECT_FALSE(mgr->Login(Company("A1").get(), nullptr));
+  EXPECT_EQ(global().shca->Count("SecurityCheck"), 1);
+}
+
+TEST_F(CompanyLoginTest, SystemLogin_StoppedByANewTaxNumber_ItsOwnReasonNotAnOlderOne) {
+  StoreCompany(1, "A1");
+  Exec("UPDATE KJYWRXXB SET GXSJ = '2020-01-01 00:00:00'");  // not yet updated today
+  vvhost::JsonService::Script script;
+  script.ownText = true;
+  script.text = R"({"data":{"qyxx":{"jcxx":{"shxydm":"A1NEW","nsrsbh":"A1NEW","djxh":"DA1","nsrmc":"企业A1"},)"
+                R"("kzxx":{"sftdhy":"0","sfzdgs":"0","fbmsbbabz":"0","istfdw":"0"}},"gzwj":{}}})";
+  global().jsonService->scripts["J042"] = script;
+  MakeManager();
+  mgr->SetWelcomeView(vv::Make<vvtest::ActionWelcomeView>([] {}).get());
+  mgr->GetErrorInfo()->SetError(1, "很久以前的失败。");
+  EXPECT_FALSE(mgr->SystemLogin(nullptr));
+  EXPECT_EQ(ErrorMsg(), "纳税人识别号已由【A1】变更为【A1NEW】，请完成税号变更后重新登录。");
+  EXPECT_GE(platform().CallIndex("RunChangeTool"), 0);
 }
 
 TEST_F(CompanyLoginTest, Login_CopyOfAValidCompanyOrNone_Refused) {

@@ -3,6 +3,7 @@
 // text, saving, unregistration and the company update with the once-a-day rule.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,48 @@ TEST_F(CompanyManagerTest, SaveCompany_ChangesSavedUnknownNamesIgnoredObjectUpda
   EXPECT_EQ(Value("SELECT KJYWRMC || '|' || DZ FROM KJYWRXXB WHERE KJYWRBM = 'A1'"), "甲新|Room 5");
 }
 
+// A change text may change a company's own data, never move it onto a second
+// company's rows: a new id would register the taxpayer twice, another company's
+// code or serial would overwrite that company's main row.
+TEST_F(CompanyManagerTest, SaveCompany_ChangeTextsOfKeys_Table) {
+  struct Case {
+    const char* name;
+    int id;
+    const char* changes;
+    int result;
+    const char* reason;  // "" when saved
+    const char* rows;    // id:code:name of every registration afterwards
+  };
+  const char* kStored = "1:A1:甲,2:B2:乙,3:C3:丙";
+  const Case cases[] = {
+      {"another id", 1, "KJYWRID=5;KJYWRMC=x", -1, "扣缴义务人ID不允许修改，保存失败。", kStored},
+      {"the own id", 1, "KJYWRID=1;KJYWRMC=甲新", 0, "", "1:A1:甲新,2:B2:乙,3:C3:丙"},
+      {"another company's code", 1, "KJYWRBM=C3", -1, "纳税人识别号【C3】已属于其他企业，保存失败。", kStored},
+      {"another company's code in other letters", 1, "KJYWRBM=c3", -1, "纳税人识别号【c3】已属于其他企业，保存失败。",
+       kStored},
+      {"an unregistered company's code", 3, "kjywrbm=B2", -1, "纳税人识别号【B2】已属于其他企业，保存失败。", kStored},
+      {"another company's serial", 3, "DJXH=d1", -1, "登记序号【d1】已属于其他企业，保存失败。", kStored},
+      {"a new code of its own", 3, "KJYWRBM=C3NEW", 0, "", "1:A1:甲,2:B2:乙,3:C3NEW:丙"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM KJYWRXXB; DELETE FROM KJYWRXXBMFB");
+    Exec(kThreeCompanies);
+    mgr = vv::Make<vv::TDKDJCompanyManager>();
+    ComPtr<vv::IKjywrInfo> company = Company(c.id);
+    const std::string before = company->GetKJYWRBM() + "|" + company->GetKJYWRMC();
+    EXPECT_EQ(mgr->SaveCompany(company.get(), c.changes), c.result);
+    if (c.result != 0) {
+      EXPECT_EQ(ErrorMsg(), c.reason);
+      EXPECT_EQ(company->GetKJYWRBM() + "|" + company->GetKJYWRMC(), before);
+    }
+    EXPECT_EQ(Value("SELECT group_concat(r, ',') FROM (SELECT v.KJYWRID || ':' || v.KJYWRBM || ':' || m.KJYWRMC AS r"
+                    " FROM KJYWRXXBMFB v JOIN KJYWRXXB m ON m.KJYWRBM = v.KJYWRBM ORDER BY v.KJYWRID)"),
+              c.rows);
+    EXPECT_EQ(Value("SELECT count(*) FROM KJYWRXXB"), "3");
+  }
+}
+
 TEST_F(CompanyManagerTest, SaveCompany_RefusalsAndFailedSave_NothingChanged) {
   ComPtr<vv::IKjywrInfo> copy = global().kjywrManager->NewKjywrInfo();
   copy->AssignProps(Company(1).get());
@@ -241,14 +284,33 @@ TEST_F(CompanyManagerTest, Update_NewTaxNumber_OneAndCompanyKeptAndChangeToolSta
   EXPECT_EQ(a1->GetKJYWRBM(), "A1");
   EXPECT_GE(platform().CallIndex("RunChangeTool"), 0);
   EXPECT_EQ(Value("SELECT KJYWRBM FROM KJYWRXXBMFB WHERE KJYWRID = 1"), "A1") << "saved under the stored code";
+  EXPECT_EQ(ErrorMsg(), "纳税人识别号已由【A1】变更为【A1NEW】，请完成税号变更后重新登录。");
 }
 
-TEST_F(CompanyManagerTest, Update_CaseOnlyDifference_CountsAsUnchanged) {
+TEST_F(CompanyManagerTest, Update_CaseOnlyDifference_TheRowsTakeTheBureausSpelling) {
+  // A second registration (a department) of A1 shares its main row.
+  Exec("INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ, BMBH) VALUES (4, 'A1', 1, 1, 'B01')");
+  mgr = vv::Make<vv::TDKDJCompanyManager>();
   ComPtr<vv::IKjywrInfo> a1 = Company(1);
+  vvtest::AddPortal(platform(), "2001", "A1", "D1", "clerk9");
+  ASSERT_TRUE(platform().SetCurrent("A1"));
   AnswerJ042(HdxxAnswer("a1", "甲"));
-  EXPECT_NE(mgr->UpdateCompanyInfo(a1.get(), "", nullptr), 1) << ErrorMsg();
-  EXPECT_EQ(platform().CallIndex("RunChangeTool"), -1);
-  EXPECT_EQ(Value("SELECT KJYWRBM FROM KJYWRXXBMFB WHERE KJYWRID = 1"), "A1");
+  EXPECT_EQ(mgr->UpdateCompanyInfo(a1.get(), "", nullptr), 0) << ErrorMsg();
+  EXPECT_EQ(platform().CallIndex("RunChangeTool"), -1) << "no new taxpayer number";
+  const char* kRows =
+      "SELECT (SELECT group_concat(KJYWRBM) FROM KJYWRXXB WHERE upper(KJYWRBM) = 'A1') || '|' ||"
+      " (SELECT group_concat(KJYWRID || KJYWRBM) FROM KJYWRXXBMFB WHERE upper(KJYWRBM) = 'A1')";
+  EXPECT_EQ(Value(kRows), "a1|1a1,4a1") << "one main row, both registrations on it";
+  EXPECT_EQ(a1->GetKJYWRBM(), "a1");
+  EXPECT_EQ(Company(4)->GetKJYWRBM(), "a1");
+  ASSERT_EQ(platform().PortalCompanies().size(), 1u);
+  EXPECT_EQ(platform().PortalCompanies()[0].nsrsbh, "a1") << "the portal follows";
+
+  // Later saves of either registration find the rows their code names.
+  ASSERT_EQ(mgr->SaveCompany(Company(4).get(), "BMMC=部门一"), 0) << ErrorMsg();
+  ASSERT_EQ(mgr->SaveCompany(a1.get(), "KJYWRMC=甲二"), 0) << ErrorMsg();
+  EXPECT_EQ(Value(kRows), "a1|1a1,4a1");
+  EXPECT_EQ(Value("SELECT KJYWRMC FROM KJYWRXXB WHERE KJYWRBM = 'a1'"), "甲二");
 }
 
 TEST_F(CompanyManagerTest, Update_Failures_Table) {
@@ -284,6 +346,45 @@ TEST_F(CompanyManagerTest, Update_Failures_Table) {
     if (c.bureauDown) {
       EXPECT_TRUE(Logged("TDKDJCompanyManager.DoUpdateCompanyInfo 更新核定信息失败，提示：" + ErrorMsg()));
     }
+  }
+}
+
+// An update that answers -1 leaves the company as it was, in memory and in its rows:
+// the login then goes on with the local data.
+TEST_F(CompanyManagerTest, Update_MinusOne_LeavesTheRecordAsItWas) {
+  // The bureau's answer for A1 under a new name, its rule groups as a case gives them.
+  auto answer = [](const std::string& groups) {
+    return R"({"data":{"qyxx":{"jcxx":{"shxydm":"A1","nsrsbh":"A1","djxh":"D1","nsrmc":"甲更新"},)"
+           R"("kzxx":{"sftdhy":"0","sfzdgs":"0","fbmsbbabz":"0","istfdw":"0"}},"gzwj":)" +
+           groups + "}}";
+  };
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::function<void()> arrange;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the portal refuses the update after the save", answer("{}"),
+       [this] { platform().SetResult("SwitchCompanyContext", 1); }, "切换企业失败。"},
+      // The company was mapped before its groups failed; stored rows tolerate the failure.
+      {"a rule group fails after the company was mapped", answer(R"({"xlGz":{"a":"1"}})"),
+       [this] { Exec("INSERT INTO PZB(KJYWRID, LXID) VALUES (1, '1001')"); }, "[_SaveGzxx]缺少成员：xlGz.md5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM PZB");
+    platform().SetResult("SwitchCompanyContext", 0);
+    c.arrange();
+    AnswerJ042(c.answer);
+    mgr = vv::Make<vv::TDKDJCompanyManager>();
+    ComPtr<vv::IKjywrInfo> a1 = Company(1);
+    EXPECT_EQ(mgr->UpdateCompanyInfo(a1.get(), "", nullptr), -1);
+    EXPECT_EQ(ErrorMsg(), c.reason);
+    EXPECT_EQ(a1->GetKJYWRMC(), "甲");
+    EXPECT_EQ(Value("SELECT KJYWRMC FROM KJYWRXXB WHERE KJYWRBM = 'A1'"), "甲");
+    EXPECT_EQ(Value("SELECT count(*) FROM KJYWRXXB WHERE GXSJ >= date('now', 'localtime')"), "0") << "not stamped";
+    EXPECT_FALSE(db().InTransaction());
   }
 }
 

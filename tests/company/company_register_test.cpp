@@ -10,6 +10,8 @@
 
 #include "company/dkdj_company_mgr_impl.h"
 #include "frame/error_codes.h"
+#include "frame/exceptions.h"
+#include "frame/host/global_access_intf.h"
 #include "hostapp/json_bureau.h"
 #include "tests/common/repaired_tables.h"
 #include "tests/company/company_fixture.h"
@@ -20,6 +22,40 @@ using vv::ComPtr;
 
 constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
 constexpr const char* kSampleCode = "91310000000000001X";
+
+// The host's global access with an operation log that cannot be written: every
+// other operation is the host's own.
+class UnwritableOperLog final : public vv::Implements<vv::RefCountedObject, vv::IGlobalAccess> {
+ public:
+  explicit UnwritableOperLog(ComPtr<vv::IGlobalAccess> host) : host_(std::move(host)) {}
+  void WriteOperLog(const std::string&) override { throw vv::Exception("操作日志写入失败"); }
+
+  ComPtr<vv::IErrorInfo> GetLastError() override { return host_->GetLastError(); }
+  std::string GetRunFlag() override { return host_->GetRunFlag(); }
+  ComPtr<vv::IDBMechanism> GetDBMechanism() override { return host_->GetDBMechanism(); }
+  ComPtr<vv::IUIManager> GetUIManager() override { return host_->GetUIManager(); }
+  ComPtr<vv::IBaseFuncs> GetBaseFuncs() override { return host_->GetBaseFuncs(); }
+  ComPtr<vv::IBusinFuncs> GetBusinFuncs() override { return host_->GetBusinFuncs(); }
+  ComPtr<vv::IPlatformManager> GetPlatformManager() override { return host_->GetPlatformManager(); }
+  ComPtr<vv::IKjywrInfo> GetCurrentKjywrInfo() override { return host_->GetCurrentKjywrInfo(); }
+  ComPtr<vv::ISubAppInfo> GetSubAppInfo() override { return host_->GetSubAppInfo(); }
+  ComPtr<vv::ISysConfig> GetSysConfig() override { return host_->GetSysConfig(); }
+  ComPtr<vv::IUserConfig> GetUserConfig() override { return host_->GetUserConfig(); }
+  ComPtr<vv::ISBInfo> GetSBInfo() override { return host_->GetSBInfo(); }
+  ComPtr<vv::INetManager> GetNetManager() override { return host_->GetNetManager(); }
+  ComPtr<vv::INetManager> GetTaxNetManager() override { return host_->GetTaxNetManager(); }
+  ComPtr<vv::ICAManager> GetCAManager() override { return host_->GetCAManager(); }
+  void SetCurrentKjywrInfo(vv::IKjywrInfo* info) override { host_->SetCurrentKjywrInfo(info); }
+  int InitEnv(const std::string& params) override { return host_->InitEnv(params); }
+  int IsRegistered(int key) override { return host_->IsRegistered(key); }
+  ComPtr<vv::IKjywrInfo> NewKjywrInfo() override { return host_->NewKjywrInfo(); }
+  std::string GetFileKey() override { return host_->GetFileKey(); }
+  std::string GetLoginKind() override { return host_->GetLoginKind(); }
+  ComPtr<vv::IJsonService> GetJsonService() override { return host_->GetJsonService(); }
+
+ private:
+  ComPtr<vv::IGlobalAccess> host_;
+};
 
 class CompanyRegisterTest : public vvtest::CompanyTest {
  protected:
@@ -82,6 +118,41 @@ TEST_F(CompanyRegisterTest, OneCompany_NewIdStoredValidLoggedListedAndWrittenToT
   EXPECT_FALSE(Register(kSampleCode));
   EXPECT_EQ(ErrorMsg(), "纳税人识别号【91310000000000001X】已存在，请勿重复注册。");
   EXPECT_EQ(global().jsonService->sent.size(), sent);
+}
+
+// Once the company is stored the registration stands: what fails after the save
+// is logged, and the company is answered, listed and refused as a duplicate next.
+TEST_F(CompanyRegisterTest, FailuresAfterTheSave_LoggedAndTheRegistrationStands) {
+  struct Case {
+    const char* name;
+    bool operLogRaises;
+    int reloadResult;
+    const char* logged;
+  } cases[] = {
+      {"operation log cannot be written", true, 0, "[TDKDJCompanyManager.DoRegisteCompany]操作日志写入失败"},
+      {"host's list cannot be read again", false, -1, "TDKDJCompanyManager.DoRegisteCompany 重新读取宿主企业列表失败。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM KJYWRXXB; DELETE FROM KJYWRXXBMFB");
+    global().kjywrManager->reloadResult = c.reloadResult;
+    ComPtr<vv::IGlobalAccess> hostAccess(&global());
+    if (c.operLogRaises) host().Factory().AddService(vv::IGlobalAccess::kIID, vv::Make<UnwritableOperLog>(hostAccess).get());
+    host().Factory().ClearServiceVars();
+    MakeManager();
+    ComPtr<vv::IKjywrInfo> company = Register(kSampleCode);
+    host().Factory().AddService(vv::IGlobalAccess::kIID, hostAccess.get());
+    host().Factory().ClearServiceVars();
+    global().kjywrManager->reloadResult = 0;
+
+    ASSERT_TRUE(company) << ErrorMsg();
+    EXPECT_EQ(mgr->GetErrorInfo()->GetErrorCode(), 0) << ErrorMsg();
+    EXPECT_TRUE(Logged(c.logged));
+    EXPECT_EQ(Value("SELECT YXBZ FROM KJYWRXXBMFB WHERE KJYWRBM = '91310000000000001X'"), "1");
+    EXPECT_GE(mgr->GetValidCompanies()->IndexOf(company.get()), 0);
+    EXPECT_FALSE(Register(kSampleCode));
+    EXPECT_EQ(ErrorMsg(), "纳税人识别号【91310000000000001X】已存在，请勿重复注册。");
+  }
 }
 
 TEST_F(CompanyRegisterTest, UnregisteredEarlierRecord_ReusesItsIdAndObject) {
@@ -201,6 +272,23 @@ TEST_F(CompanyRegisterTest, DeclarePasswordCheck_PassFailRaise_CurrentCompanyPut
     EXPECT_EQ(call.find("Secret1"), std::string::npos);
   }
   EXPECT_TRUE(Logged("[DeclarePasswordCheck]校验服务异常"));
+}
+
+TEST_F(CompanyRegisterTest, DeclarePasswordCheck_RaisingBeforeTheCheck_StoredUnderTheManagersName) {
+  MakeManager();
+  ComPtr<vv::IDKDJRegisteInfo> info = mgr->NewRegisteInfo();
+  info->SetPassword("Secret1");
+  ComPtr<vv::IKjywrInfo> candidate = vvtest::NewCompany(3, kSampleCode);
+  ComPtr<vv::IProgressView> progress = global().ui->NewProgressView();
+  // Without its switches the check cannot tell whether it is on.
+  ComPtr<vvhost::SysConfig> switches = global().sysConfig;
+  global().sysConfig = nullptr;
+  EXPECT_FALSE(mgr->DeclarePasswordCheck(info.get(), candidate.get(), progress.get()));
+  global().sysConfig = switches;
+  EXPECT_EQ(mgr->GetErrorInfo()->GetErrorCode(), vv::kErrException);
+  EXPECT_EQ(ErrorMsg().rfind("[TDKDJCompanyManager.DeclarePasswordCheck]", 0), 0u) << ErrorMsg();
+  EXPECT_TRUE(Logged("[DeclarePasswordCheck]"));
+  EXPECT_EQ(global().caManager->Count("CheckSBMM"), 0);
 }
 
 }  // namespace

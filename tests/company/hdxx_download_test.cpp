@@ -2,7 +2,8 @@
 // home whose database the one-time repair gave table PZB_NEW: the J042 request with
 // the stored groups, the answer's company onto the record, the groups inserted or
 // updated in one transaction (nothing half-written after a failing one), every
-// malformed answer with its reason, the current company put back, the statistics;
+// malformed answer with its reason, an answer for another company refused, the
+// current company put back, the statistics;
 // and the media road through the library's withholding-agent manager with the
 // build's sample media file.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "company/dkdj_company_download_impl.h"
 #include "company/dkdj_hdxx_download_impl.h"
 #include "frame/error_codes.h"
 #include "frame/host/dkdj_mgr_intf.h"
@@ -191,6 +193,23 @@ TEST_F(HdxxTest, Answer_TheCompanyTakesTheApprovedValues) {
   EXPECT_EQ(company->GetNSRZT_MC(), "正常");
 }
 
+TEST_F(HdxxTest, Answer_ForAnotherCompany_RefusedAndNothingOfItStored) {
+  // The sample answer is for DJXH 10113100000000000001; this company is another.
+  company->SetDJXH("10113100000000000009");
+  company->SetKJYWRMC("本企业");
+  Exec("INSERT INTO PZB_NEW (KJYWRID, LXID, GZXX, MD5BM) VALUES (7, 'sdxxGz', 'old', 'M0')");
+  Shared()->SetValues(vv::kSharedBTFDWListName, {"KEPT"});
+  const std::string before = Stored();
+  EXPECT_EQ(Download(), -1);
+  EXPECT_EQ(ErrorCode(), vv::kErrBusiness);
+  EXPECT_EQ(ErrorMsg(), "核定信息反馈的登记序号【10113100000000000001】与本企业登记序号【10113100000000000009】不一致，未保存。");
+  EXPECT_TRUE(Logged("TDKDJHdxxDownLoader.DealWithQyxx 核定信息反馈的登记序号【10113100000000000001】"));
+  EXPECT_EQ(company->GetKJYWRMC() + "|" + company->GetDJXH(), "本企业|10113100000000000009");
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "KEPT");
+  ExpectCurrentPutBack();
+}
+
 TEST_F(HdxxTest, Answer_AFailingGroupOfTheTwentyOne_LeavesPZB_NEWAsItWas) {
   // Every key in an answer; the tenth (jmxxGz) is refused by the database.
   Json gzwj = Json::object();
@@ -270,7 +289,8 @@ TEST_F(HdxxTest, OtherFailures_CarryTheirSourcesReason) {
     std::function<void()> arrange;
     int code;
     const char* message;
-    bool sent;  // whether a request went out
+    bool sent;           // whether a request went out
+    const char* groups;  // the groups stored after it (none: not asked)
   } cases[] = {
       {"channel",
        [this] {
@@ -278,14 +298,23 @@ TEST_F(HdxxTest, OtherFailures_CarryTheirSourcesReason) {
          bureau().scripts["J042"].errorCode = 9001;
          bureau().scripts["J042"].errorMsg = "服务不可用。";
        },
-       9001, "服务不可用。", true},
+       9001, "服务不可用。", true, "0"},
+      // Any result but success fails, also one that came with an answer: its groups
+      // are not stored.
+      {"channel answers another code with an answer",
+       [this] {
+         bureau().scripts["J042"].result = 8001;
+         bureau().scripts["J042"].errorCode = 8001;
+         bureau().scripts["J042"].errorMsg = "纳税人状态异常。";
+       },
+       8001, "纳税人状态异常。", true, "0"},
       {"dictionary",
        [this] {
          global().codeDict->reloadResult = 1;
          global().codeDict->errorInfo->SetError(5, "编码字典加载失败。");
        },
-       5, "编码字典加载失败。", true},
-      {"no table", [this] { Exec("DROP TABLE PZB_NEW"); }, vv::kErrDatabase, vv::kErrDatabaseMsg, false},
+       5, "编码字典加载失败。", true, nullptr},
+      {"no table", [this] { Exec("DROP TABLE PZB_NEW"); }, vv::kErrDatabase, vv::kErrDatabaseMsg, false, nullptr},
   };
   for (const Case& c : cases) {
     bureau().scripts.erase("J042");
@@ -296,6 +325,9 @@ TEST_F(HdxxTest, OtherFailures_CarryTheirSourcesReason) {
     EXPECT_EQ(ErrorCode(), c.code) << c.name;
     EXPECT_EQ(ErrorMsg(), c.message) << c.name;
     EXPECT_EQ(bureau().sent.empty(), !c.sent) << c.name;
+    if (c.groups) {
+      EXPECT_EQ(Rows("SELECT count(*) FROM PZB_NEW"), c.groups) << c.name;
+    }
     ExpectCurrentPutBack();
   }
 }
@@ -406,7 +438,7 @@ class MediaTest : public HdxxTest {
         {"KJYWRID", "7"},
         {"KJYWRBM", kCompanyCode},
         {"KJYWRMC", "示例扣缴单位"},
-        {"DJXH", "10113101000000000001"},
+        {"DJXH", "10113100000000000001"},
         {"ZGSWJG", "13101010000"},
         {"ZGSWJGMC", "国家税务总局上海市黄浦区税务局"},
         {"LXDZ", "上海市黄浦区示例路1号"},
@@ -427,7 +459,7 @@ TEST_F(MediaTest, Import_RunsOnTheCompanyMadeCurrent_TheCompanyTakesTheRefreshed
   // The manager took the enterprise file for the current company (its code must match)
   // and stored the rule files under the current company's id: the company's.
   ExpectTheMediaFilesValues();
-  EXPECT_EQ(StoredCompany(kCompanyId), "7|91310000000000001X|示例扣缴单位|10113101000000000001");
+  EXPECT_EQ(StoredCompany(kCompanyId), "7|91310000000000001X|示例扣缴单位|10113100000000000001");
   ExpectCurrentUnchanged();
   EXPECT_EQ(global().current.get(), current.get());
   EXPECT_FALSE(db().InTransaction());

@@ -10,6 +10,7 @@
 #include "company/dkdj_company_login_helper.h"
 #include "company/dkdj_pre_login.h"
 #include "frame/error_codes.h"
+#include "frame/exceptions.h"
 #include "frame/host/required_services.h"
 #include "tests/company/company_fixture.h"
 
@@ -166,6 +167,33 @@ TEST_F(LoginHelperTest, Common_NoValidCompany_RegisteredOneIsMarkedGreetedAndAns
   EXPECT_EQ(manager->welcome->Count("Execute"), 1);
   EXPECT_TRUE(Logged("设置System_Logined：91110000NEW"));
   EXPECT_EQ(ErrorCode(), 0);
+}
+
+TEST_F(LoginHelperTest, Common_Registration_MarkSetOnlyAsTheCompanyIsHandedOver) {
+  struct Case {
+    const char* name;
+    bool greetingRaises;
+    bool handedOver;
+  } cases[] = {
+      {"greeted", false, true},
+      // The greeting raising ends the road without a company: no mark may stay.
+      {"greeting raises", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shared()->Remove(vv::kSystemLoginedName);
+    ComPtr<vv::IKjywrInfo> made = vvtest::NewCompany(11, "91110000NEW");
+    manager->registeView->answers = {{0, made}};
+    bool markedAtGreeting = true;
+    manager->greeting = vv::Make<vvtest::ActionWelcomeView>([&] {
+      markedAtGreeting = Shared()->IndexOf(vv::kSystemLoginedName) >= 0;
+      if (c.greetingRaises) throw vv::Exception("欢迎界面异常");
+    });
+    EXPECT_EQ(Run<vv::TDKDJSystemLoginHelperCommon>(), c.handedOver ? made : ComPtr<vv::IKjywrInfo>());
+    EXPECT_FALSE(markedAtGreeting);
+    EXPECT_EQ(Shared()->IndexOf(vv::kSystemLoginedName) >= 0, c.handedOver);
+    EXPECT_EQ(ErrorMsg(), c.handedOver ? "" : "[TDKDJSystemLoginHelperCommon.DoProcess]欢迎界面异常");
+  }
 }
 
 TEST_F(LoginHelperTest, Common_StaleMark_IsWrittenAfreshWithTheNewCompanyOnly) {

@@ -349,17 +349,86 @@ TEST_F(MenuManagerTest, Init_EmptiesBothListsAndTakesThePlatformsMenusAfresh) {
 // --- codes -------------------------------------------------------------------------------------
 
 TEST_F(MenuManagerTest, FixedCodeGetters_AnswerTheSubAppCodeAskedAnewAndTheirCode) {
+  // Every getter with its code, written out in the interface's order.
+  struct Case {
+    std::string (vv::IMenuManager::*getter)();
+    const char* code;
+  } cases[] = {
+      {&vv::IMenuManager::GetMenuCode101_01_00_00_00, "101-01-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode103_01_00_00_00, "103-01-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode103_02_00_00_00, "103-02-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_00_00_00, "101-02-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_00_01_00, "101-02-00-01-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_00_00, "101-02-01-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_01_00, "101-02-01-01-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_02_00, "101-02-01-02-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_03_00, "101-02-01-03-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_04_00, "101-02-01-04-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_05_00, "101-02-01-05-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_06_00, "101-02-01-06-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_07_00, "101-02-01-07-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_08_00, "101-02-01-08-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_09_00, "101-02-01-09-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_10_00, "101-02-01-10-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_00, "101-02-01-11-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_01, "101-02-01-11-01"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_02, "101-02-01-11-02"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_03, "101-02-01-11-03"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_04, "101-02-01-11-04"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_05, "101-02-01-11-05"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_06, "101-02-01-11-06"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_07, "101-02-01-11-07"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_08, "101-02-01-11-08"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_12_00, "101-02-01-12-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_04_00_00, "101-02-04-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_03_00_00, "101-02-03-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_02_00_00, "101-02-02-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_09, "101-02-01-11-09"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_13_00, "101-02-01-13-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_14_00, "101-02-01-14-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_10, "101-02-01-11-10"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_11, "101-02-01-11-11"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_12, "101-02-01-11-12"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_13, "101-02-01-11-13"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_14, "101-02-01-11-14"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_15, "101-02-01-11-15"},
+      {&vv::IMenuManager::GetMenuCode106_01_00_00_00, "106-01-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_15_00, "101-02-01-15-00"},
+      {&vv::IMenuManager::GetMenuCode104_04_00_00_00, "104-04-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode104_04_01_00_00, "104-04-01-00-00"},
+      {&vv::IMenuManager::GetMenuCode104_04_02_00_00, "104-04-02-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_03_03_00_00, "101-03-03-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_03_04_00_00, "101-03-04-00-00"},
+      {&vv::IMenuManager::GetMenuCode110_02_00_00_00, "110-02-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_05_01_00, "101-02-05-01-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_05_02_00, "101-02-05-02-00"},
+      {&vv::IMenuManager::GetMenuCode100_01_00_00_00, "100-01-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode103_03_00_00_00, "103-03-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode105_06_00_00_00, "105-06-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode111_01_01_00_00, "111-01-01-00-00"},
+      {&vv::IMenuManager::GetMenuCode111_01_01_01_00, "111-01-01-01-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_16_00, "101-02-01-16-00"},
+      {&vv::IMenuManager::GetMenuCode112_01_01_02_00, "112-01-01-02-00"},
+      {&vv::IMenuManager::GetMenuCode112_01_01_03_00, "112-01-01-03-00"},
+      {&vv::IMenuManager::GetMenuCode112_01_01_00_00, "112-01-01-00-00"},
+      {&vv::IMenuManager::GetMenuCode117_01_01_00_00, "117-01-01-00-00"},
+      {&vv::IMenuManager::GetMenuCode117_01_01_01_00, "117-01-01-01-00"},
+      {&vv::IMenuManager::GetMenuCode118_01_01_01_00, "118-01-01-01-00"},
+      {&vv::IMenuManager::GetMenuCode118_01_01_00_00, "118-01-01-00-00"},
+      {&vv::IMenuManager::GetMenuCode112_01_01_05_00, "112-01-01-05-00"},
+      {&vv::IMenuManager::GetMenuCode110_05_00_00_00, "110-05-00-00-00"},
+      {&vv::IMenuManager::GetMenuCode101_02_01_11_16, "101-02-01-11-16"},
+  };
   auto m = NewManager();
   for (const char* p : {"93", "X7"}) {
     global().subAppInfo->code = p;
-    for (const vv::FixedMenuCode& row : vv::kFixedMenuCodes)
-      EXPECT_EQ(((*m).*row.getter)(), p + std::string(row.code.View())) << row.code.View();
+    for (const Case& c : cases) EXPECT_EQ(((*m).*c.getter)(), p + std::string(c.code)) << c.code;
     EXPECT_EQ(m->GetMenuCodes101_03(), std::string(p) + "101-03-00-00-00," + p + "101-03-01-00-00," + p +
                                            "101-03-02-00-00," + p + "101-03-03-00-00," + p + "101-03-04-00-00");
     EXPECT_EQ(m->GetFullMenuCode("101-01-00-00-00"), p + std::string("101-01-00-00-00"));
   }
   EXPECT_EQ(m->GetMenuCodeEmpty(), "");
-  EXPECT_EQ(std::size(vv::kFixedMenuCodes), 64u);
+  EXPECT_EQ(std::size(cases), 64u);
 }
 
 TEST_F(MenuManagerTest, StripMenuPrefix_RemovesEveryOccurrenceWithLetterCaseRespected) {

@@ -397,7 +397,7 @@ TEST_F(ReportFillModeTest, FailedSbcbQuery_LoggedAndTheReportStaysOff) {
   EXPECT_FALSE(Report(*m, kLabour)->GetEnable());
   EXPECT_TRUE(Categories(*m));
   const std::vector<std::string> logged = Logged();
-  EXPECT_NE(std::find(logged.begin(), logged.end(), vv::kFillModeDbFailedMsg), logged.end());
+  EXPECT_NE(std::find(logged.begin(), logged.end(), std::string("执行数据库操作失败，请联系服务商。")), logged.end());
 }
 
 TEST_F(ReportFillModeTest, SeedingQuery_MonthAndItemCodeAreQuotedValues) {
@@ -477,6 +477,32 @@ TEST_F(ReportFillModeTest, SetEnable_RecordsAtOnceSortedWithoutDuplicates) {
   EXPECT_EQ(Setting("EnabledSDXM"), Listed({kWages, kLabour, kInterest}));
   r->SetEnable(false);
   EXPECT_EQ(Setting("EnabledSDXM"), Listed({kWages, kInterest}));
+}
+
+TEST_F(ReportFillModeTest, SetEnable_SortsWithLetterCaseIgnoredAndFoldsCodesDifferingOnlyInCase) {
+  // Codes alike to the last letters; the labour report's code ends in a digit.
+  const std::string ab = "{11111111-0000-4000-8000-0000000000AB}";
+  const std::string lowerAb = "{11111111-0000-4000-8000-0000000000ab}";
+  const std::string ac = "{11111111-0000-4000-8000-0000000000AC}";
+  const std::string lowerA = "{11111111-0000-4000-8000-00000000000a}";
+  const std::string upperB = "{11111111-0000-4000-8000-00000000000B}";
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::string expected;
+  } cases[] = {
+      {"a lower-case letter sorts as its upper case", upperB + "|" + lowerA,
+       std::string(kLabour.id) + "|" + lowerA + "|" + upperB},
+      {"codes differing only in letter case fold into the first", ab + "|" + ac + "|" + lowerAb,
+       std::string(kLabour.id) + "|" + ab + "|" + ac},
+  };
+  for (const Case& c : cases) {
+    SetSetting("EnabledSDXM", c.stored);
+    ComPtr<IRFModeReportItem> r = vv::Make<vv::TRFModeReportItem>();
+    r->SetCode(kLabour.id);
+    r->SetEnable(true);
+    EXPECT_EQ(Setting("EnabledSDXM"), c.expected) << c.name;
+  }
 }
 
 TEST_F(ReportFillModeTest, SetEnable_UnchangedOrUpdating_WritesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "frame/accessors.h"
@@ -100,6 +101,20 @@ TEST_F(AccessorTest, VariableClearedByTheHost_AsksTheFactoryAgainAndKeepsOneRegi
   EXPECT_GT(factory().GetServiceCalls(), gets);
   EXPECT_EQ(factory().CreateServiceCalls(), 1);  // the factory still held it
   EXPECT_EQ(factory().ServiceVarCount(), 1u);
+}
+
+TEST_F(AccessorTest, HostEndedWhileTheLibraryStaysLoaded_TheNextHostsServiceIsAnswered) {
+  for (int round = 0; round < 3; ++round) {
+    auto guest = std::make_unique<vvhost::Host>();
+    guest->Install();
+    ComPtr<vv::IGlobalAccess> access = vv::GlobalAccess();
+    EXPECT_EQ(static_cast<vv::IInterface*>(access.get()), static_cast<vv::IGlobalAccess*>(&guest->Global()));
+    access.Reset();
+    guest.reset();  // its global-access service ends with it
+    host().Install();
+    EXPECT_EQ(static_cast<vv::IInterface*>(vv::GlobalAccess().get()), GlobalUnknown()) << "round " << round;
+    host().Factory().ClearServiceVars();
+  }
 }
 
 TEST_F(AccessorTest, VariableForgottenByTheFactory_IsRegisteredAgain) {

@@ -89,4 +89,21 @@ TEST(StreamText, BadStream_RaisesStreamError) {
   EXPECT_THROW(vv::ReadStringFromStream(stream), vv::EStreamError);
 }
 
+TEST(IsFileNamedTest, ComparesTheLastSegmentWithLetterCaseIgnored) {
+  struct Case {
+    const char* name;
+    const char* path;
+    bool named;
+  } cases[] = {
+      {"the name alone", "qyjbxx.zip", true},
+      {"in a folder", "/tmp/a/qyjbxx.zip", true},
+      {"other letter case", "/tmp/a/QYJBXX.ZIP", true},
+      {"a folder of that name", "/tmp/qyjbxx.zip/x.xml", false},
+      {"a longer name", "/tmp/a/qyjbxx.zip.bak", false},
+      {"a name ending in it", "/tmp/a/xqyjbxx.zip", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vv::IsFileNamed(c.path, "qyjbxx.zip"), c.named) << c.name;
+}
+
 }  // namespace

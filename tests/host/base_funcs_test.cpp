@@ -156,6 +156,22 @@ TEST_F(BaseFuncsTest, Unzip_WritesEveryEntryAndListsTheFullPaths) {
   EXPECT_EQ(list.rfind(target + "/.\n" + target + "/..\n", 0), 0u);
 }
 
+// A small archive whose entry unpacks to more than the host holds in memory is
+// refused before the entry is read; an entry of exactly the bound is unpacked.
+TEST_F(BaseFuncsTest, Unzip_RefusesAnEntryLargerThanTheBound) {
+  funcs->maxEntryBytes = 4096;
+  const std::string zip = dir.File("big.zip");
+  std::string error, list;
+  ASSERT_TRUE(vvhost::ZipEntries(zip, {{"small.xml", std::string(4096, 'a')}, {"big.xml", std::string(4097, 'a')}},
+                                 error))
+      << error;
+  EXPECT_FALSE(funcs->UnzipFile(zip, dir.File("out"), list));
+  EXPECT_EQ(funcs->lastError, "entry big.xml is larger than the 4096 bytes the host unpacks");
+  EXPECT_TRUE(fs::exists(dir.File("out/small.xml")));
+  EXPECT_FALSE(fs::exists(dir.File("out/big.xml")));
+  EXPECT_GE(vvhost::BaseFuncs::kMaxEntryBytes, uint64_t{16} << 20) << "well above any rule file or archive";
+}
+
 TEST_F(BaseFuncsTest, Unzip_RefusesEntriesThatLeaveTheFolderAndNonArchives) {
   struct Case {
     const char* name;

@@ -613,6 +613,23 @@ TEST_F(DatabaseTest, Transactions_CommitThatFails_RaisesAndLeavesNothingWritten)
   EXPECT_EQ(Count("C"), 0);
 }
 
+// Another process on the file finds the outermost transaction a writer from its
+// begin: its own write waits (here: fails at once, with no busy timeout) instead of
+// both holding read locks that can never become the write lock.
+TEST_F(DatabaseTest, Transactions_TheOutermostBeginsAsAWriter) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dir_.File("data.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  db_->BeginTrans();
+  EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+  db_->BeginTrans();  // a savepoint inside it
+  Exec("INSERT INTO T(ID) VALUES(1)");
+  db_->Commit();
+  db_->Commit();
+  EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close_v2(other);
+  EXPECT_EQ(Count("T"), 1);
+}
+
 TEST_F(DatabaseTest, ConnectionFlag_SwitchesSynchronousWrites) {
   auto connection = db_->GetConnection();
   ASSERT_TRUE(connection);

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "hostapp/home.h"
 #include "hostapp/host.h"
@@ -150,6 +153,123 @@ TEST(HomeTest, ExistingDatabase_SettingsOrKeysMissingOrUnreadable_RefusedAndNoth
     EXPECT_EQ(host.Global().GetFileKey(), fileKey) << c.name;
     EXPECT_EQ(host.Global().platform->EncodePassword("Secret#1"), encoded) << c.name;
   }
+}
+
+TEST(HomeTest, AHomeThatStandsAlready_ALinkOrAFileRefused_AFolderOpenToOthersClosed) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& home)> make;
+    const char* refusal;  // "" when the home opens
+  } cases[] = {
+      {"a symbolic link to a folder",
+       [](const fs::path& home) {
+         fs::create_directory(home.parent_path() / "real");
+         fs::create_directory_symlink(home.parent_path() / "real", home);
+       },
+       " is a symbolic link: a home must be a folder of its own"},
+      {"a file", [](const fs::path& home) { std::ofstream(home) << "x"; }, " is no folder"},
+      {"a folder open to others",
+       [](const fs::path& home) {
+         fs::create_directory(home);
+         fs::permissions(home, fs::perms(0755));
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vvtest::TempDir dir;
+    const fs::path home = dir.Path() / "home";
+    c.make(home);
+    std::string error;
+    std::unique_ptr<vvhost::Home> opened = vvhost::Home::Open(home.string(), error);
+    if (*c.refusal) {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(error, "the home " + home.string() + c.refusal);
+      EXPECT_FALSE(fs::exists(dir.Path() / "real" / "settings.db")) << "nothing made where the link points";
+    } else {
+      ASSERT_TRUE(opened) << error;
+      EXPECT_EQ(Mode(home.string()), 0700u);
+    }
+  }
+}
+
+TEST(HomeTest, AHeldHome_ASecondHolderWaitsUntilTheFirstLetsGo) {
+  vvtest::TempDir dir;
+  const std::string home = dir.File("home");
+  std::string error;
+  std::unique_ptr<vvhost::Home> first = vvhost::Home::OpenHeld(home, [] { ADD_FAILURE() << "no one held it"; }, error);
+  ASSERT_TRUE(first) << error;
+  std::promise<void> waiting;
+  std::thread second([&] {
+    std::string why;
+    std::unique_ptr<vvhost::Home> held = vvhost::Home::OpenHeld(home, [&] { waiting.set_value(); }, why);
+    EXPECT_TRUE(held) << why;
+  });
+  // The second says that it waits; once the first lets go it holds the home.
+  waiting.get_future().wait();
+  first.reset();
+  second.join();
+}
+
+TEST(HomeTest, ANewStandaloneHome_HoldsTheSampleAgentsTaxpayerDataAndKeepsItsIncomeMonth) {
+  vvtest::TempDir dir;
+  SeedFewRounds(dir.Path().string());
+  std::string error;
+  {
+    vvhost::Host host;
+    std::unique_ptr<vvhost::Home> home = vvhost::Home::Open(dir.Path().string(), error);
+    ASSERT_TRUE(home) << error;
+    ASSERT_TRUE(home->AttachStandalone(host.Global(), error)) << error;
+    EXPECT_EQ(home->IncomeMonth(), vvhost::kSampleIncomeMonth);
+    vv::ComPtr<vv::IDBQuery> q = home->Db()->NewQuery(nullptr);
+    ASSERT_TRUE(q->OpenSQL("SELECT kjywrid || '/' || sdyf || '/' || count(*) FROM nsrjcxxbdb GROUP BY kjywrid, sdyf"));
+    EXPECT_EQ(q->GetFields()->Get(0)->AsString(), "1/202406/3");
+    ASSERT_TRUE(home->KeepIncomeMonth("202405", error)) << error;
+  }
+  vvhost::Host host;
+  std::unique_ptr<vvhost::Home> again = vvhost::Home::Open(dir.Path().string(), error);
+  ASSERT_TRUE(again) << error;
+  ASSERT_TRUE(again->AttachStandalone(host.Global(), error)) << error;
+  EXPECT_EQ(again->IncomeMonth(), "202405") << "kept, and not made again for a home that stands";
+}
+
+// Sets TMPDIR for the life of the guard.
+class TmpdirGuard {
+ public:
+  explicit TmpdirGuard(const std::string& dir) {
+    if (const char* old = std::getenv("TMPDIR")) old_ = old, had_ = true;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TmpdirGuard() { had_ ? ::setenv("TMPDIR", old_.c_str(), 1) : ::unsetenv("TMPDIR"); }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(HomeTest, AHostGivenAHome_MakesNoTemporaryFolder_OneWithoutMakesItsOwnWhenAsked) {
+  vvtest::TempDir dir, tmp;
+  TmpdirGuard guard(tmp.Path().string());
+  auto madeInTmp = [&] { return std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()); };
+  {
+    vvhost::Host host;
+    std::string error;
+    std::unique_ptr<vvhost::Home> home = vvhost::Home::Open(dir.File("home"), error);
+    ASSERT_TRUE(home) << error;
+    home->Attach(host.Global());
+    host.Global().subAppInfo->GetAppDir();
+    host.Global().subAppInfo->GetClientDir();
+    host.Global().baseFuncs->GetTempDir();
+    EXPECT_EQ(madeInTmp(), 0);
+  }
+  {
+    vvhost::Host host;
+    EXPECT_EQ(madeInTmp(), 0) << "nothing made before a folder is asked for";
+    const std::string app = host.Global().subAppInfo->GetAppDir();
+    EXPECT_EQ(app.rfind(tmp.Path().string(), 0), 0u) << app;
+    EXPECT_EQ(madeInTmp(), 1);
+  }
+  EXPECT_EQ(madeInTmp(), 0) << "removed with the host";
 }
 
 TEST(HomeTest, WithoutAHome_SettingsLiveInMemory) {

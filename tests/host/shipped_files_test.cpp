@@ -64,18 +64,24 @@ TEST(ShippedFilesTest, DataFolderWithFilesOfItsOwn_KeepsThem) {
 }
 
 // A shipped folder that cannot be taken: the target stays without the file, and
-// the reason names what was wrong.
+// the reason names what was wrong, a file that cannot be read with the system's word.
 TEST(ShippedFilesTest, BrokenShippedFolder_InstallsNothingAndSaysWhy) {
+  enum class KeyFile { kMissing, kUnreadable, kText };
   struct Case {
     const char* name;
-    const char* keyFileText;  // null: no key file
+    KeyFile keyFile;
+    const char* keyFileText;  // for kText
     bool sourceShipped;
     const char* reason;
+    const char* systemWord;  // null: none expected
   };
   const Case cases[] = {
-      {"no key file", nullptr, true, "no key for the shipped files in "},
-      {"empty key file", "\n", true, "no key for the shipped files in "},
-      {"file not shipped", "build key\n", false, "cannot decipher "},
+      {"no key file", KeyFile::kMissing, nullptr, true, "no key for the shipped files: ", "No such file or directory"},
+      // A folder in the key file's place cannot be read, by any user (root included).
+      {"key file unreadable", KeyFile::kUnreadable, nullptr, true, "no key for the shipped files: ",
+       "Is a directory"},
+      {"empty key file", KeyFile::kText, "\n", true, "no key for the shipped files in ", nullptr},
+      {"file not shipped", KeyFile::kText, "build key\n", false, "cannot decipher ", "does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,10 +93,15 @@ TEST(ShippedFilesTest, BrokenShippedFolder_InstallsNothingAndSaysWhy) {
     if (c.sourceShipped) {
       ASSERT_TRUE(vvhost::EncryptFile(from + "plain.xml", from + "F.dat", "build key", error)) << error;
     }
-    if (c.keyFileText) WriteAll(from + "build.key", c.keyFileText);
+    if (c.keyFile == KeyFile::kText) WriteAll(from + "build.key", c.keyFileText);
+    if (c.keyFile == KeyFile::kUnreadable) fs::create_directory(from + "build.key");
     const char* names[] = {"F.dat"};
     EXPECT_FALSE(vvhost::InstallReenciphered(from, "build.key", names, to, kHomeKey, temp.Path().string(), error));
     EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    if (c.systemWord) {
+      EXPECT_NE(error.find(c.systemWord), std::string::npos) << error;
+    }
+    EXPECT_NE(error.find(from), std::string::npos) << "the file is named: " << error;
     EXPECT_FALSE(fs::exists(to + "F.dat"));
     EXPECT_TRUE(fs::is_empty(temp.Path()));
   }

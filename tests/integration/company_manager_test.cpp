@@ -1,7 +1,8 @@
 // The company manager through the real service library on a real home, as the
 // client creates it: the lists after load, after a save and after an
 // unregistration, the once-a-day update across a restart of the host, and an
-// agent the withholding manager registers loaded by the company manager.
+// agent the withholding manager registers loaded by the company manager; the
+// registration mark of the login road, and change texts that would move a company.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "frame/host/dkdj_company_mgr_intf.h"
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/exceptions.h"
+#include "hostapp/company_views.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/json_bureau.h"
@@ -23,11 +26,12 @@ namespace {
 const std::string kProduct = VV_LIBRARY_PATH;
 
 // The home's companies replaced by two of the test's own.
-const std::string kRepair = std::string(vvtest::kRepairedCompanyTables) +
+const std::string kTwoCompanies =
     "DELETE FROM KJYWRXXBMFB; DELETE FROM KJYWRXXB;"
     "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS, REGISTETIME) VALUES"
     " (1, 'A1', '甲', 'A1', 'D1', 1, 1, '2020-01-01 00:00:00'), (2, 'B2', '乙', 'B2', 'D2', 1, 1, '2021-01-01 00:00:00');"
     "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ) VALUES (1, 'A1', 1, 1), (2, 'B2', 1, 1)";
+const std::string kRepair = vvtest::kRepairedCompanyTables + kTwoCompanies;
 constexpr const char* kHdxxAnswer =
     R"({"code":"00","msg":"成功","data":{"qyxx":{"jcxx":{"shxydm":"A1","nsrsbh":"A1","djxh":"D1","nsrmc":"甲更新"},)"
     R"("kzxx":{"sftdhy":"0","sfzdgs":"0","fbmsbbabz":"0","istfdw":"0","btfdwlist":[]}},"gzwj":{}}})";
@@ -99,6 +103,7 @@ class ClientRun {
     return false;
   }
   vvhost::GlobalAccess& Global() { return host_.Global(); }
+  vvhost::ServiceFactory& Factory() { return host_.Factory(); }
 
  private:
   vvhost::Host host_;
@@ -151,10 +156,66 @@ TEST(ProductCompanyManager, UpdateOnceADayAcrossARestartOfTheHost) {
       << again.Manager().GetErrorInfo()->GetErrorMsg();
   EXPECT_EQ(again.Requests("J042"), 0) << "the day's update was stored";
   EXPECT_TRUE(again.Logged("当日已更新过核定信息，本次不再更新。"));
-  // Another company has not been updated today: it asks the bureau.
-  EXPECT_EQ(again.Manager().UpdateCompanyInfo(again.Company("B2").get(), "", nullptr), 1)
-      << "the sample answer names A1: the bureau gave B2 a new number";
+  // Another company has not been updated today: it asks the bureau, whose answer
+  // is A1's. It is refused and nothing of it is stored: B2 keeps its name, number
+  // and serial, in memory and in its rows.
+  EXPECT_EQ(again.Manager().UpdateCompanyInfo(again.Company("B2").get(), "", nullptr), -1);
   EXPECT_EQ(again.Requests("J042"), 1);
+  EXPECT_EQ(again.Manager().GetErrorInfo()->GetErrorMsg(),
+            "核定信息反馈的登记序号【D1】与本企业登记序号【D2】不一致，未保存。");
+  vv::ComPtr<vv::IKjywrInfo> b2 = again.Company("B2");
+  EXPECT_EQ(b2->GetKJYWRMC() + "|" + b2->GetDJXH(), "乙|D2");
+  EXPECT_EQ(again.Value("SELECT KJYWRMC || '|' || KJYWRBM || '|' || DJXH FROM KJYWRXXB WHERE KJYWRID = 2"), "乙|B2|D2");
+}
+
+// The registration view's mark through the real library: a start whose greeting
+// raises after the registration answers False and leaves no mark, so the next
+// start logs in for real (certificate check, current company) instead of answering
+// True on the old mark.
+TEST(ProductCompanyManager, RegistrationMarkNeverOutlivesItsLogin) {
+  class Greeting final : public vv::Implements<vv::RefCountedObject, vv::IDKDJWelcomeView> {
+   public:
+    explicit Greeting(bool raises) : raises_(raises) {}
+    void Execute() override {
+      if (raises_) throw vv::Exception("欢迎界面异常");
+    }
+    bool raises_;
+  };
+  vvtest::TempDir dir;
+  ClientRun run(dir.Path().string());
+  run.Exec(std::string(vvtest::kRepairedCompanyTables) + "DELETE FROM KJYWRXXBMFB; DELETE FROM KJYWRXXB");
+  // The login helpers reach the manager through the factory, as the client's do.
+  run.Factory().AddService(vv::IDKDJCompanyManager::kIID, &run.Manager());
+  vv::ComPtr<vvhost::ScriptedRegisteView> view = vv::Make<vvhost::ScriptedRegisteView>();
+  vv::ComPtr<vv::IKjywrInfo> registered = run.Global().kjywrManager->NewKjywrInfo();
+  registered->SetKJYWRBM("A1");
+  view->answers = {{0, registered}};
+  run.Manager().SetRegisteView(view.get());
+  run.Manager().SetWelcomeView(vv::Make<Greeting>(true).get());
+  EXPECT_FALSE(run.Manager().SystemLogin(nullptr));
+  EXPECT_EQ(run.Factory().GetSharedValues()->IndexOf("System_Logined"), -1);
+
+  // The company the registration stored, and another: the retry chooses A1.
+  run.Exec(kTwoCompanies);
+  run.Manager().SetWelcomeView(vv::Make<Greeting>(false).get());
+  ASSERT_TRUE(run.Manager().SystemLogin(nullptr)) << run.Manager().GetErrorInfo()->GetErrorMsg();
+  ASSERT_TRUE(run.Global().current);
+  EXPECT_EQ(run.Global().current->GetKJYWRBM(), "A1") << "logged in";
+}
+
+// A change text through the real library never moves a company onto another's rows.
+TEST(ProductCompanyManager, ChangeTextRefusesAnotherIdOrAnotherCompanysCode) {
+  vvtest::TempDir dir;
+  ClientRun run(dir.Path().string());
+  run.Exec(kRepair);
+  vv::ComPtr<vv::IKjywrInfo> a1 = run.Company("A1");
+  EXPECT_EQ(run.Manager().SaveCompany(a1.get(), "KJYWRID=5;"), -1);
+  EXPECT_EQ(run.Manager().GetErrorInfo()->GetErrorMsg(), "扣缴义务人ID不允许修改，保存失败。");
+  EXPECT_EQ(run.Manager().SaveCompany(a1.get(), "KJYWRBM=B2;KJYWRMC=冒名;"), -1);
+  EXPECT_EQ(run.Manager().GetErrorInfo()->GetErrorMsg(), "纳税人识别号【B2】已属于其他企业，保存失败。");
+  EXPECT_EQ(run.Value("SELECT group_concat(KJYWRID || KJYWRBM || KJYWRMC) FROM KJYWRXXB"), "1A1甲,2B2乙");
+  EXPECT_EQ(run.Value("SELECT group_concat(KJYWRID || KJYWRBM) FROM KJYWRXXBMFB"), "1A1,2B2");
+  EXPECT_EQ(Codes(run.Manager().GetValidCompanies().get()), (std::vector<std::string>{"A1", "B2"}));
 }
 
 // A stored value the library cannot take as it stands never leaves the client
@@ -216,12 +277,12 @@ TEST(ProductCompanyManager, AgentRegisteredByTheWithholdingManagerIsTheOneItLoad
   vv::ComPtr<vv::IKjywrInfo> loaded = again.Company(kAgent);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->GetKJYWRID(), 1);
-  EXPECT_EQ(loaded->GetDJXH(), "10113101000000000001");
+  EXPECT_EQ(loaded->GetDJXH(), "10113100000000000001");
   EXPECT_EQ(loaded->GetPropTextByName("ZGSWJG"), "13101010000");
   EXPECT_EQ(loaded->GetPropTextByName("LXDZ"), "上海市黄浦区示例路1号");
   ASSERT_TRUE(again.Global().current);
   EXPECT_TRUE(again.Global().current->IsValid()) << "the host's current company of the next run";
-  EXPECT_EQ(again.Global().current->GetDJXH(), "10113101000000000001");
+  EXPECT_EQ(again.Global().current->GetDJXH(), "10113100000000000001");
 }
 
 }  // namespace

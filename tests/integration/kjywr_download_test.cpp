@@ -3,7 +3,12 @@
 // with the sources and the media file the build made from them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/host/dkdj_mgr_intf.h"
 #include "hostapp/home.h"
@@ -16,7 +21,11 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kProduct = VV_LIBRARY_PATH;
+
+using vvtest::ReadFile;
 
 class ProductKjywrDownload : public ::testing::Test {
  protected:
@@ -102,9 +111,63 @@ TEST_F(ProductKjywrDownload, Registration_BothRoadsStoreTheRuleFilesOnce) {
     ASSERT_EQ(manager_->RegisterDKDJ(regInfo.get(), nullptr), 0) << manager_->GetErrorInfo()->GetErrorMsg();
     EXPECT_EQ(manager_->GetErrorInfo()->GetErrorMsg(), "信息获取成功。");
     EXPECT_EQ(StoredRuleFiles(), 21);
-    EXPECT_EQ(host_.Global().current->GetDJXH(), "10113101000000000001");
+    EXPECT_EQ(host_.Global().current->GetDJXH(), "10113100000000000001");
   }
   EXPECT_EQ(host_.Global().netManager->Count("Execute"), 4) << "6002 and 6021 twice, nothing for the media file";
+}
+
+TEST_F(ProductKjywrDownload, MediaRegistration_RuleFilesStoredWholeWhateverTheEnterpriseFiles) {
+  // The sample rule files, two of them with their type id padded.
+  const fs::path rules = dir_.Path() / "rules";
+  for (const auto& e : fs::directory_iterator(vvhost::SampleBureauDir() + "6021/sample")) {
+    std::string bytes = ReadFile(e.path());
+    for (const auto& [plain, pad] : {std::pair<std::string, std::string>{"<LxID>1001</LxID>", "<LxID>\n 1001 </LxID>"},
+                                     {"<LxID>1002</LxID>", "<LxID>\t1002\r\n</LxID>"}})
+      if (const size_t at = bytes.find(plain); at != std::string::npos) bytes.replace(at, plain.size(), pad);
+    vvtest::WriteFile(rules / e.path().filename(), bytes);
+  }
+  const std::string filingFlags = vvhost::SampleBureauDir() + "6002/one/qyxgxx.xml";
+  struct Case {
+    const char* name;
+    bool withFilingFlags;  // qyxgxx.xml without any enterprise file
+    bool enterpriseRequired;
+    int result;
+    int code;
+    int stored;
+  } cases[] = {
+      {"filing flags alone, the host's switch off: the rule files stored", true, false, 0, 1, 21},
+      {"filing flags alone, the host's switch on: no enterprise information", true, true, -1, 2001008, 0},
+      {"rule files alone, the host's switch off", false, false, 0, 1, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vv::ComPtr<vv::IDBCommand> clear = home_->Db()->NewCommand(nullptr);
+    ASSERT_TRUE(clear->ExecSQL("DELETE FROM PZB"));
+    host_.Global().sysConfig->Set("KjywrFileRequired", c.enterpriseRequired);
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(rules)) entries.push_back(e.path().string());
+    if (c.withFilingFlags) entries.push_back(filingFlags);
+    const std::string media = (dir_.Path() / "media.dat").string();
+    std::string error;
+    ASSERT_TRUE(vvhost::MakeMediaFile(media, entries, host_.Global().fileKey, error)) << error;
+    const std::string name = host_.Global().current->GetKJYWRMC();
+
+    vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager_->CreateRegInfo("");
+    regInfo->SetRegMode(1);
+    regInfo->SetRegFile(media);
+    EXPECT_EQ(manager_->RegisterDKDJ(regInfo.get(), nullptr), c.result) << manager_->GetErrorInfo()->GetErrorMsg();
+    EXPECT_EQ(manager_->GetErrorInfo()->GetErrorCode(), c.code);
+    EXPECT_EQ(StoredRuleFiles(), c.stored);
+    EXPECT_EQ(host_.Global().current->GetKJYWRMC(), name) << "no enterprise information to save";
+    // Every stored row holds its rule file byte for byte.
+    vv::ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
+    ASSERT_TRUE(q->OpenSQL("SELECT LXID, XMLWJ, SYLX FROM PZB WHERE KJYWRID = 1"));
+    for (; !q->Eof(); q->Next()) {
+      const std::string lxid = q->GetFields()->Get(0)->AsString();
+      EXPECT_EQ(q->GetFields()->Get(1)->AsString(), ReadFile(rules / ("rule_" + lxid + ".xml"))) << lxid;
+      EXPECT_EQ(q->GetFields()->Get(2)->AsInteger(), 1) << lxid;
+    }
+  }
 }
 
 }  // namespace

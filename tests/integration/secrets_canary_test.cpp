@@ -58,10 +58,6 @@ std::string RunVvhost(const std::string& command, const std::string& input = "")
   return out;
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
   vvtest::TempDir dir;
@@ -141,7 +137,7 @@ TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    search(entry.path().string(), Slurp(entry.path()), entry.path().filename() == "settings.db");
+    search(entry.path().string(), vvtest::ReadFile(entry.path()), entry.path().filename() == "settings.db");
   }
   EXPECT_GT(files, 2);
 }

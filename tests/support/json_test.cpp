@@ -107,3 +107,72 @@ TEST(Json, HasJsonPath_FalseForMissingAndBelowANonObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text of depth arrays or objects around a number, "[[1]]" or {"a":{"a":1}}.
+std::string Nested(int depth, bool objects) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
+  text += "1";
+  for (int i = 0; i < depth; ++i) text += objects ? "}" : "]";
+  return text;
+}
+
+struct DepthCase {
+  const char* name;
+  std::string text;
+  bool reads;
+};
+
+TEST(Json, Parse_RefusesNestingBeyondTheDeepestLevelWithoutRunningOutOfStack) {
+  const DepthCase cases[] = {
+      {"ArraysAtTheLimit", Nested(vv::kMaxJsonDepth, false), true},
+      {"ObjectsAtTheLimit", Nested(vv::kMaxJsonDepth, true), true},
+      {"ArraysOneBeyond", Nested(vv::kMaxJsonDepth + 1, false), false},
+      {"ObjectsOneBeyond", Nested(vv::kMaxJsonDepth + 1, true), false},
+      {"AnAnswerOf200kB", Nested(100000, false), false},
+      {"UnclosedDepth", std::string(300000, '['), false},
+      {"BracketsInATextAreNoNesting", "[\"" + std::string(100000, '[') + "\"]", true},
+      {"ManyShallowMembers", "[" + [] {
+         std::string s = "[]";
+         for (int i = 0; i < 50000; ++i) s += ",[]";
+         return s;
+       }() + "]", true},
+  };
+  for (const DepthCase& c : cases) {
+    vv::Json value;
+    std::string error;
+    EXPECT_EQ(vv::TryParseJson(c.text, value, error), c.reads) << c.name << ": " << error;
+    if (c.reads) {
+      EXPECT_EQ(vv::DumpJson(value), c.text) << c.name;
+      continue;
+    }
+    EXPECT_EQ(error, "嵌套超过256层") << c.name;
+    try {
+      vv::ParseJson(c.text);
+      ADD_FAILURE() << c.name << " parsed";
+    } catch (const vv::JsonError& e) {
+      EXPECT_STREQ(e.what(), "JSON文本格式错误：嵌套超过256层") << c.name;
+    }
+  }
+}
+
+TEST(Json, Dump_RefusesAValueBuiltDeeperThanTheDeepestLevel) {
+  vv::Json value = 1;
+  for (int i = 0; i < vv::kMaxJsonDepth; ++i) value = vv::Json::array({std::move(value)});
+  EXPECT_EQ(vv::JsonDepth(value), vv::kMaxJsonDepth);
+  EXPECT_EQ(vv::DumpJson(value), Nested(vv::kMaxJsonDepth, false));
+  value = vv::Json::object({{"a", std::move(value)}});
+  EXPECT_EQ(vv::JsonDepth(value), vv::kMaxJsonDepth + 1);
+  try {
+    vv::DumpJson(value);
+    ADD_FAILURE() << "a value too deep was written";
+  } catch (const vv::JsonError& e) {
+    EXPECT_STREQ(e.what(), "JSON嵌套超过256层");
+  }
+  EXPECT_EQ(vv::JsonDepth(vv::Json("text")), 0);
+  EXPECT_EQ(vv::JsonDepth(vv::Json::array()), 1);
+}
+
+}  // namespace

@@ -15,6 +15,14 @@
 
 namespace {
 
+// depth elements, each inside the one before: "<a><a></a></a>".
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  return text;
+}
+
 class XmlFileTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
@@ -52,6 +60,10 @@ TEST_F(XmlFileTest, ReadXmlFile_RefusesWhatCouldReachBeyondTheText) {
       {"not well-formed", "<r><a></r>", "文件" + dir_.File("in.xml") + "格式错误："},
       {"no document element", "<?xml version=\"1.0\"?>", "文件" + dir_.File("in.xml") + "格式错误："},
       {"empty file", "", "文件" + dir_.File("in.xml") + "格式错误："},
+      // libxml2 bounds the depth it builds a tree to; a file of 100,000 nested
+      // elements (some 600 kB) is refused, not followed down the stack.
+      {"nested 100,000 deep", Nested(100000), "文件" + dir_.File("in.xml") + "格式错误："},
+      {"nested 200 deep", Nested(200), "<read>"},
   };
   for (const Case& c : cases) {
     const std::string message = Refusal(c.text);

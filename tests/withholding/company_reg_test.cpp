@@ -34,12 +34,9 @@ class CompanyRegTest : public vvtest::DKDJManagerTest {
   void SetUp() override {
     DKDJManagerTest::SetUp();
     impl = static_cast<vv::TDKDJManager*>(manager.get());
-    global().netManager->answerDir = (dir_.Path() / "answers").string();
-    global().netManager->answerFolders["6021"] = vvhost::SampleBureauDir() + "6021/sample";
-    WriteFile(dir_.Path() / "answers" / "6002" / "SB_HEAD.xml", "<DZSBB><HEAD /></DZSBB>");
-    vvtest::AddPortal(*global().platform, "1001", "91310000A001");
-    global().platform->SetRegion("310101");
-    ASSERT_TRUE(global().platform->SetCurrent("91310000A001"));
+    UseSampleRuleAnswers();
+    PortalOnCompany("91310000A001");
+    if (HasFatalFailure()) return;
     // The client's current company is a record of its own, not a stored one.
     vv::ComPtr<vv::IKjywrInfo> current = global().kjywrManager->NewKjywrInfo();
     current->AssignProps(company.get());
@@ -56,7 +53,7 @@ class CompanyRegTest : public vvtest::DKDJManagerTest {
   }
   // The enterprise answer of 6002 for code.
   void EnterpriseAnswer(const std::string& code, const std::string& name) {
-    WriteFile(dir_.Path() / "answers" / "6002" / "kjywrjbxx.xml",
+    WriteFile(Answers() / "6002" / "kjywrjbxx.xml",
               vv::ToGbk("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB><SB_KJYWRJBXX><BTXX /><JCXX><ROW KJYWRBM=\"" +
                         code + "\" NSRBM_NEW=\"" + code + "\" SWDJZH=\"" + code + "\" KJYWRMC=\"" + name +
                         "\" /></JCXX></SB_KJYWRJBXX></DZSBB>")

@@ -164,10 +164,9 @@ TEST_F(InitSubAppTest, BusinessInfo_LoadsTaxpayersOfTheMonthAndStoresTheMonthsRe
   std::string p = params;
   ASSERT_EQ(manager->InitDKDJBusinessInfo(p, nullptr), 0);
 
-  // The first load found none (no month yet): the month is handed over and loaded again.
-  EXPECT_EQ(global().taxNsrManager->Calls(),
-            (std::vector<std::string>{"Init()", "Load(SERVICEDLL=x;, view)", "SetSDYF(202405)", "Init()",
-                                      "Load(SERVICEDLL=x;, view)"}));
+  // The first load found none (no month yet): the month is handed over and the
+  // taxpayers of that month are loaded again.
+  EXPECT_EQ(global().taxNsrManager->sdyf, "202405");
   EXPECT_EQ(global().taxNsrManager->nsrList->GetCount(), 3);
   EXPECT_EQ(global().codeDict->Count("Reload"), 1);
   EXPECT_EQ(Rows("SELECT * FROM SBZB WHERE KJYWRID=7 AND SDYF='202405' AND BBLB='SB0603'"), 1);

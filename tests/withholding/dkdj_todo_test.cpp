@@ -29,10 +29,6 @@ class DKDJToDoTest : public DKDJManagerTest {
     vv::ComPtr<vv::IDBCommand> cmd = db().NewCommand(nullptr);
     ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
   }
-  std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
 };
 
 // --- the income month --------------------------------------------------------------
@@ -114,12 +110,14 @@ TEST_F(DKDJToDoTest, PageSizeIsTheUsersWhenNotZeroElseTheInstallations) {
     const char* system;  // nullptr: not stored
     const char* user;
     int expected;
-    bool logged;
+    size_t logged;  // one line for each value that is no number
   } cases[] = {
-      {nullptr, nullptr, 1000, false}, {"1000", "0", 1000, false}, {"1000", "50", 50, false},
-      {"200", "0", 200, false},        {"200", nullptr, 200, false}, {"200", "-5", -5, false},
-      {"1000", "abc", 1000, true},     {"x1", "0", 1000, true},     {"1000", "99999999999", 1000, true},
-      {"1000", " 50", 1000, true},
+      {nullptr, nullptr, 1000, 0}, {"1000", "0", 1000, 0}, {"1000", "50", 50, 0},
+      {"200", "0", 200, 0},        {"200", nullptr, 200, 0}, {"200", "-5", -5, 0},
+      {"1000", "abc", 1000, 1},    {"x1", "0", 1000, 1},     {"1000", "99999999999", 1000, 1},
+      {"1000", " 50", 1000, 1},
+      // Each value is read on its own: a bad one counts as not stored.
+      {"200", "5x", 200, 1},       {"x1", "50", 50, 1},      {"x1", "y", 1000, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.system ? c.system : "-") + "/" + (c.user ? c.user : "-"));
@@ -129,9 +127,9 @@ TEST_F(DKDJToDoTest, PageSizeIsTheUsersWhenNotZeroElseTheInstallations) {
     if (c.user) global().settings->User().WriteString("SysConfig", "PageSize", c.user);
     debugger().ClearLines();
     EXPECT_EQ(manager->GetPageSize(), c.expected);
-    EXPECT_EQ(LogWs().size(), c.logged ? 1u : 0u);
-    if (c.logged) {
-      EXPECT_EQ(LogWs()[0].rfind("[TDKDJManager.GetPageSize]页面大小[", 0), 0u) << LogWs()[0];
+    ASSERT_EQ(LogWs().size(), c.logged);
+    for (const std::string& line : LogWs()) {
+      EXPECT_EQ(line.rfind("[TDKDJManager.GetPageSize]页面大小[", 0), 0u) << line;
     }
     EXPECT_EQ(ErrorCode(), 0);
   }
@@ -139,7 +137,9 @@ TEST_F(DKDJToDoTest, PageSizeIsTheUsersWhenNotZeroElseTheInstallations) {
 
 TEST_F(DKDJToDoTest, SetPageSizeStoresTheUsersValue) {
   global().settings->System().WriteString("SysConfig", "PageSize", "1000");
+  manager->GetErrorInfo()->SetError(2001013, "an older operation's failure");
   manager->SetPageSize(50);
+  EXPECT_EQ(ErrorCode(), 0) << "a stored value leaves no failure to read";
   EXPECT_EQ(global().settings->User().ReadString("SysConfig", "PageSize", ""), "50");
   EXPECT_EQ(manager->GetPageSize(), 50);
   manager->SetPageSize(0);
@@ -154,6 +154,9 @@ TEST_F(DKDJToDoTest, PageSizeWithoutTheSubApplicationIsLoggedNotRaised) {
   ASSERT_EQ(LogWs().size(), 2u);
   EXPECT_EQ(LogWs()[0], "[TDKDJManager.GetPageSize]宿主程序未提供子应用信息接口。");
   EXPECT_EQ(LogWs()[1], "[TDKDJManager.SetPageSize]宿主程序未提供子应用信息接口。");
+  // The value was not stored: the caller is told.
+  EXPECT_EQ(ErrorCode(), 1000001);
+  EXPECT_EQ(ErrorMsg(), "[TDKDJManager.SetPageSize]宿主程序未提供子应用信息接口。");
 }
 
 // --- the installed sub-applications and the portal mode ---------------------------

@@ -53,15 +53,12 @@ class KjywrAnswerFilesTest : public vvtest::DKDJManagerTest {
  protected:
   void SetUp() override {
     DKDJManagerTest::SetUp();
-    global().fileKey = kKey;
-    global().baseFuncs->tempDir = Temp().string();
+    UseFileKey(kKey);
     record = global().kjywrManager->NewKjywrInfo();
   }
 
-  fs::path Temp() { return dir_.Path() / "tmp"; }
-
  public:
-  fs::path Answers() { return dir_.Path() / "answers"; }
+  using DKDJManagerTest::Answers;
 
   // A plain answer file name holding utf8 as GBK bytes.
   std::string Plain(const std::string& name, const std::string& utf8) {
@@ -182,6 +179,18 @@ TEST_F(KjywrAnswerFilesTest, RelatedFile_SetsFilingFlagsOfTheMatchingRegistratio
       {"kznjba 0 and an empty body", "<R><head><kznjba>0</kznjba></head><qyxgxxbody /></R>", "1", "1", "1", "0"},
       {"no head, no matching element", "<R><qyxgxxbody><X><djxh>other</djxh></X></qyxgxxbody></R>", "0", "1", "1",
        "0"},
+      {"kznjba 0, matching element: both filing flags default to 1",
+       "<R><head><kznjba>0</kznjba></head><qyxgxxbody>"
+       "<X><djxh>10013101000000000001</djxh><njbabz>0</njbabz><njlqbabz>0</njlqbabz></X></qyxgxxbody></R>",
+       "1", "1", "1", "0"},
+      {"no head, matching element: both filing flags default to 1",
+       "<R><qyxgxxbody><X><djxh>10013101000000000001</djxh><njbabz>0</njbabz><njlqbabz>0</njlqbabz></X>"
+       "</qyxgxxbody></R>",
+       "1", "1", "1", "0"},
+      {"kznjba 1, matching element: its own flags count",
+       "<R><head><kznjba>1</kznjba></head><qyxgxxbody>"
+       "<X><djxh>10013101000000000001</djxh><njbabz>0</njbabz><njlqbabz>0</njlqbabz></X></qyxgxxbody></R>",
+       "0", "0", "1", "0"},
   };
   for (const Case& c : cases) {
     record = global().kjywrManager->NewKjywrInfo();
@@ -464,6 +473,18 @@ TEST_F(SeveralEnterprisesTest, AnswerRules_KeepTheRecordWholeOnShortOrOddAnswers
          EXPECT_EQ(t.Prop("KJYWRMC"), "一号公司");
          EXPECT_EQ(t.Prop("DJXH"), "D1");
        }},
+      {"of two look-alike enterprises the chosen second one fills the record",
+       [](SeveralEnterprisesTest& t) {
+         t.select = [](vv::ComPtr<vv::IKjywrInfos> list, vv::ComPtr<vv::IKjywrInfo>& chosen) {
+           chosen = list->Get(1);
+         };
+         const std::string alike = "KJYWRMC=\"同名公司\" SB_KJYWRJBXX_SWJGMC=\"一分局\" DJXH=\"\"";
+         return std::vector<std::string>{t.Plain(
+             "alike.xml", "<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB>"
+                          "<SB_KJYWRJBXX><BTXX /><ROW " + alike + " LXDH=\"第一家\" /></SB_KJYWRJBXX>"
+                          "<SB_KJYWRJBXX><BTXX /><ROW " + alike + " LXDH=\"第二家\" /></SB_KJYWRJBXX></DZSBB>")};
+       },
+       0, [](SeveralEnterprisesTest& t) { EXPECT_EQ(t.Prop("LXDH"), "第二家"); }},
       {"a chosen record that is no candidate fails",
        [](SeveralEnterprisesTest& t) {
          t.select = [&t](vv::ComPtr<vv::IKjywrInfos>, vv::ComPtr<vv::IKjywrInfo>& chosen) {

@@ -23,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ReadFile;
 
 using vvtest::WriteFile;
 
@@ -50,11 +47,10 @@ class KjywrDownloadTest : public vvtest::DKDJManagerTest {
     DKDJManagerTest::SetUp();
     impl = static_cast<vv::TDKDJManager*>(manager.get());
     global().sbInfo->ffyf = "202405";
-    global().netManager->answerDir = (dir_.Path() / "answers").string();
-    global().taxNetManager->answerDir = (dir_.Path() / "answers").string();
-    vvtest::AddPortal(*global().platform, "1001", "310000A001");
-    global().platform->SetRegion("310101");
-    ASSERT_TRUE(global().platform->SetCurrent("310000A001"));
+    global().netManager->answerDir = Answers().string();
+    global().taxNetManager->answerDir = Answers().string();
+    PortalOnCompany("310000A001");
+    if (HasFatalFailure()) return;
     store = global().kjywrManager->store.get();
     store->calls.ClearCalls();
   }
@@ -62,7 +58,7 @@ class KjywrDownloadTest : public vvtest::DKDJManagerTest {
  public:
   // An answer file of transaction code.
   void Answer(const std::string& code, const std::string& name, const std::string& bytes) {
-    WriteFile(dir_.Path() / "answers" / code / name, bytes);
+    WriteFile(Answers() / code / name, bytes);
   }
   fs::path Folder(const std::string& name) { return dir_.Path() / name; }
 
@@ -129,6 +125,44 @@ TEST_F(KjywrDownloadTest, OneRecordRequest_NamedInTheWorkFolderEvenForAHostileCo
   }
 }
 
+TEST_F(KjywrDownloadTest, Requests_LineBreaksSentAsReferencesOtherControlCharactersRefused) {
+  struct Case {
+    const char* name;
+    bool oneRecord;  // else the registration road, for the current agent
+    std::string kjywrmc;
+    const char* written;  // nullptr: refused, nothing sent
+    const char* operation;
+  } cases[] = {
+      {"one record, a line break", true, "乙\r\n公司", "KJYWRMC=\"乙&#13;&#10;公司\"", nullptr},
+      {"one record, a bell", true, "乙\a公司", nullptr, "DownLoadKjywrInfo"},
+      {"registration road, a tab", false, "甲\t公司", "KJYWRMC=\"甲&#9;公司\"", nullptr},
+      {"registration road, a form feed", false, "甲\f公司", nullptr, "DoBuildRequest_HQQYJBXX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    global().netManager->requests.clear();
+    manager->GetErrorInfo()->Clear();
+    vv::ComPtr<vv::IKjywrInfo> info = global().kjywrManager->NewKjywrInfo();
+    info->SetKJYWRBM("91310000B002");
+    info->SetKJYWRMC(c.kjywrmc);
+    company->SetKJYWRMC(c.kjywrmc);
+    const int result = c.oneRecord ? manager->DownLoadKjywrInfo(info.get(), "", nullptr) : NetworkStep();
+    if (!c.written) {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(ErrorCode(), 1000001);
+      EXPECT_EQ(ErrorMsg().rfind(std::string("[TDKDJManager.") + c.operation + "]请求中的值含有XML不能表示的控制字符U+", 0),
+                0u)
+          << ErrorMsg();
+      EXPECT_TRUE(global().netManager->requests.empty());
+      continue;
+    }
+    ASSERT_EQ(global().netManager->requests.size(), 1u);
+    const std::string text = vv::FromGbk(global().netManager->requests[0].files.at(0).bytes);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\n\t"), std::string::npos) << "the request is one line";
+  }
+}
+
 TEST_F(KjywrDownloadTest, OneRecordHead_CarriesTheRecordsFieldsInOrder) {
   vv::ComPtr<vv::IKjywrInfo> info = global().kjywrManager->NewKjywrInfo();
   info->SetKJYWRBM("91310000B002");
@@ -161,7 +195,7 @@ TEST_F(KjywrDownloadTest, RegistrationAnswer_HeadFileDecidesWhatIsSaved) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_.Path() / "answers");
+    fs::remove_all(Answers());
     if (c.head) Answer("6002", "SB_HEAD.xml", kHead);
     if (c.enterprise) Answer("6002", "kjywrjbxx.xml", Enterprise("NSRBM_NEW=\"91310000A001\" KJYWRMC=\"甲公司新名\""));
     std::vector<std::string> files;
@@ -204,7 +238,7 @@ TEST_F(KjywrDownloadTest, DownLoadKjywrInfo_AnswersAndFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_.Path() / "answers");
+    fs::remove_all(Answers());
     if (c.head) Answer("6002", "SB_HEAD.xml", kHead);
     if (c.enterprise) Answer("6002", "kjywrjbxx.xml", Enterprise("KJYWRMC=\"下载的公司\" DJXH=\"D7\""));
     global().netManager->results["6002"] = c.failing;
@@ -278,6 +312,11 @@ TEST_F(KjywrDownloadTest, MediaFiles_EnterpriseFilesByNameAndContent) {
       {"rule files only, switch off: nothing to save", {"rule.xml", "SB_HEAD.xml"}, false, 1, {}, 0},
       {"rule files only, switch on", {"rule.xml"}, true, -1, {}, 2001008},
       {"a file that is no XML", {"ent.xml", "broken.xml"}, false, -1, {"ent.xml"}, 1000001},
+      {"the archive alone is the enterprise", {"qyjbxx.zip", "rule.xml"}, true, 0, {"qyjbxx.zip"}, 0},
+      {"filing flags without an enterprise, switch off: nothing to save", {"QYXGXX.XML", "rule.xml"}, false, 1,
+       {"QYXGXX.XML"}, 0},
+      {"filing flags without an enterprise, switch on", {"QYXGXX.XML", "rule.xml"}, true, -1, {"QYXGXX.XML"},
+       2001008},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +378,7 @@ TEST_F(KjywrDownloadTest, SavedAnswer_MustDescribeTheCurrentAgent) {
     company->SetDJXH(c.currentDJXH);
     company->SetPropTextByName("DJXHGHBZ", c.currentGHBZ);
     company->SetKJYWRMC("甲公司");
+    Exec("UPDATE KJYWRXXB SET KJYWRMC = '甲公司' WHERE KJYWRID = 7");
     manager->GetErrorInfo()->Clear();
     store->calls.ClearCalls();
     EXPECT_EQ(Save(c.attrs + " KJYWRMC=\"新名称\""), c.result) << ErrorMsg();
@@ -350,7 +390,7 @@ TEST_F(KjywrDownloadTest, SavedAnswer_MustDescribeTheCurrentAgent) {
       EXPECT_EQ(ErrorMsg(), "处理扣缴义务人信息出错。原因：登记序号不一致，请确认企业信息是否属于当前企业。");
     }
     // Nothing is stored for another company; the current agent is read back after a save.
-    EXPECT_EQ(store->calls.Count("Save"), c.result == 0 ? 1 : 0);
+    EXPECT_EQ(Rows("SELECT 1 FROM KJYWRXXB WHERE KJYWRID = 7 AND KJYWRMC = '新名称'"), c.result == 0 ? 1 : 0);
     EXPECT_EQ(store->calls.Count("SaveWithParams"), c.result == 0 ? 1 : 0);
     EXPECT_EQ(company->GetKJYWRMC(), c.result == 0 ? "新名称" : "甲公司");
   }
@@ -378,9 +418,15 @@ TEST_F(KjywrDownloadTest, SavedAnswer_AgentCodeBecomesTheTaxNumberWhenThereIsOne
 }
 
 TEST_F(KjywrDownloadTest, SavedAnswer_StoresReadsBackAndKeepsThePortalOnTheCompany) {
+  company->SetKJYWRMC("读回前的名称");
   ASSERT_EQ(Save("NSRBM_NEW=\"91310000A001\" SWDJZH=\"310000A001\" KJYWRMC=\"甲公司新名\""), 0) << ErrorMsg();
-  EXPECT_EQ(store->calls.Calls(), (std::vector<std::string>{"Save(7, 310000A001)", "LoadByKJYWRID(7)",
-                                                            "SaveWithParams(7, 310000A001, QYSBH_CHANGE=0;)"}));
+  // The answer stands in the company table, and the current record holds what was stored.
+  EXPECT_EQ(Rows("SELECT 1 FROM KJYWRXXB WHERE KJYWRID = 7 AND KJYWRBM = '310000A001' AND KJYWRMC = '甲公司新名'"), 1);
+  EXPECT_EQ(company->GetKJYWRBM(), "310000A001");
+  EXPECT_EQ(company->GetKJYWRMC(), "甲公司新名");
+  // The host learns that the tax number stayed.
+  const std::vector<std::string> calls = store->calls.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveWithParams(7, 310000A001, QYSBH_CHANGE=0;)"), calls.end());
   EXPECT_EQ(global().platform->GetCurrentSWDJZH(), "310000A001");
 
   // A company the portal lacks is registered there; a switch that fails and a

@@ -29,10 +29,7 @@ constexpr const char* kKey = "规则文件测试密钥";
 
 using vvtest::WriteFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ReadFile;
 
 std::string Gbk(const std::string& utf8) { return vv::ToGbk(utf8).bytes; }
 
@@ -42,23 +39,17 @@ class RuleFilesTest : public vvtest::DKDJManagerTest {
  public:
   using DKDJManagerTest::db;
   using DKDJManagerTest::global;
+  using DKDJManagerTest::Temp;
 
  protected:
   void SetUp() override {
     DKDJManagerTest::SetUp();
-    global().fileKey = kKey;
-    global().baseFuncs->tempDir = Temp().string();
-    global().netManager->answerDir = (dir_.Path() / "answers").string();
-    global().netManager->answerFolders["6021"] = kSampleRules;
-    // The bureau has no news of the enterprise: its answer is the head file alone.
-    WriteFile(dir_.Path() / "answers" / "6002" / "SB_HEAD.xml", "<DZSBB><HEAD /></DZSBB>");
-    vvtest::AddPortal(*global().platform, "1001", "91310000A001");
-    global().platform->SetRegion("310101");
-    ASSERT_TRUE(global().platform->SetCurrent("91310000A001"));
+    UseFileKey(kKey);
+    UseSampleRuleAnswers();
+    PortalOnCompany("91310000A001");
   }
 
  public:
-  fs::path Temp() { return dir_.Path() / "tmp"; }
   // A media file under the host's key of the sample rule files and extra entries.
   std::string Media(const std::vector<std::string>& extra = {}, bool rules = true) {
     std::vector<std::string> entries = extra;
@@ -203,6 +194,64 @@ TEST_F(RuleFilesTest, Failures_EndWithTheirCodesAndStoreNothing) {
   }
 }
 
+TEST_F(RuleFilesTest, TypeIdsWithBlanksAndLineBreaks_EveryStoredRowHoldsItsFileByteForByte) {
+  // The sample answer with two rule files whose LxID text is padded.
+  const fs::path padded = dir_.Path() / "padded";
+  for (const auto& e : fs::directory_iterator(kSampleRules)) {
+    std::string bytes = ReadFile(e.path());
+    for (const auto& [plain, pad] : {std::pair<std::string, std::string>{"<LxID>1001</LxID>", "<LxID>\r\n  1001\t</LxID>"},
+                                     {"<LxID>1002</LxID>", "<LxID> 1002 </LxID>"}})
+      if (const size_t at = bytes.find(plain); at != std::string::npos) bytes.replace(at, plain.size(), pad);
+    WriteFile(padded / e.path().filename(), bytes);
+  }
+  ASSERT_NE(ReadFile(padded / "rule_1001.xml").find("\r\n  1001\t"), std::string::npos);
+  struct Case {
+    const char* name;
+    int mode;
+    bool readBackFirst;  // the list holds the stored files first (LoadRevenueInfos)
+  } cases[] = {
+      {"network road, a new list", 0, false},
+      {"network road, a list read back", 0, true},
+      {"media road, a new list", 1, false},
+      {"media road, a list read back", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("DELETE FROM PZB");
+    Exec("INSERT INTO PZB (KJYWRID, LXID, LXSM, SYLX, GXSJ, MD5BM, XMLWJ) VALUES "
+         "(7, '1001', '个人所得税税目税率表', 1, '2020-01-01 00:00:00', 'old digest', 'old content'),"
+         "(7, '1002', '减免事项表', 1, '2020-01-01 00:00:00', 'old digest', 'old content')");
+    global().netManager->answerFolders["6021"] = padded.string();
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(padded)) entries.push_back(e.path().string());
+    vv::ComPtr<vv::IRevenueInfos> list = NewList(c.mode, c.mode == 1 ? Media(entries, false) : "");
+    if (c.readBackFirst) {
+      ASSERT_EQ(manager->LoadRevenueInfos(list, false, ""), 0) << ErrorMsg();
+    }
+    ASSERT_EQ(Fetch(list.get()), 0) << ErrorMsg();
+    EXPECT_EQ(ErrorMsg(), "信息获取成功。");
+    // Each offered file in the row of its offered digest, whole; the old rows as they were.
+    vv::ComPtr<vv::IDBQuery> q = db().NewQuery(nullptr);
+    ASSERT_TRUE(q->OpenSQL("SELECT LXID, MD5BM, XMLWJ, SYLX FROM PZB WHERE KJYWRID=7"));
+    int offered = 0;
+    for (; !q->Eof(); q->Next()) {
+      vv::ComPtr<vv::IDBFields> f = q->GetFields();
+      const std::string lxid = f->Get(0)->AsString();
+      SCOPED_TRACE(lxid);
+      if (f->Get(1)->AsString() == "old digest") {
+        EXPECT_EQ(f->Get(2)->AsString(), "old content");
+        continue;
+      }
+      ++offered;
+      EXPECT_EQ(f->Get(2)->AsString(), ReadFile(padded / ("rule_" + lxid + ".xml")));
+      EXPECT_EQ(f->Get(3)->AsInteger(), 1);
+    }
+    EXPECT_EQ(offered, 21);
+    ExpectNothingUnpackedLeft();
+  }
+  global().netManager->answerFolders["6021"] = kSampleRules;
+}
+
 TEST_F(RuleFilesTest, OlderOfferedTime_LeavesTheStoredFile) {
   Exec("INSERT INTO PZB (KJYWRID, LXID, LXSM, SYLX, GXSJ, MD5BM, XMLWJ) VALUES "
        "(7, '1001', '个人所得税税目税率表', 1, '2030-01-01 00:00:00', 'newer', 'kept')");
@@ -264,7 +313,7 @@ TEST_F(RuleFilesTest, InsideTheCallersTransaction_OnlyTheRunIsUndone) {
 }
 
 TEST_F(RuleFilesTest, WithSelector_ChoosesForOneRegistrationOnly) {
-  WriteFile(dir_.Path() / "answers" / "6002" / "many.xml",
+  WriteFile(Answers() / "6002" / "many.xml",
             Gbk("<?xml version=\"1.0\" encoding=\"GBK\"?><DZSBB>"
                 "<SB_KJYWRJBXX><BTXX /><ROW KJYWRMC=\"一号\" NSRBM_NEW=\"91310000A001\" /></SB_KJYWRJBXX>"
                 "<SB_KJYWRJBXX><BTXX /><ROW KJYWRMC=\"二号\" NSRBM_NEW=\"91310000A001\" /></SB_KJYWRJBXX></DZSBB>"));

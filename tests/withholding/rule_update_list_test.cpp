@@ -32,10 +32,7 @@ struct FixedClock : vvtest::FixedClock {
   FixedClock() : vvtest::FixedClock(vv::EncodeDate(2024, 6, 3) + vv::EncodeTime(9, 30, 0)) {}
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ReadFile;
 
 using vvtest::WriteFile;
 
@@ -126,16 +123,59 @@ TEST_F(RuleUpdateListTest, BuildRequest_StoredFiles_SendsNewestOfEachListedTypeO
 }
 
 TEST_F(RuleUpdateListTest, BuildRequest_SpecialCharactersInValues_AreEscapedAndFileStaysWellFormed) {
-  global().platform->AddPortalCompany({"1002", "310000B002", "310000B002", "甲&乙<\"公司\">'", "", ""});
-  ASSERT_TRUE(global().platform->SetCurrent("310000B002"));
-  ASSERT_EQ(Build(RequestPath()), 0) << ErrorMsg();
-  EXPECT_NE(RequestText().find("KJYWRMC=\"甲&#38;乙&#60;&#34;公司&#34;&#62;&#39;\""), std::string::npos);
-  vv::XmlDocument doc = vv::ReadXmlFile(RequestPath());
-  xmlNode* header = vv::FirstChildElement(vv::FirstChildElement(vv::XmlRootElement(doc), "QQGXLBXX"), "BTXX");
-  EXPECT_EQ(vv::XmlAttribute(header, "KJYWRMC"), "甲&乙<\"公司\">'");
-  EXPECT_EQ(vv::CountChildElements(
-                vv::FirstChildElement(vv::FirstChildElement(vv::XmlRootElement(doc), "QQGXLBXX"), "RECORD"), "ROWS"),
-            21);
+  struct Case {
+    const char* name;
+    const char* qymc;     // the portal's company name
+    const char* written;  // as it stands in the request
+  } cases[] = {
+      {"the XML special characters", "甲&乙<\"公司\">'", "甲&#38;乙&#60;&#34;公司&#34;&#62;&#39;"},
+      {"a line break and a tab keep the request's lines and come back as they were", "甲\r\n乙\t公司\n",
+       "甲&#13;&#10;乙&#9;公司&#10;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string taxNo = "310000B00" + std::to_string(&c - cases);
+    global().platform->AddPortalCompany({"200" + std::to_string(&c - cases), taxNo, taxNo, c.qymc, "", ""});
+    ASSERT_TRUE(global().platform->SetCurrent(taxNo));
+    ASSERT_EQ(Build(RequestPath()), 0) << ErrorMsg();
+    const std::string text = RequestText();
+    EXPECT_NE(text.find(std::string("KJYWRMC=\"") + c.written + "\""), std::string::npos) << text;
+    // A line break only after each ROWS element.
+    size_t breaks = 0;
+    for (char ch : text) breaks += ch == '\n' || ch == '\r';
+    EXPECT_EQ(breaks, 2u * 21);
+    vv::XmlDocument doc = vv::ReadXmlFile(RequestPath());
+    xmlNode* list = vv::FirstChildElement(vv::XmlRootElement(doc), "QQGXLBXX");
+    EXPECT_EQ(vv::XmlAttribute(vv::FirstChildElement(list, "BTXX"), "KJYWRMC"), c.qymc);
+    EXPECT_EQ(vv::CountChildElements(vv::FirstChildElement(list, "RECORD"), "ROWS"), 21);
+  }
+}
+
+TEST_F(RuleUpdateListTest, Exchange_ValueWithAControlCharacterXmlCannotCarry_IsRefusedAndNothingSent) {
+  struct Case {
+    const char* name;
+    std::string qymc;
+    const char* code;
+  } cases[] = {
+      {"start of heading", "甲\x01公司", "0001"},
+      {"escape", "甲公司\x1b", "001B"},
+      {"NUL inside the name", std::string("甲\0公司", 7), "0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string taxNo = "310000B00" + std::to_string(&c - cases);
+    global().platform->AddPortalCompany({"200" + std::to_string(&c - cases), taxNo, taxNo, c.qymc, "", ""});
+    ASSERT_TRUE(global().platform->SetCurrent(taxNo));
+    std::vector<std::string> files;
+    EXPECT_EQ(worker.DoGetRevenueInfos_Net_CXGXLBXX(files, nullptr, "", nullptr), -1);
+    EXPECT_EQ(ErrorCode(), 1000001);
+    EXPECT_EQ(ErrorMsg(), std::string("[TDKDJManager.DoBuildRequest_CXGXLBXX]请求中的值含有XML不能表示的控制字符U+") +
+                              c.code + "，请求未发送。");
+    EXPECT_EQ(global().netManager->Count("Execute"), 0);
+    EXPECT_TRUE(files.empty());
+    const fs::path requests = global().businFuncs->requestDir;
+    EXPECT_TRUE(!fs::exists(requests) || fs::is_empty(requests)) << "no request file written";
+  }
 }
 
 TEST_F(RuleUpdateListTest, BuildRequest_ProgressRunsFromStartToFinish) {
