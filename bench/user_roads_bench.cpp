@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 // The home's agent: the sample company every new home holds (id 1).
 constexpr const char* kAgentCode = "91310000000000001X";
 // Bumped when the way homes are made changes, so that kept homes are made again.
-constexpr const char* kHomeFormat = "1";
+constexpr const char* kHomeFormat = "2";
 
 fs::path SelfDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
