@@ -3,29 +3,31 @@
 #   frame        support and the platform shim
 #   withholding, company, config
 #                frame, support and the platform shim, never each other
-#   hostapp      frame, support and the platform shim, never a subsystem
+#   library      the library's composition (the service-unit table, the exports, load
+#                and unload): every room of the library; no room includes it
+#   hostapp      frame, support and the platform shim, never a subsystem nor library
 # An include of the form #include "<folder>/..." naming a project folder outside
-# the room's arrows fails the check. frame/service_units.cpp is the product
-# library's table of service units, the one place that names the subsystems; it
-# belongs to the shared library, not to the frame's.
+# the room's arrows fails the check.
 #
 #   cmake -DROOT=<source tree> [-DSTAMP=<file>] [-DEXCEPTIONS=<file>] -P check_layering.cmake
 #
 # EXCEPTIONS names a file of "<file> <included path>" lines that stand until the
-# include goes (lines starting with # are comments).
+# include goes (lines starting with # are comments). An exception that no longer
+# matches a forbidden include fails the check too, so that none outlives its move.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "check_layering: ROOT not given")
 endif()
 
-set(project_folders support frame withholding company config hostapp platform tests bench)
+set(rooms support frame withholding company config library hostapp)
+set(project_folders ${rooms} platform tests bench)
 set(allowed_support support)
 set(allowed_frame frame support platform)
 set(allowed_withholding withholding frame support platform)
 set(allowed_company company frame support platform)
 set(allowed_config config frame support platform)
+set(allowed_library library withholding company config frame support platform)
 set(allowed_hostapp hostapp frame support platform)
-set(composition_files frame/service_units.cpp)
 
 set(exceptions)
 if(EXCEPTIONS AND EXISTS "${EXCEPTIONS}")
@@ -42,13 +44,10 @@ endif()
 
 set(violations)
 set(used_exceptions)
-foreach(room support frame withholding company config hostapp)
+foreach(room IN LISTS rooms)
   file(GLOB_RECURSE sources RELATIVE "${ROOT}"
     "${ROOT}/${room}/*.cpp" "${ROOT}/${room}/*.h" "${ROOT}/${room}/*.c")
   foreach(source IN LISTS sources)
-    if(source IN_LIST composition_files)
-      continue()
-    endif()
     file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_]+/")
     foreach(include IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" path "${include}")
@@ -68,7 +67,7 @@ endforeach()
 foreach(exception IN LISTS exceptions)
   if(NOT exception IN_LIST used_exceptions)
     string(REPLACE "|" " " exception "${exception}")
-    message(STATUS "check_layering: the exception \"${exception}\" is no longer needed")
+    list(APPEND violations "exception \"${exception}\" matches no forbidden include: remove it")
   endif()
 endforeach()
 

@@ -13,7 +13,7 @@
 
 #include "frame/host/base_funcs_intf.h"
 #include "frame/scope.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/stand_in.h"
 
 namespace vvhost {
 

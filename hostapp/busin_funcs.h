@@ -6,7 +6,7 @@
 #include "frame/com.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/db_intf.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/stand_in.h"
 
 namespace vvhost {
 

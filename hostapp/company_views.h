@@ -14,7 +14,7 @@
 
 #include "frame/com.h"
 #include "frame/host/dkdj_company_mgr_intf.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/stand_in.h"
 
 namespace vvhost {
 

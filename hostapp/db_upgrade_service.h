@@ -19,7 +19,7 @@
 
 #include "frame/com.h"
 #include "frame/host/db_upgrade_intf.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/stand_in.h"
 
 namespace vvhost {
 

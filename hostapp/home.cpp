@@ -202,9 +202,9 @@ bool Home::AttachStandalone(GlobalAccess& global, std::string& error) {
     }
   }
   // The sample bureau answers from the answers kept with the sources.
-  global.netManager->answerFolders["6002"] = SampleBureauDir() + "6002/one";
-  global.netManager->answerFolders["6021"] = SampleBureauDir() + "6021/sample";
-  global.taxNetManager->answerFolders["6046"] = SampleBureauDir() + "6046/pass";
+  global.netManager->answerFolders[kEnterpriseInfoTransaction] = SampleBureauDir() + kEnterpriseInfoTransaction + "/one";
+  global.netManager->answerFolders[kRuleUpdateTransaction] = SampleBureauDir() + kRuleUpdateTransaction + "/sample";
+  global.taxNetManager->answerFolders[kIdentityCheckTransaction] = SampleBureauDir() + kIdentityCheckTransaction + "/pass";
   return true;
 }
 

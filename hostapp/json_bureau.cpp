@@ -144,7 +144,7 @@ bool JsonService::AnswerFromWorld(JsonRequest& request, int& result) {
       return std::string();
     }
   };
-  if (request.code == kDeadlineService) {
+  if (request.code == kFilingPeriodService) {
     // Each period asked that the table knows, in the order asked; none: the
     // bureau's answer that it has no deadline.
     vv::Json data = vv::Json::array();

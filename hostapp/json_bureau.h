@@ -21,9 +21,16 @@
 #include "frame/host/net_intf.h"
 #include "hostapp/error_info.h"
 #include "hostapp/sample_world.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/stand_in.h"
 
 namespace vvhost {
+
+// The bureau's JSON services a command of the host scripts by name, each answered
+// from its folder of sample answers (hostapp/bureau/json/<code>/): the filing
+// periods, and the company list by taxpayer number and by ticket.
+inline constexpr const char* kFilingPeriodService = "J027";
+inline constexpr const char* kCompanyListByTaxNoService = "J034";
+inline constexpr const char* kCompanyListByTicketService = "J035";
 
 class JsonRequest final : public StandIn<vv::IJsonRequest> {
  public:
@@ -87,7 +94,6 @@ class JsonService final : public StandIn<vv::IJsonService> {
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
 
  private:
-  static constexpr const char* kDeadlineService = "J027";
   static constexpr const char* kNoDeadlineAnswer = "no_data";
 
   // <code>_<n>.json under requestDir, n one more than the highest number kept there.

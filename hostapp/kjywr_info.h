@@ -19,7 +19,7 @@
 #include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
 #include "frame/prop_info.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/stand_in.h"
 
 namespace vvhost {
 

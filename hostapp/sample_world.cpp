@@ -1,7 +1,7 @@
 #include "hostapp/sample_world.h"
 
 #include "hostapp/owner_files.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/bureau_stand_ins.h"
 #include "support/json.h"
 
 namespace vvhost {

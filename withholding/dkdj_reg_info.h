@@ -1,12 +1,7 @@
-// Registration information and two small holders the host creates through the
-// withholding-agent manager.
-//
-// IDKDJRegInfo carries the parameters the host fills before it asks the manager to
-// register a withholding agent: the mode, the entered taxpayer number and company
-// name, the declaration password, the company-selection event, and one owned
-// revenue list, which keeps the media file and the extra text for it.
-// ISecurityInfo and ISwitchInfo hold values that the library stores and hands back
-// without reading them.
+// Registration information (TDKDJRegInfo, the withholding room's IDKDJRegInfo of
+// frame/host/revenue_info_intf.h) and two small holders the host creates through
+// the withholding-agent manager. ISecurityInfo and ISwitchInfo hold values that
+// the library stores and hands back without reading them.
 #pragma once
 
 #include <cstdint>
@@ -16,49 +11,10 @@
 #include "frame/com.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/kjywr_intf.h"
+#include "frame/host/revenue_info_intf.h"
 #include "withholding/revenue_info.h"
 
 namespace vv {
-
-struct IDKDJRegInfo : IInterface {
-  static constexpr Guid kIID = "{0B034A75-814B-404A-A573-C72EE026C9F1}"_guid;
-  using Parent = IInterface;
-
-  // The registration mode as last set (kNetworkRegMode, kMediaRegMode, or any other value).
-  virtual int GetRegMode() = 0;
-  // The owned list's ExtText and RegFile.
-  virtual std::string GetExtText() = 0;
-  virtual std::string GetRegFile() = 0;
-  // The owned revenue list: the same object for the information's whole life.
-  virtual ComPtr<IRevenueInfos> GetRevenueInfoList() = 0;
-  virtual std::string GetText1() = 0;
-  // Stores value; the two modes also become the owned list's RegMode, others stay here only.
-  virtual void SetRegMode(int value) = 0;
-  virtual void SetExtText(const std::string& value) = 0;
-  virtual void SetRegFile(const std::string& value) = 0;
-  virtual void SetText1(const std::string& value) = 0;
-  // RegMode kNetworkRegMode, the owned list cleared, Text1 empty; Flag, Text2 to Text5 and Data stay.
-  virtual void Clear() = 0;
-  virtual bool GetFlag() = 0;
-  // The taxpayer identification number entered for the registration.
-  virtual std::string GetText2() = 0;
-  // The company name entered for the registration.
-  virtual std::string GetText3() = 0;
-  virtual std::string GetText4() = 0;
-  // The company-selection event the registration hands on; empty when not set.
-  virtual TSelectCompanyEvent GetData() = 0;
-  virtual void SetFlag(bool value) = 0;
-  virtual void SetText2(const std::string& value) = 0;
-  virtual void SetText3(const std::string& value) = 0;
-  virtual void SetText4(const std::string& value) = 0;
-  virtual void SetData(TSelectCompanyEvent value) = 0;
-  // The declaration password in clear text: a secret, never traced or logged.
-  virtual std::string GetText5() = 0;
-  virtual void SetText5(const std::string& value) = 0;
-
- protected:
-  ~IDKDJRegInfo() = default;
-};
 
 // Nothing asks for ISecurityInfo or ISwitchInfo by QueryInterface; their
 // identifiers only let them be implemented like every other interface.

@@ -9,22 +9,17 @@
 #include "frame/com.h"
 #include "frame/host/kjywr_intf.h"
 #include "frame/host/progress_view_intf.h"
+#include "frame/host/revenue_info_intf.h"
 #include "frame/host/sb_info_intf.h"
 
 namespace vv {
 
-struct IDKDJRegInfo;
-struct IRevenueInfos;
 struct ISecurityInfo;
 struct ISwitchInfo;
 
 // The host's view that lets the user correct a company record whose agent code
 // changed; its answer is the view's result.
 using TShowFrmEditWSBS = std::function<int(IKjywrInfo* record)>;
-
-// The company-selection event: called with the candidate companies when the bureau
-// answers with several, it sets chosen to the one to register (none: no choice).
-using TSelectCompanyEvent = std::function<void(ComPtr<IKjywrInfos> candidates, ComPtr<IKjywrInfo>& chosen)>;
 
 // When a company is registered: during the login (it stays current) or while the
 // client runs (the company current before stays current).

@@ -1,6 +1,8 @@
 // Rule files as the host and every room of the library reach them: one rule file
-// (IRevenueInfo) and the keyed list of rule files that one registration carries
-// (IRevenueInfos). The withholding room implements both.
+// (IRevenueInfo), the keyed list of rule files that one registration carries
+// (IRevenueInfos), and the registration information a host fills before it asks
+// the withholding-agent manager to register an agent (IDKDJRegInfo). The
+// withholding room implements all three.
 //
 // IRevenueInfo is a business object whose six published properties are readable
 // and writable as text by name; its XML text (XMLWJ) is GBK bytes kept exactly as
@@ -8,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "frame/business_object.h"
 #include "frame/com.h"
 #include "frame/host/error_info_intf.h"
+#include "frame/host/kjywr_intf.h"
 #include "frame/items.h"
 #include "frame/text/dates.h"
 
@@ -122,6 +126,54 @@ struct IRevenueInfos : IInterface {
 
  protected:
   ~IRevenueInfos() = default;
+};
+
+// The company-selection event: called with the candidate companies when the bureau
+// answers with several, it sets chosen to the one to register (none: no choice).
+using TSelectCompanyEvent = std::function<void(ComPtr<IKjywrInfos> candidates, ComPtr<IKjywrInfo>& chosen)>;
+
+// The parameters of one registration of a withholding agent: the mode, the entered
+// taxpayer number and company name, the declaration password, the
+// company-selection event, and one owned revenue list, which keeps the media file
+// and the extra text for it. The manager's CreateRegInfo makes one.
+struct IDKDJRegInfo : IInterface {
+  static constexpr Guid kIID = "{0B034A75-814B-404A-A573-C72EE026C9F1}"_guid;
+  using Parent = IInterface;
+
+  // The registration mode as last set (kNetworkRegMode, kMediaRegMode, or any other value).
+  virtual int GetRegMode() = 0;
+  // The owned list's ExtText and RegFile.
+  virtual std::string GetExtText() = 0;
+  virtual std::string GetRegFile() = 0;
+  // The owned revenue list: the same object for the information's whole life.
+  virtual ComPtr<IRevenueInfos> GetRevenueInfoList() = 0;
+  virtual std::string GetText1() = 0;
+  // Stores value; the two modes also become the owned list's RegMode, others stay here only.
+  virtual void SetRegMode(int value) = 0;
+  virtual void SetExtText(const std::string& value) = 0;
+  virtual void SetRegFile(const std::string& value) = 0;
+  virtual void SetText1(const std::string& value) = 0;
+  // RegMode kNetworkRegMode, the owned list cleared, Text1 empty; Flag, Text2 to Text5 and Data stay.
+  virtual void Clear() = 0;
+  virtual bool GetFlag() = 0;
+  // The taxpayer identification number entered for the registration.
+  virtual std::string GetText2() = 0;
+  // The company name entered for the registration.
+  virtual std::string GetText3() = 0;
+  virtual std::string GetText4() = 0;
+  // The company-selection event the registration hands on; empty when not set.
+  virtual TSelectCompanyEvent GetData() = 0;
+  virtual void SetFlag(bool value) = 0;
+  virtual void SetText2(const std::string& value) = 0;
+  virtual void SetText3(const std::string& value) = 0;
+  virtual void SetText4(const std::string& value) = 0;
+  virtual void SetData(TSelectCompanyEvent value) = 0;
+  // The declaration password in clear text: a secret, never traced or logged.
+  virtual std::string GetText5() = 0;
+  virtual void SetText5(const std::string& value) = 0;
+
+ protected:
+  ~IDKDJRegInfo() = default;
 };
 
 }  // namespace vv

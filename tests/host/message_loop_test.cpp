@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/message_loop.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/settings_stand_ins.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "hostapp/json_bureau.h"
 #include "hostapp/owner_files.h"
 #include "hostapp/sample_world.h"
-#include "hostapp/stand_ins.h"
+#include "hostapp/bureau_stand_ins.h"
 #include "support/gbk.h"
 #include "support/json.h"
 #include "support/xml.h"

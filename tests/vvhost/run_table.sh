@@ -16,8 +16,13 @@
 #   err TEXT      a line of its standard error holds TEXT
 #   no TEXT       neither of them holds TEXT
 #   noout TEXT    the standard output does not hold TEXT
+# and line by line through the standard output, from its first line on:
+#   line TEXT     the next line is TEXT, exactly
+#   like RE       the next line is matched whole by the extended regular expression RE
+#   then TEXT     a line from the next one on holds TEXT; the lines up to it are passed
+#   end           no line is left
 #
-# An expected TEXT may hold $H and $C, which stand for the case's folders.
+# An expected TEXT (or RE) may hold $H and $C, which stand for the case's folders.
 # CMD is shell text (quotes and $H, $C, $V, $MEDIA expand). Every run has the
 # case's own temporary folder as TMPDIR, and a case fails when a temporary home of
 # vvhost is left there at its end. Helpers a step may use: lock/unlock DIR (read
@@ -142,6 +147,21 @@ end_case() {
   name=
 }
 
+# The line-by-line checks of the last run: its standard output's lines and the
+# index of the next one.
+lines=()
+next_line=0
+
+# The next line of the last run's standard output, or a failure saying there is none.
+take_line() {
+  if [ "$next_line" -ge ${#lines[@]} ]; then
+    fail "no line left for: $1"
+    return 1
+  fi
+  taken=${lines[$next_line]}
+  next_line=$((next_line + 1))
+}
+
 n=0
 ran=
 rc=0
@@ -152,7 +172,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   rest=${line#"$word"}
   rest=${rest# }
   # An expected text may name the case's folders as $H and $C.
-  case "$word" in out | err | no | noout) rest=${rest//\$H/$H}; rest=${rest//\$C/$C} ;; esac
+  case "$word" in out | err | no | noout | line | like | then) rest=${rest//\$H/$H}; rest=${rest//\$C/$C} ;; esac
   case "$word" in
     case)
       end_case
@@ -165,6 +185,8 @@ while IFS= read -r line || [ -n "$line" ]; do
       : >"$C/out"; : >"$C/err"
       ran=
       input=
+      lines=()
+      next_line=0
       ;;
     sh)
       (cd "$C" && TMPDIR="$C/tmp" bash -c "$rest" </dev/null >"$C/sh.out" 2>&1) ||
@@ -177,12 +199,21 @@ while IFS= read -r line || [ -n "$line" ]; do
       input=
       (cd "$C" && TMPDIR="$C/tmp" bash -c "$rest" <"$C/in" >"$C/out" 2>"$C/err")
       rc=$?
+      mapfile -t lines <"$C/out"
+      next_line=0
       ;;
     exit) [ "$rc" = "$rest" ] || fail "exit $rc, not $rest" ;;
     out) grep -qF -- "$rest" "$C/out" || fail "no output line holds: $rest" ;;
     err) grep -qF -- "$rest" "$C/err" || fail "no error line holds: $rest" ;;
     no) ! grep -qF -- "$rest" "$C/out" "$C/err" || fail "the output holds: $rest" ;;
     noout) ! grep -qF -- "$rest" "$C/out" || fail "the standard output holds: $rest" ;;
+    line) take_line "$rest" && { [ "$taken" = "$rest" ] || fail "line $next_line is \"$taken\", not: $rest"; } ;;
+    like) take_line "$rest" && { printf '%s\n' "$taken" | grep -qxE -- "$rest" ||
+      fail "line $next_line is \"$taken\", not like: $rest"; } ;;
+    then)
+      while take_line "$rest" && [[ "$taken" != *"$rest"* ]]; do :; done
+      ;;
+    end) [ "$next_line" -ge ${#lines[@]} ] || fail "line $((next_line + 1)) is left: ${lines[$next_line]}" ;;
     *) fail "the table has a line this runner does not know: $line" ;;
   esac
 done <"$TABLE"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "frame/service_frame.h"
-#include "frame/service_units.h"
+#include "library/service_units.h"
 #include "tests/integration/lib/dummy_units.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The eight service units in the order in which they register.
-#include "frame/service_units.h"
+#include "library/service_units.h"
 
 #include "company/dkdj_company_mgr_unit.h"
 #include "company/dlb_manger_impl.h"

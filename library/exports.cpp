@@ -1,3 +1,5 @@
+// The five exports of frame/exports.h: C functions over the frame's registry,
+// none of which lets an exception out.
 #include "frame/exports.h"
 
 #include <cstdlib>

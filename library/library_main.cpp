@@ -1,7 +1,8 @@
 // Load and unload of the shared library. The service-unit table comes from the
-// file the build links beside this one (frame/service_units.cpp in the product).
+// file the build links beside this one (library/service_units.cpp in the product,
+// a table of dummy units in the tests' library).
 #include "frame/service_frame.h"
-#include "frame/service_units.h"
+#include "library/service_units.h"
 
 namespace {
 
