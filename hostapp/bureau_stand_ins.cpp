@@ -111,6 +111,37 @@ ComPtr<vv::INetTransaction> NetManager::NewTransaction(const std::string& code) 
   return transactions.back();
 }
 
+void NetManager::KeepRequest(const Request& sent) const {
+  // Kept for a person to read what was sent, named by arrival and code; owner-only,
+  // since requests carry the company's data. The exchange does not depend on it.
+  // Numbered on from what the folder holds, so that a later run adds to it.
+  std::error_code ec;
+  std::string keptError;
+  if (requestDir.empty() || !MakeOwnerFolders(requestDir, keptError)) return;
+  int arrival = 0;
+  for (std::filesystem::directory_iterator it(requestDir, ec), end; !ec && it != end; it.increment(ec)) ++arrival;
+  for (const SentFile& file : sent.files) {
+    std::filesystem::path kept;
+    do {
+      kept = std::filesystem::path(requestDir) / (std::to_string(++arrival) + "_" + sent.code + "_" +
+                                                  std::filesystem::path(file.fileName).filename().string());
+    } while (std::filesystem::exists(kept, ec));
+    WriteOwnerFile(kept.string(), file.bytes, keptError);
+  }
+}
+
+std::filesystem::path NetManager::AnswerFolder(const NetTransaction& transaction, const Request& sent) const {
+  if (const auto named = answerFolders.find(transaction.code); named != answerFolders.end()) return named->second;
+  if (!world || !world->Answers(transaction.code)) return std::filesystem::path(answerDir) / transaction.code;
+  // The taxpayer asked: the head's, else the one the request files name.
+  std::string asked = transaction.head->Value("SetKJYWRBM");
+  for (const SentFile& file : sent.files)
+    if (asked.empty()) asked = RequestedAgent(file.fileName);
+  bool refused = false;
+  return std::filesystem::path(world->Dir()) / transaction.code /
+         world->AnswerOf(transaction.code, world->FindByNsrsbh(asked), refused);
+}
+
 int NetManager::Execute(vv::INetTransaction* transaction) {
   NetTransaction* own = nullptr;
   for (const ComPtr<NetTransaction>& t : transactions)
@@ -123,23 +154,7 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
   Request sent{own->code, {}, own->head->Calls()};
   if (auto* request = dynamic_cast<NetRequest*>(own->request.get()))
     for (const auto& a : request->attachments) sent.files.push_back({a->name, a->fileName, FileBytes(a->fileName)});
-  std::error_code ec;
-  std::string keptError;
-  if (!requestDir.empty() && MakeOwnerFolders(requestDir, keptError)) {
-    // Kept for a person to read what was sent, named by arrival and code; owner-only,
-    // since requests carry the company's data. The exchange does not depend on it.
-    // Numbered on from what the folder holds, so that a later run adds to it.
-    int arrival = 0;
-    for (std::filesystem::directory_iterator it(requestDir, ec), end; !ec && it != end; it.increment(ec)) ++arrival;
-    for (const SentFile& file : sent.files) {
-      std::filesystem::path kept;
-      do {
-        kept = std::filesystem::path(requestDir) / (std::to_string(++arrival) + "_" + own->code + "_" +
-                                                    std::filesystem::path(file.fileName).filename().string());
-      } while (std::filesystem::exists(kept, ec));
-      WriteOwnerFile(kept.string(), file.bytes, keptError);
-    }
-  }
+  KeepRequest(sent);
   requests.push_back(std::move(sent));
   if (onExecute) onExecute(*own);
   lastError->Clear();
@@ -148,18 +163,7 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
     lastError->SetError(failing->second, errorMsg);
     return failing->second;
   }
-  std::vector<std::string> answers;
-  const auto named = answerFolders.find(own->code);
-  std::filesystem::path folder =
-      named != answerFolders.end() ? std::filesystem::path(named->second) : std::filesystem::path(answerDir) / own->code;
-  if (named == answerFolders.end() && world && world->Answers(own->code)) {
-    // The taxpayer asked: the head's, else the one the request files name.
-    std::string asked = own->head->Value("SetKJYWRBM");
-    for (const SentFile& file : requests.back().files)
-      if (asked.empty()) asked = RequestedAgent(file.fileName);
-    bool refused = false;
-    folder = std::filesystem::path(world->Dir()) / own->code / world->AnswerOf(own->code, world->FindByNsrsbh(asked), refused);
-  }
+  const std::filesystem::path folder = AnswerFolder(*own, requests.back());
   if (std::ifstream script(folder / "RESULT"); script) {
     std::string line, message;
     std::getline(script, line);
@@ -171,6 +175,8 @@ int NetManager::Execute(vv::INetTransaction* transaction) {
       return result;
     }
   }
+  std::vector<std::string> answers;
+  std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file() && it->path().filename() != "RESULT") answers.push_back(it->path().string());
   std::sort(answers.begin(), answers.end());

@@ -4,6 +4,7 @@
 // services are hostapp/json_bureau.h.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,6 +111,13 @@ class NetManager final : public StandIn<vv::INetManager> {
   std::vector<ComPtr<NetTransaction>> transactions;
   std::function<void(const NetTransaction&)> onExecute;
   ComPtr<ErrorInfo> lastError = vv::Make<ErrorInfo>();
+
+ private:
+  // sent's files kept under requestDir, when it is set.
+  void KeepRequest(const Request& sent) const;
+  // Where the answer files of transaction lie: its folder of answerFolders, else
+  // the world's answer of the taxpayer asked, else answerDir/<code>.
+  std::filesystem::path AnswerFolder(const NetTransaction& transaction, const Request& sent) const;
 };
 // The sample bureau's answers kept with the sources: <dir>/<code>/<answer>/, each
 // answer folder what NetManager hands out for one exchange (6002: "one",
