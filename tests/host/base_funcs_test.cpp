@@ -4,32 +4,20 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "frame/text/dates.h"
 #include "hostapp/base_funcs.h"
 #include "tests/common/temp_dir.h"
+#include "tests/host/host_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
+using vvtest::ModeOf;
+using vvtest::ReadFile;
+using vvtest::WriteFile;
 
 class BaseFuncsTest : public ::testing::Test {
  protected:
@@ -84,23 +72,23 @@ TEST_F(BaseFuncsTest, TempFolder_WithoutOne_IsAFreshOwnerOnlyFolderRemovedWithTh
   {
     vv::ComPtr<vvhost::BaseFuncs> own = vv::Make<vvhost::BaseFuncs>();
     folder = own->GetTempDir();
-    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_EQ(ModeOf(folder), 0700u);
     EXPECT_NE(folder.find("vvhost-"), std::string::npos) << folder;
     vv::ComPtr<vvhost::BaseFuncs> other = vv::Make<vvhost::BaseFuncs>();
     EXPECT_NE(other->GetTempDir(), folder) << "no name another one could have made first";
   }
   EXPECT_FALSE(fs::exists(folder));
-  EXPECT_EQ(Mode(funcs->GetTempDir()), 0700u) << "a named folder is made the owner's too";
+  EXPECT_EQ(ModeOf(funcs->GetTempDir()), 0700u) << "a named folder is made the owner's too";
 }
 
 TEST_F(BaseFuncsTest, WrittenFiles_AreOwnerOnlyAndFailuresSayWhatFailed) {
   const std::string plain = dir.File("plain.txt"), enc = dir.File("enc.dat"), out = funcs->GetTempFileName(".txt");
-  Spit(plain, "secret rows");
+  WriteFile(plain, "secret rows");
   std::string error;
   ASSERT_TRUE(vvhost::EncryptFile(plain, enc, "host key", error)) << error;
-  EXPECT_EQ(Mode(enc), 0600u);
+  EXPECT_EQ(ModeOf(enc), 0600u);
   ASSERT_TRUE(funcs->DecryptFile(enc, out, "host key", 0)) << funcs->lastError;
-  EXPECT_EQ(Mode(out), 0600u);
+  EXPECT_EQ(ModeOf(out), 0600u);
   for (const auto& entry : fs::directory_iterator(dir.File("tmp")))
     EXPECT_EQ(entry.path().string(), out) << "no partial file stays";
 
@@ -114,19 +102,19 @@ TEST_F(BaseFuncsTest, WrittenFiles_AreOwnerOnlyAndFailuresSayWhatFailed) {
 
 TEST_F(BaseFuncsTest, EncryptedFile_DecryptsWithItsKeyOnly) {
   const std::string plain = dir.File("plain.txt"), enc = dir.File("enc.dat"), out = dir.File("out.txt");
-  Spit(plain, "PRAGMA cache_size=4000;\nPRAGMA temp_store=MEMORY;\n");
+  WriteFile(plain, "PRAGMA cache_size=4000;\nPRAGMA temp_store=MEMORY;\n");
   std::string error;
   ASSERT_TRUE(vvhost::EncryptFile(plain, enc, "host key", error)) << error;
-  EXPECT_NE(Slurp(enc).find("PRAGMA"), 0u);
+  EXPECT_NE(ReadFile(enc).find("PRAGMA"), 0u);
 
   ASSERT_TRUE(funcs->DecryptFile(enc, out, "host key", 0)) << funcs->lastError;
-  EXPECT_EQ(Slurp(out), Slurp(plain));
+  EXPECT_EQ(ReadFile(out), ReadFile(plain));
 
   struct Case {
     const char* name;
     std::string src, key;
   };
-  Spit(dir.File("short.dat"), "0123456789");
+  WriteFile(dir.File("short.dat"), "0123456789");
   const Case refused[] = {
       {"wrong key", enc, "other key"},
       {"empty key", enc, ""},
@@ -149,7 +137,7 @@ TEST_F(BaseFuncsTest, Unzip_WritesEveryEntryAndListsTheFullPaths) {
   std::string list;
   ASSERT_TRUE(funcs->UnzipFile(zip, target, list)) << funcs->lastError;
   EXPECT_EQ(list, target + "/qyxgxx.xml\n" + target + "/sub/tfdw.xml\n");
-  EXPECT_EQ(Slurp(target + "/sub/tfdw.xml"), "<b/>");
+  EXPECT_EQ(ReadFile(target + "/sub/tfdw.xml"), "<b/>");
 
   funcs->listDotEntries = true;
   ASSERT_TRUE(funcs->UnzipFile(zip, target, list));
@@ -203,7 +191,7 @@ TEST_F(BaseFuncsTest, Unzip_RefusesEntriesThatLeaveTheFolderAndNonArchives) {
   ASSERT_TRUE(funcs->UnzipFile(zip, dir.File("out"), list)) << funcs->lastError;
   EXPECT_EQ(list, dir.File("out") + "/" + entry + "\n");
 
-  Spit(dir.File("plain.zip"), "not a zip");
+  WriteFile(dir.File("plain.zip"), "not a zip");
   EXPECT_FALSE(funcs->UnzipFile(dir.File("plain.zip"), dir.File("out"), list));
 }
 

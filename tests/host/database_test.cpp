@@ -11,49 +11,32 @@
 #include "frame/exceptions.h"
 #include "hostapp/datetime_text.h"
 #include "tests/common/temp_dir.h"
+#include "tests/host/host_fixture.h"
 
 namespace {
 
 using vv::ComPtr;
 using vvhost::Database;
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public vvtest::HostDatabaseTest {
  protected:
   void SetUp() override {
-    std::string error;
-    db_ = Database::Open(dir_.File("data.db"), error);
-    ASSERT_TRUE(db_) << error;
+    HostDatabaseTest::SetUp();
     Exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(50), N INTEGER, D DATETIME, B BLOB)");
   }
-
-  void Exec(const std::string& sql) {
-    auto cmd = db_->NewCommand(nullptr);
-    ASSERT_TRUE(cmd->ExecSQL(sql)) << sql << ": " << cmd->GetLastError();
-  }
-  // The first column of the first row of sql, as text.
-  std::string Scalar(const std::string& sql) {
-    auto q = db_->NewQuery(nullptr);
-    if (!q->OpenSQL(sql)) return "<failed: " + q->GetLastError() + ">";
-    if (q->Eof()) return "<no row>";
-    return q->GetFields()->Get(0)->AsString();
-  }
-  int Count(const std::string& table) { return std::stoi(Scalar("SELECT count(*) FROM " + table)); }
-
-  vvtest::TempDir dir_;
-  ComPtr<Database> db_;
 };
 
 // --- opening ----------------------------------------------------------------------------
 
 TEST_F(DatabaseTest, Open_NewFile_CreatesTheBaseTablesButNotThoseOfTheRepair) {
-  EXPECT_TRUE(db_->Created());
+  EXPECT_TRUE(db->Created());
   for (const char* table : {"CSB", "PZB", "KJYWRXXB", "KJYWRXXBMFB", "SBZB", "SBCB", "CZYXXB", "nsrjcxxbdb",
                             "FGZXJB", "SCJY_WSJK", "ZDGXHL_MXB"})
-    EXPECT_TRUE(db_->TableExists(table)) << table;
-  EXPECT_TRUE(db_->TableExists("pzb")) << "names compare without letter case";
-  EXPECT_FALSE(db_->TableExists("PZB_NEW"));
-  EXPECT_FALSE(db_->TableExists("SYJKBXMXB_WJR"));
-  auto q = db_->NewQuery(nullptr);
+    EXPECT_TRUE(db->TableExists(table)) << table;
+  EXPECT_TRUE(db->TableExists("pzb")) << "names compare without letter case";
+  EXPECT_FALSE(db->TableExists("PZB_NEW"));
+  EXPECT_FALSE(db->TableExists("SYJKBXMXB_WJR"));
+  auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT * FROM KJYWRXXB"));
   EXPECT_EQ(q->GetFields()->IndexOf("SFSSGS"), -1);
   EXPECT_EQ(q->GetFields()->IndexOf("REGISTETIME"), -1);
@@ -63,9 +46,9 @@ TEST_F(DatabaseTest, Open_NewFile_CreatesTheBaseTablesButNotThoseOfTheRepair) {
 
 TEST_F(DatabaseTest, Open_ExistingFile_DoesNotRunTheSchemaAgain) {
   Exec("DROP TABLE CSB");
-  db_ = nullptr;
+  db = nullptr;
   std::string error;
-  auto again = Database::Open(dir_.File("data.db"), error);
+  auto again = Database::Open(dir.File("data.db"), error);
   ASSERT_TRUE(again) << error;
   EXPECT_FALSE(again->Created());
   EXPECT_FALSE(again->TableExists("CSB"));
@@ -74,11 +57,11 @@ TEST_F(DatabaseTest, Open_ExistingFile_DoesNotRunTheSchemaAgain) {
 
 TEST_F(DatabaseTest, Open_SameFileTwice_AnswersTheOneOpenDatabase) {
   std::string error;
-  auto second = Database::Open(dir_.File("data.db"), error);
-  EXPECT_EQ(second.get(), db_.get());
-  auto other = Database::Open(dir_.File("other.db"), error);
+  auto second = Database::Open(dir.File("data.db"), error);
+  EXPECT_EQ(second.get(), db.get());
+  auto other = Database::Open(dir.File("other.db"), error);
   ASSERT_TRUE(other) << error;
-  EXPECT_NE(other.get(), db_.get());
+  EXPECT_NE(other.get(), db.get());
 }
 
 TEST(DatabaseOpen, Failures_AnswerNoneWithAReasonAndRaiseNothing) {
@@ -140,26 +123,26 @@ TEST_F(DatabaseTest, OpenAndExecute_Failures_AnswerFalseWithTheReason) {
     bool ok = true;
     std::string reason;
     if (c.query) {
-      auto q = db_->NewQuery(nullptr);
+      auto q = db->NewQuery(nullptr);
       EXPECT_NO_THROW(ok = q->OpenSQL(c.sql)) << c.name;
       reason = q->GetLastError();
       EXPECT_EQ(q->RecordCount(), 0) << c.name;
       EXPECT_TRUE(q->Eof()) << c.name;
       EXPECT_EQ(q->GetSQL(), c.sql) << c.name;
     } else {
-      auto cmd = db_->NewCommand(nullptr);
+      auto cmd = db->NewCommand(nullptr);
       EXPECT_NO_THROW(ok = cmd->ExecSQL(c.sql)) << c.name;
       reason = cmd->GetLastError();
       EXPECT_EQ(cmd->GetSQL(), c.sql) << c.name;
     }
     EXPECT_FALSE(ok) << c.name;
     EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
-    EXPECT_EQ(db_->GetLastError(), reason) << c.name;
+    EXPECT_EQ(db->GetLastError(), reason) << c.name;
   }
 }
 
 TEST_F(DatabaseTest, Query_AfterAFailure_AnswersAgainOnTheNextOpen) {
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   ASSERT_FALSE(q->OpenSQL("SELECT * FROM NOSUCH"));
   ASSERT_TRUE(q->OpenSQL("SELECT 7"));
   EXPECT_EQ(q->GetLastError(), "");
@@ -169,7 +152,7 @@ TEST_F(DatabaseTest, Query_AfterAFailure_AnswersAgainOnTheNextOpen) {
 TEST_F(DatabaseTest, Query_RowsInSqlOrder_EofFirstNextAndRecordCount) {
   Exec("INSERT INTO T(ID, NAME) VALUES(1, 'a'); INSERT INTO T(ID, NAME) VALUES(2, 'b');"
        "INSERT INTO T(ID, NAME) VALUES(3, 'c')");
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   EXPECT_TRUE(q->Eof()) << "an unopened query has no row";
   ASSERT_TRUE(q->OpenSQL("SELECT NAME FROM T ORDER BY ID DESC"));
   EXPECT_EQ(q->RecordCount(), 3);
@@ -202,17 +185,17 @@ TEST_F(DatabaseTest, Query_WritesWhileStepping_AreNotSeenByTheOpenQuery) {
       {"a command", [&] { Exec("UPDATE T SET NAME = NAME || 'x'; INSERT INTO T(ID, NAME) VALUES(4, 'd')"); }},
       {"a transaction rolled back",
        [&] {
-         db_->BeginTrans();
+         db->BeginTrans();
          Exec("DELETE FROM T");
-         db_->Rollback();
+         db->Rollback();
        }},
-      {"a writing query", [&] { ASSERT_TRUE(db_->NewQuery(nullptr)->OpenSQL("DELETE FROM T WHERE ID = 3")); }},
+      {"a writing query", [&] { ASSERT_TRUE(db->NewQuery(nullptr)->OpenSQL("DELETE FROM T WHERE ID = 3")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = Scalar("SELECT group_concat(NAME, ',') FROM (SELECT NAME FROM T ORDER BY ID)");
     const int rows = Count("T");
-    auto q = db_->NewQuery(nullptr);
+    auto q = db->NewQuery(nullptr);
     ASSERT_TRUE(q->OpenSQL("SELECT NAME FROM T ORDER BY ID"));
     auto name = q->GetFields()->Get(0);
     std::string seen = name->AsString();
@@ -229,7 +212,7 @@ TEST_F(DatabaseTest, Query_WritesWhileStepping_AreNotSeenByTheOpenQuery) {
 TEST_F(DatabaseTest, Query_RecordCountAskedPartWay_KeepsTheCurrentRowAndTheParameters) {
   Exec("INSERT INTO T(ID, NAME) VALUES(1, 'a'); INSERT INTO T(ID, NAME) VALUES(2, 'b');"
        "INSERT INTO T(ID, NAME) VALUES(3, 'c'); INSERT INTO T(ID, NAME) VALUES(4, 'd')");
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   q->GetParams()->Add("LAST", vv::kDBTypeInteger, int64_t{3});
   ASSERT_TRUE(q->OpenSQL("SELECT NAME FROM T WHERE ID <= :LAST ORDER BY ID")) << q->GetLastError();
   q->Next();
@@ -245,7 +228,7 @@ TEST_F(DatabaseTest, Query_RecordCountAskedPartWay_KeepsTheCurrentRowAndTheParam
 TEST_F(DatabaseTest, Query_SameTextAgain_ReadsCurrentRowsAndTwoOpenAtOnceStayApart) {
   Exec("INSERT INTO T(ID, NAME) VALUES(1, 'a'); INSERT INTO T(ID, NAME) VALUES(2, 'b')");
   const std::string sql = "SELECT * FROM T ORDER BY ID";
-  auto first = db_->NewQuery(nullptr), second = db_->NewQuery(nullptr);
+  auto first = db->NewQuery(nullptr), second = db->NewQuery(nullptr);
   ASSERT_TRUE(first->OpenSQL(sql));
   ASSERT_TRUE(second->OpenSQL(sql));
   second->Next();
@@ -260,7 +243,7 @@ TEST_F(DatabaseTest, Query_SameTextAgain_ReadsCurrentRowsAndTwoOpenAtOnceStayApa
 
 TEST_F(DatabaseTest, Query_RowThatFailsPartWay_RaisesInsteadOfEndingQuietly) {
   Exec("INSERT INTO T(ID, N) VALUES(1, 1); INSERT INTO T(ID, N) VALUES(2, 0)");
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   // The second row overflows: its step fails, not the first.
   ASSERT_TRUE(q->OpenSQL("SELECT abs(-9223372036854775807 - 1 + N) FROM T ORDER BY ID")) << q->GetLastError();
   EXPECT_FALSE(q->Eof());
@@ -269,7 +252,7 @@ TEST_F(DatabaseTest, Query_RowThatFailsPartWay_RaisesInsteadOfEndingQuietly) {
 }
 
 TEST_F(DatabaseTest, Fields_ByNameIgnoreLetterCase_FirstOfTwoSameNamesWins) {
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT 1 AS KJYWRID, 'x' AS Name, 2 AS kjywrid"));
   auto f = q->GetFields();
   EXPECT_EQ(f->FieldByName("kjywrid")->AsInteger(), 1);
@@ -284,10 +267,10 @@ TEST_F(DatabaseTest, Fields_ByNameIgnoreLetterCase_FirstOfTwoSameNamesWins) {
 }
 
 TEST_F(DatabaseTest, Fields_JoinedTables_TakeTheFirstTablesColumn) {
-  ASSERT_TRUE(db_->NewCommand(nullptr)->ExecSQL(
+  ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL(
       "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS) VALUES(3, 'A001', 1);"
       "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, SBMS, KJYWRMC) VALUES(9, 'A001', 0, 'name')"));
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT * FROM KJYWRXXBMFB t1 LEFT JOIN KJYWRXXB t2 ON t1.KJYWRBM = t2.KJYWRBM"));
   EXPECT_EQ(q->GetFields()->FieldByName("KJYWRID")->AsInteger(), 3);
   EXPECT_EQ(q->GetFields()->FieldByName("SBMS")->AsInteger(), 1);
@@ -296,7 +279,7 @@ TEST_F(DatabaseTest, Fields_JoinedTables_TakeTheFirstTablesColumn) {
 
 TEST_F(DatabaseTest, NullColumns_ReadAsNullEmptyAndZero) {
   Exec("INSERT INTO T(ID) VALUES(1)");
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT NAME, N, D, B, ID FROM T"));
   auto f = q->GetFields();
   for (int i = 0; i < 4; ++i) {
@@ -311,7 +294,7 @@ TEST_F(DatabaseTest, NullColumns_ReadAsNullEmptyAndZero) {
 }
 
 TEST_F(DatabaseTest, Values_ConvertBetweenStoredKinds) {
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT 42, ' 17 ', 2.5, 3.0 + 0.00, 'abc', '2024-02-29 13:14:15', 45351.5, 1.5e10"));
   auto f = q->GetFields();
   EXPECT_EQ(f->Get(0)->AsString(), "42");
@@ -327,7 +310,7 @@ TEST_F(DatabaseTest, Values_ConvertBetweenStoredKinds) {
 }
 
 TEST_F(DatabaseTest, AsDateTime_CellOutsideTheCalendar_IsRefused) {
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT 1e300, -1e300, 9e999, 2958466.0, -657435.5, 9223372036854775807, "
                          "'0099-12-31', 2958465.5, -657434.5"));
   auto f = q->GetFields();
@@ -355,8 +338,8 @@ TEST_F(DatabaseTest, Params_EachDataType_StoresTheExpectedValue) {
       {"date-time from text", vv::kDBTypeDateTime, std::string("2024-2-9 1:02"), "text", "2024-02-09 01:02:00"},
       {"null", vv::kDBTypeText, vv::DBVariant{}, "null", ""},
   };
-  auto cmd = db_->NewCommand(nullptr);
-  auto q = db_->NewQuery(nullptr);
+  auto cmd = db->NewCommand(nullptr);
+  auto q = db->NewQuery(nullptr);
   for (const Case& c : cases) {
     cmd->GetParams()->Clear();
     cmd->GetParams()->Add("V", c.type, c.value);
@@ -381,7 +364,7 @@ TEST_F(DatabaseTest, Params_ValuesThatDoNotFit_FailTheExecuteWithTheReason) {
       {"unknown type code", 3, int64_t{1}, "unsupported parameter type 3"},
   };
   for (const Case& c : cases) {
-    auto cmd = db_->NewCommand(nullptr);
+    auto cmd = db->NewCommand(nullptr);
     cmd->GetParams()->Add("V", c.type, c.value);
     bool ok = true;
     EXPECT_NO_THROW(ok = cmd->ExecSQL("INSERT INTO T(ID, N) VALUES(1, :V)")) << c.name;
@@ -410,8 +393,8 @@ TEST_F(DatabaseTest, Params_DateTimes_RoundTripInWholeSeconds) {
       {"smallest date-time", -657434.0, "0100-01-01 00:00:00", -657434.0},
       {"year 9999", 2958465.0 + 86399.0 / 86400, "9999-12-31 23:59:59", 2958465.0 + 86399.0 / 86400},
   };
-  auto cmd = db_->NewCommand(nullptr);
-  auto q = db_->NewQuery(nullptr);
+  auto cmd = db->NewCommand(nullptr);
+  auto q = db->NewQuery(nullptr);
   for (const Case& c : cases) {
     cmd->GetParams()->Clear();
     cmd->GetParams()->Add(":GXSJ", vv::kDBTypeDateTime, c.value);
@@ -433,7 +416,7 @@ TEST_F(DatabaseTest, Params_DateTimes_RoundTripInWholeSeconds) {
 
 TEST_F(DatabaseTest, Params_NameUsedTwice_IsBoundAtEveryPlace) {
   // The rule-file update matches on digest or time, each named twice.
-  auto cmd = db_->NewCommand(nullptr);
+  auto cmd = db->NewCommand(nullptr);
   auto p = cmd->GetParams();
   p->Add("KJYWRID", vv::kDBTypeInteger, int64_t{5});
   p->Add("LXID", vv::kDBTypeText, std::string("1001"));
@@ -446,12 +429,12 @@ TEST_F(DatabaseTest, Params_NameUsedTwice_IsBoundAtEveryPlace) {
   ASSERT_TRUE(cmd->ExecSQL("UPDATE PZB SET LXSM=:LXSM,MD5BM=:MD5BM,GXSJ=:GXSJ WHERE KJYWRID=:KJYWRID AND "
                            "LXID=:LXID AND ((MD5BM=:MD5BM) OR (GXSJ=:GXSJ))"))
       << cmd->GetLastError();
-  EXPECT_EQ(sqlite3_changes(db_->Handle()), 1);
+  EXPECT_EQ(sqlite3_changes(db->Handle()), 1);
   EXPECT_EQ(Scalar("SELECT LXSM || '|' || GXSJ FROM PZB"), "new|2023-03-15 00:00:00");
 }
 
 TEST_F(DatabaseTest, ExecSQL_SeveralStatements_RunInOrderWithTheirOwnParams) {
-  auto cmd = db_->NewCommand(nullptr);
+  auto cmd = db->NewCommand(nullptr);
   cmd->GetParams()->Add("A", vv::kDBTypeInteger, int64_t{1});
   cmd->GetParams()->Add("B", vv::kDBTypeText, std::string("two"));
   ASSERT_TRUE(cmd->ExecSQL("INSERT INTO T(ID, NAME) VALUES(:A, 'one');\n"
@@ -462,7 +445,7 @@ TEST_F(DatabaseTest, ExecSQL_SeveralStatements_RunInOrderWithTheirOwnParams) {
 }
 
 TEST_F(DatabaseTest, Execute_StatementFailsPartWay_KeepsTheStatementsBefore) {
-  auto cmd = db_->NewCommand(nullptr);
+  auto cmd = db->NewCommand(nullptr);
   cmd->SetSQL("INSERT INTO T(ID) VALUES(1); INSERT INTO NOSUCH VALUES(1); INSERT INTO T(ID) VALUES(3)");
   EXPECT_FALSE(cmd->Execute());
   EXPECT_NE(cmd->GetLastError().find("no such table: NOSUCH"), std::string::npos);
@@ -472,13 +455,13 @@ TEST_F(DatabaseTest, Execute_StatementFailsPartWay_KeepsTheStatementsBefore) {
 TEST_F(DatabaseTest, Bytes_PassUntouched_GbkAndNulInTextAndBlob) {
   const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?><a>\xD6\xD0\xCE\xC4 \xB9\xE6\xD4\xF2</a>";
   const std::string withNul = std::string("a\0b\xFF", 4);
-  auto cmd = db_->NewCommand(nullptr);
+  auto cmd = db->NewCommand(nullptr);
   cmd->GetParams()->AddText("XMLWJ", gbk);
   cmd->GetParams()->Add("NAME", vv::kDBTypeText, withNul);
   ASSERT_TRUE(cmd->ExecSQL("INSERT INTO PZB(KJYWRID, LXID, XMLWJ) VALUES(1, '1001', :XMLWJ);"
                            "INSERT INTO T(ID, NAME, B) VALUES(1, :NAME, :XMLWJ)"))
       << cmd->GetLastError();
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT XMLWJ FROM PZB"));
   EXPECT_EQ(q->GetFields()->Get(0)->AsString(), gbk);
   EXPECT_EQ(q->GetFields()->Get(0)->AsWideString(), gbk);
@@ -491,107 +474,107 @@ TEST_F(DatabaseTest, Bytes_PassUntouched_GbkAndNulInTextAndBlob) {
 // --- transactions -------------------------------------------------------------------------
 
 TEST_F(DatabaseTest, Transactions_CommitKeepsAndRollbackUndoes) {
-  db_->BeginTrans();
-  EXPECT_TRUE(db_->InTransaction());
+  db->BeginTrans();
+  EXPECT_TRUE(db->InTransaction());
   Exec("INSERT INTO T(ID) VALUES(1)");
-  db_->Commit();
-  EXPECT_FALSE(db_->InTransaction());
-  db_->BeginTrans();
+  db->Commit();
+  EXPECT_FALSE(db->InTransaction());
+  db->BeginTrans();
   Exec("INSERT INTO T(ID) VALUES(2)");
-  db_->Rollback();
-  EXPECT_FALSE(db_->InTransaction());
+  db->Rollback();
+  EXPECT_FALSE(db->InTransaction());
   EXPECT_EQ(Scalar("SELECT group_concat(ID) FROM T"), "1");
 }
 
 TEST_F(DatabaseTest, Transactions_TwoStatementTextWhoseSecondFails_RollbackUndoesBoth) {
   // A company is saved as its main row and its registration row in one text.
-  db_->BeginTrans();
-  auto cmd = db_->NewCommand(nullptr);
+  db->BeginTrans();
+  auto cmd = db->NewCommand(nullptr);
   const bool ok = cmd->ExecSQL("INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM) VALUES(1, 'A001');"
                                "INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, NOSUCH) VALUES(1, 'A001', 0);");
   EXPECT_FALSE(ok);
   EXPECT_NE(cmd->GetLastError().find("NOSUCH"), std::string::npos) << cmd->GetLastError();
-  EXPECT_FALSE(db_->TransactionFailed()) << "a failed statement alone does not end the transaction";
-  db_->Rollback();
+  EXPECT_FALSE(db->TransactionFailed()) << "a failed statement alone does not end the transaction";
+  db->Rollback();
   EXPECT_EQ(Count("KJYWRXXB"), 0);
   EXPECT_EQ(Count("KJYWRXXBMFB"), 0);
 }
 
 TEST_F(DatabaseTest, NestedTransactions_InnerRollbackKeepsTheOuterWork) {
-  db_->BeginTrans();
+  db->BeginTrans();
   Exec("INSERT INTO T(ID) VALUES(1)");
-  db_->BeginTrans();
-  EXPECT_EQ(db_->TransactionDepth(), 2);
-  EXPECT_TRUE(db_->InTransaction());
+  db->BeginTrans();
+  EXPECT_EQ(db->TransactionDepth(), 2);
+  EXPECT_TRUE(db->InTransaction());
   Exec("INSERT INTO T(ID) VALUES(2)");
-  db_->Rollback();
-  EXPECT_TRUE(db_->InTransaction()) << "the outer transaction is still open";
+  db->Rollback();
+  EXPECT_TRUE(db->InTransaction()) << "the outer transaction is still open";
   Exec("INSERT INTO T(ID) VALUES(3)");
-  db_->Commit();
-  EXPECT_FALSE(db_->InTransaction());
+  db->Commit();
+  EXPECT_FALSE(db->InTransaction());
   EXPECT_EQ(Scalar("SELECT group_concat(ID) FROM T"), "1,3");
 }
 
 TEST_F(DatabaseTest, NestedTransactions_OuterRollbackUndoesTheInnerCommit) {
-  db_->BeginTrans();
+  db->BeginTrans();
   Exec("INSERT INTO T(ID) VALUES(1)");
-  db_->BeginTrans();
-  db_->BeginTrans();
+  db->BeginTrans();
+  db->BeginTrans();
   Exec("INSERT INTO T(ID) VALUES(2)");
-  db_->Commit();
-  db_->Commit();
-  EXPECT_EQ(db_->TransactionDepth(), 1);
-  db_->Rollback();
-  EXPECT_FALSE(db_->InTransaction());
+  db->Commit();
+  db->Commit();
+  EXPECT_EQ(db->TransactionDepth(), 1);
+  db->Rollback();
+  EXPECT_FALSE(db->InTransaction());
   EXPECT_EQ(Count("T"), 0);
 }
 
 TEST_F(DatabaseTest, Transactions_CommitWithoutOne_RaisesAndRollbackDoesNothing) {
-  EXPECT_THROW(db_->Commit(), vv::Exception);
-  EXPECT_FALSE(db_->GetLastError().empty());
-  EXPECT_NO_THROW(db_->Rollback());
-  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_THROW(db->Commit(), vv::Exception);
+  EXPECT_FALSE(db->GetLastError().empty());
+  EXPECT_NO_THROW(db->Rollback());
+  EXPECT_FALSE(db->InTransaction());
 }
 
 TEST_F(DatabaseTest, TransactionStatementsInAText_AreRefused) {
   for (const char* sql : {"BEGIN", "BEGIN TRANSACTION", "COMMIT", "END", "ROLLBACK", "SAVEPOINT a", "RELEASE a",
                           "ROLLBACK TO a", "INSERT INTO T(ID) VALUES(1); COMMIT"}) {
-    db_->BeginTrans();
-    auto cmd = db_->NewCommand(nullptr);
+    db->BeginTrans();
+    auto cmd = db->NewCommand(nullptr);
     EXPECT_FALSE(cmd->ExecSQL(sql)) << sql;
     EXPECT_NE(cmd->GetLastError().find("transaction statements are not allowed"), std::string::npos) << sql;
-    EXPECT_EQ(db_->TransactionDepth(), 1) << sql;
-    EXPECT_FALSE(sqlite3_get_autocommit(db_->Handle())) << sql << ": the transaction is still open";
-    db_->Rollback();
+    EXPECT_EQ(db->TransactionDepth(), 1) << sql;
+    EXPECT_FALSE(sqlite3_get_autocommit(db->Handle())) << sql << ": the transaction is still open";
+    db->Rollback();
   }
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   EXPECT_FALSE(q->OpenSQL("BEGIN"));
   EXPECT_EQ(Count("T"), 0);
 }
 
 TEST_F(DatabaseTest, Transactions_RolledBackByTheDatabase_AreMarkedFailedUntilEnded) {
   Exec("INSERT INTO T(ID) VALUES(1)");
-  db_->BeginTrans();
+  db->BeginTrans();
   Exec("INSERT INTO T(ID) VALUES(2)");
-  db_->BeginTrans();
-  auto cmd = db_->NewCommand(nullptr);
+  db->BeginTrans();
+  auto cmd = db->NewCommand(nullptr);
   // OR ROLLBACK makes SQLite end the whole transaction on the conflict.
   EXPECT_FALSE(cmd->ExecSQL("INSERT OR ROLLBACK INTO T(ID) VALUES(1)"));
-  EXPECT_TRUE(db_->TransactionFailed());
-  EXPECT_TRUE(db_->InTransaction());
+  EXPECT_TRUE(db->TransactionFailed());
+  EXPECT_TRUE(db->InTransaction());
 
   // Later statements fail instead of running outside any transaction.
   EXPECT_FALSE(cmd->ExecSQL("INSERT INTO T(ID) VALUES(3)"));
   EXPECT_NE(cmd->GetLastError().find("rolled the open transaction back"), std::string::npos);
-  auto q = db_->NewQuery(nullptr);
+  auto q = db->NewQuery(nullptr);
   EXPECT_FALSE(q->OpenSQL("SELECT 1"));
-  EXPECT_THROW(db_->BeginTrans(), vv::Exception);
+  EXPECT_THROW(db->BeginTrans(), vv::Exception);
 
-  db_->Rollback();  // the inner caller's
-  EXPECT_TRUE(db_->TransactionFailed());
-  EXPECT_THROW(db_->Commit(), vv::Exception);  // the outer caller's
-  EXPECT_FALSE(db_->InTransaction());
-  EXPECT_FALSE(db_->TransactionFailed());
+  db->Rollback();  // the inner caller's
+  EXPECT_TRUE(db->TransactionFailed());
+  EXPECT_THROW(db->Commit(), vv::Exception);  // the outer caller's
+  EXPECT_FALSE(db->InTransaction());
+  EXPECT_FALSE(db->TransactionFailed());
 
   EXPECT_EQ(Scalar("SELECT group_concat(ID) FROM T"), "1");
   Exec("INSERT INTO T(ID) VALUES(4)");
@@ -602,13 +585,13 @@ TEST_F(DatabaseTest, Transactions_CommitThatFails_RaisesAndLeavesNothingWritten)
   Exec("PRAGMA foreign_keys=ON");
   Exec("CREATE TABLE P (ID INTEGER PRIMARY KEY);"
        "CREATE TABLE C (PID INTEGER REFERENCES P(ID) DEFERRABLE INITIALLY DEFERRED)");
-  db_->BeginTrans();
+  db->BeginTrans();
   Exec("INSERT INTO T(ID) VALUES(1)");
   Exec("INSERT INTO C(PID) VALUES(99)");  // checked only at COMMIT
-  EXPECT_THROW(db_->Commit(), vv::Exception);
-  EXPECT_NE(db_->GetLastError().find("FOREIGN KEY"), std::string::npos) << db_->GetLastError();
-  EXPECT_FALSE(db_->InTransaction());
-  EXPECT_TRUE(sqlite3_get_autocommit(db_->Handle()));
+  EXPECT_THROW(db->Commit(), vv::Exception);
+  EXPECT_NE(db->GetLastError().find("FOREIGN KEY"), std::string::npos) << db->GetLastError();
+  EXPECT_FALSE(db->InTransaction());
+  EXPECT_TRUE(sqlite3_get_autocommit(db->Handle()));
   EXPECT_EQ(Count("T"), 0);
   EXPECT_EQ(Count("C"), 0);
 }
@@ -618,24 +601,24 @@ TEST_F(DatabaseTest, Transactions_CommitThatFails_RaisesAndLeavesNothingWritten)
 // both holding read locks that can never become the write lock.
 TEST_F(DatabaseTest, Transactions_TheOutermostBeginsAsAWriter) {
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(dir_.File("data.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  db_->BeginTrans();
+  ASSERT_EQ(sqlite3_open_v2(dir.File("data.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  db->BeginTrans();
   EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
-  db_->BeginTrans();  // a savepoint inside it
+  db->BeginTrans();  // a savepoint inside it
   Exec("INSERT INTO T(ID) VALUES(1)");
-  db_->Commit();
-  db_->Commit();
+  db->Commit();
+  db->Commit();
   EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close_v2(other);
   EXPECT_EQ(Count("T"), 1);
 }
 
 TEST_F(DatabaseTest, ConnectionFlag_SwitchesSynchronousWrites) {
-  auto connection = db_->GetConnection();
+  auto connection = db->GetConnection();
   ASSERT_TRUE(connection);
   connection->SetConnectionFlag(true);
   EXPECT_EQ(Scalar("PRAGMA synchronous"), "0");
-  db_->GetConnection()->SetConnectionFlag(false);
+  db->GetConnection()->SetConnectionFlag(false);
   EXPECT_EQ(Scalar("PRAGMA synchronous"), "2");
 }
 
@@ -680,10 +663,10 @@ TEST_F(DatabaseTest, Schema_TakesTheRepairBatchInOneExecute) {
       "UPDATE KJYWRXXB SET SFSSGS = 1 WHERE EXISTS (SELECT 1 FROM FGZXJB f, KJYWRXXBMFB m"
       " WHERE m.KJYWRBM = KJYWRXXB.KJYWRBM AND f.KJYWRID = m.KJYWRID AND f.SDXM = '0701'"
       " AND substr(f.NSRID, 1, 5) = '50_XX');";
-  auto cmd = db_->NewCommand(nullptr);
+  auto cmd = db->NewCommand(nullptr);
   cmd->SetSQL(batch);
   ASSERT_TRUE(cmd->Execute()) << cmd->GetLastError();
-  EXPECT_TRUE(db_->TableExists("PZB_NEW"));
+  EXPECT_TRUE(db->TableExists("PZB_NEW"));
   EXPECT_EQ(Count("ZDGXHL_MXB"), 1);
   EXPECT_EQ(Scalar("SELECT SFSSGS FROM KJYWRXXB"), "1");
 }

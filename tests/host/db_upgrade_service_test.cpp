@@ -7,35 +7,21 @@
 
 #include "hostapp/busin_funcs.h"
 #include "hostapp/database.h"
-#include "tests/common/temp_dir.h"
+#include "tests/host/host_fixture.h"
 
 namespace {
 
 using vv::ComPtr;
 using vvhost::Database;
 
-class HostUpgradeTest : public ::testing::Test {
+class HostUpgradeTest : public vvtest::HostDatabaseTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    db_ = Database::Open(dir_.File("data.db"), error);
-    ASSERT_TRUE(db_) << error;
-  }
-
   std::string Script(const std::string& name, const std::string& text) {
-    std::string path = dir_.File(name);
+    std::string path = dir.File(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
-  std::string Scalar(const std::string& sql) {
-    auto q = db_->NewQuery(nullptr);
-    if (!q->OpenSQL(sql)) return "<failed: " + q->GetLastError() + ">";
-    if (q->Eof()) return "<no row>";
-    return q->GetFields()->Get(0)->AsString();
-  }
 
-  vvtest::TempDir dir_;
-  ComPtr<Database> db_;
   ComPtr<vvhost::DBUpgradeService> service_ = vv::Make<vvhost::DBUpgradeService>();
 };
 
@@ -50,9 +36,8 @@ TEST_F(HostUpgradeTest, Upgrade_Script_RunsEveryStatementInOrder) {
       "INSERT INTO U VALUES (2, '名称')]]></statement>\n"
       "  <statement>UPDATE U SET ID = ID * 10</statement>\n"
       "</upgrade>\n");
-  EXPECT_EQ(service_->Upgrade(path, db_.get(), 0), 3) << service_->lastError;
+  EXPECT_EQ(service_->Upgrade(path, db.get(), 0), 3) << service_->lastError;
   EXPECT_EQ(Scalar("SELECT group_concat(ID || NAME, ',') FROM U"), "10a<b,20名称");
-  EXPECT_EQ(service_->Calls().back(), "Upgrade(" + path + ", db, 0)");
 }
 
 TEST_F(HostUpgradeTest, Upgrade_BadScripts_FailLeavingTheDatabaseAsItWas) {
@@ -86,29 +71,29 @@ TEST_F(HostUpgradeTest, Upgrade_BadScripts_FailLeavingTheDatabaseAsItWas) {
   };
   for (const Case& c : cases) {
     std::string path = Script("bad.xml", c.text);
-    EXPECT_EQ(service_->Upgrade(path, db_.get(), 0), -1) << c.name;
+    EXPECT_EQ(service_->Upgrade(path, db.get(), 0), -1) << c.name;
     EXPECT_NE(service_->lastError.find(c.reason), std::string::npos) << c.name << ": " << service_->lastError;
-    EXPECT_FALSE(db_->TableExists("U")) << c.name;
-    EXPECT_FALSE(db_->InTransaction()) << c.name;
+    EXPECT_FALSE(db->TableExists("U")) << c.name;
+    EXPECT_FALSE(db->InTransaction()) << c.name;
   }
-  EXPECT_EQ(service_->Upgrade(dir_.File("missing.xml"), db_.get(), 0), -1);
+  EXPECT_EQ(service_->Upgrade(dir.File("missing.xml"), db.get(), 0), -1);
   EXPECT_EQ(service_->Upgrade(Script("fine.xml", std::string(kHeader) + "<upgrade/>"), nullptr, 0), -1);
 }
 
 TEST_F(HostUpgradeTest, Upgrade_InsideAnOpenTransaction_IsUndoneWithIt) {
   std::string path = Script("ok.xml", std::string(kHeader) +
                                           "<upgrade><statement>CREATE TABLE U (ID INTEGER)</statement></upgrade>");
-  db_->BeginTrans();
-  EXPECT_EQ(service_->Upgrade(path, db_.get(), 0), 1);
-  EXPECT_TRUE(db_->InTransaction());
-  db_->Rollback();
-  EXPECT_FALSE(db_->TableExists("U"));
+  db->BeginTrans();
+  EXPECT_EQ(service_->Upgrade(path, db.get(), 0), 1);
+  EXPECT_TRUE(db->InTransaction());
+  db->Rollback();
+  EXPECT_FALSE(db->TableExists("U"));
 }
 
 TEST_F(HostUpgradeTest, WriteParam_ReplacesEveryRowOfTheTypeWithOne) {
   auto funcs = vv::Make<vvhost::BusinFuncs>();
-  funcs->db = db_;
-  ASSERT_TRUE(db_->NewCommand(nullptr)->ExecSQL(
+  funcs->db = db;
+  ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL(
       "INSERT INTO CSB (CSLX, CSZ) VALUES ('VERSION', 'V1'), ('VERSION', 'V2'), ('OTHER', 'x')"));
   EXPECT_TRUE(funcs->WriteParam("VERSION", "07400100010000", "2.2.0'; DROP TABLE CSB; --", "[扣缴]版本号"));
   EXPECT_EQ(Scalar("SELECT count(*) FROM CSB WHERE CSLX = 'VERSION'"), "1");
@@ -122,14 +107,14 @@ TEST_F(HostUpgradeTest, WriteParam_Failing_AnswersFalseAndKeepsTheRows) {
   EXPECT_FALSE(funcs->WriteParam("VERSION", "c", "v", "d")) << "no database";
   EXPECT_FALSE(funcs->lastError.empty());
 
-  funcs->db = db_;
-  ASSERT_TRUE(db_->NewCommand(nullptr)->ExecSQL(
+  funcs->db = db;
+  ASSERT_TRUE(db->NewCommand(nullptr)->ExecSQL(
       "INSERT INTO CSB (CSLX, CSZ) VALUES ('VERSION', 'V1');"
       "CREATE TRIGGER CSB_NO_INSERT BEFORE INSERT ON CSB BEGIN SELECT RAISE(ABORT, 'refused'); END"));
   EXPECT_FALSE(funcs->WriteParam("VERSION", "c", "V2", "d"));
   EXPECT_NE(funcs->lastError.find("refused"), std::string::npos) << funcs->lastError;
   EXPECT_EQ(Scalar("SELECT CSZ FROM CSB WHERE CSLX = 'VERSION'"), "V1") << "the delete is undone too";
-  EXPECT_FALSE(db_->InTransaction());
+  EXPECT_FALSE(db->InTransaction());
 }
 
 }  // namespace

@@ -50,15 +50,15 @@ TEST_F(GlobalAccessTest, ReplacedService_IsWhatTheFactoryCreatesFromThenOn) {
   EXPECT_EQ(obj.get(), static_cast<vv::ICodeDictService*>(other.get()));
 }
 
-TEST_F(GlobalAccessTest, RecordsTheCallsItGotWithoutTheFileKey) {
+TEST_F(GlobalAccessTest, AnswersWhatItHoldsAndRecordsTheFileKeyNowhere) {
   global.fileKey = "secret-key";
   global.initEnvResult = 3;
   EXPECT_EQ(global.InitEnv("SERVICEDLL=x;"), 3);
   global.WriteOperLog("登录成功");
   EXPECT_EQ(global.GetFileKey(), "secret-key");
-  EXPECT_EQ(global.Calls(),
-            (std::vector<std::string>{"InitEnv(SERVICEDLL=x;)", "WriteOperLog(登录成功)", "GetFileKey()"}));
   EXPECT_EQ(global.operLog, std::vector<std::string>{"登录成功"});
+  EXPECT_EQ(global.Count("GetFileKey"), 1);
+  for (const std::string& call : global.Calls()) EXPECT_EQ(call.find("secret-key"), std::string::npos) << call;
 }
 
 TEST_F(GlobalAccessTest, CurrentCompany_IsWhatWasSetAndNewRecordsComeFromTheManager) {

@@ -16,21 +16,14 @@
 #include "hostapp/owner_files.h"
 #include "hostapp/settings_store.h"
 #include "tests/common/temp_dir.h"
+#include "tests/host/host_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The permission bits of path (0 when it cannot be looked at).
-unsigned Mode(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vvtest::ModeOf;
+using vvtest::ReadFile;
 
 // A new home at dir whose password derivation runs few rounds: the count is the
 // home's setting, read when the home is made.
@@ -88,8 +81,8 @@ TEST(HomeTest, NewHome_FoldersAreTheOwnersAndItsFilesOwnerOnly) {
   auto home = vvhost::Home::Open(dir, error);
   ASSERT_TRUE(home) << error;
   for (const char* folder : {"", "/App", "/Work", "/Upgrade", "/Temp", "/Common"})
-    EXPECT_EQ(Mode(dir + folder), 0700u) << "folder " << folder;
-  for (const char* file : {"/vvhost.db", "/settings.db"}) EXPECT_EQ(Mode(dir + file), 0600u) << file;
+    EXPECT_EQ(ModeOf(dir + folder), 0700u) << "folder " << folder;
+  for (const char* file : {"/vvhost.db", "/settings.db"}) EXPECT_EQ(ModeOf(dir + file), 0600u) << file;
   EXPECT_EQ(home->Settings()->System().ReadString("Security", "PasswordIterations", ""), "600000");
 }
 
@@ -106,7 +99,7 @@ TEST(HomeTest, ExistingDatabase_SettingsOrKeysMissingOrUnreadable_RefusedAndNoth
       {"settings empty", [](const std::string& p) { std::ofstream(p, std::ios::trunc); }, "is unreadable"},
       {"settings truncated",
        [](const std::string& p) {
-         const std::string head = Bytes(p).substr(0, 100);
+         const std::string head = ReadFile(p).substr(0, 100);
          std::ofstream(p, std::ios::binary | std::ios::trunc) << head;
        },
        "is unreadable"},
@@ -135,14 +128,14 @@ TEST(HomeTest, ExistingDatabase_SettingsOrKeysMissingOrUnreadable_RefusedAndNoth
     const std::string settings = d + "/settings.db";
     fs::copy_file(settings, d + "/kept.db");
     c.spoil(settings);
-    const std::string spoilt = fs::exists(settings) ? Bytes(settings) : "<none>";
-    const std::string database = Bytes(d + "/vvhost.db");
+    const std::string spoilt = fs::exists(settings) ? ReadFile(settings) : "<none>";
+    const std::string database = ReadFile(d + "/vvhost.db");
 
     EXPECT_FALSE(vvhost::Home::Open(d, error)) << c.name;
     EXPECT_NE(error.find(settings), std::string::npos) << c.name << ": the file is named: " << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
-    EXPECT_EQ(fs::exists(settings) ? Bytes(settings) : "<none>", spoilt) << c.name;
-    EXPECT_EQ(Bytes(d + "/vvhost.db"), database) << c.name;
+    EXPECT_EQ(fs::exists(settings) ? ReadFile(settings) : "<none>", spoilt) << c.name;
+    EXPECT_EQ(ReadFile(d + "/vvhost.db"), database) << c.name;
 
     fs::remove(settings);
     fs::rename(d + "/kept.db", settings);
@@ -188,7 +181,7 @@ TEST(HomeTest, AHomeThatStandsAlready_ALinkOrAFileRefused_AFolderOpenToOthersClo
       EXPECT_FALSE(fs::exists(dir.Path() / "real" / "settings.db")) << "nothing made where the link points";
     } else {
       ASSERT_TRUE(opened) << error;
-      EXPECT_EQ(Mode(home.string()), 0700u);
+      EXPECT_EQ(ModeOf(home.string()), 0700u);
     }
   }
 }

@@ -2,55 +2,28 @@
 // failures, and every request kept under the home with its secrets masked.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "hostapp/json_bureau.h"
 #include "tests/common/temp_dir.h"
+#include "tests/host/host_fixture.h"
 
 namespace {
 
 using vv::ComPtr;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class JsonBureauTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    bureau = vv::Make<vvhost::JsonService>();
-    bureau->SetHome(dir_.Path().string() + "/");
-  }
-  // Execute of a request of code with text; the request in request.
-  int Send(const std::string& code, const std::string& text) {
-    request = bureau->NewRequest(code);
-    request->SetRequest(text);
-    return bureau->Execute(request.get());
-  }
-
-  vvtest::TempDir dir_;
-  ComPtr<vvhost::JsonService> bureau;
-  ComPtr<vv::IJsonRequest> request;
-};
+using JsonBureauTest = vvtest::JsonBureauFixture;
 
 TEST_F(JsonBureauTest, AnswersTheSampleAndKeepsTheRequestWithItsSecretsMasked) {
   EXPECT_EQ(Send("J036", R"({"name":"user","password":"S3cret!","mobile":""})"), 0);
   EXPECT_NE(request->GetResponse().find("\"qylist\""), std::string::npos);
   ASSERT_EQ(bureau->kept.size(), 1u);
   const std::string path = bureau->kept[0];
-  EXPECT_EQ(path, dir_.Path().string() + "/Bureau/requests/J036_0001.json");
-  EXPECT_EQ(ReadFile(path), R"({"name":"user","password":"***","mobile":""})");
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat((dir_.Path() / "Bureau" / "requests").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(path, dir.Path().string() + "/Bureau/requests/J036_0001.json");
+  EXPECT_EQ(vvtest::ReadFile(path), R"({"name":"user","password":"***","mobile":""})");
+  EXPECT_EQ(vvtest::ModeOf(path), 0600u);
+  EXPECT_EQ(vvtest::ModeOf((dir.Path() / "Bureau" / "requests").string()), 0700u);
   EXPECT_EQ(bureau->sent.back().text, R"({"name":"user","password":"S3cret!","mobile":""})");
   for (const std::string& call : static_cast<vvhost::JsonRequest*>(request.get())->Calls())
     EXPECT_EQ(call.find("S3cret"), std::string::npos) << call;
@@ -74,12 +47,12 @@ TEST_F(JsonBureauTest, RequestsAreNumberedInArrivalOrderAndNeverOverwritten) {
   Send("J035", "{}");
   // A later bureau on the same home goes on after what the home holds.
   bureau = vv::Make<vvhost::JsonService>();
-  bureau->SetHome(dir_.Path().string() + "/");
+  bureau->SetHome(dir.Path().string() + "/");
   Send("J034", "{}");
-  const std::string dir = dir_.Path().string() + "/Bureau/requests/";
-  EXPECT_TRUE(std::filesystem::exists(dir + "J034_0001.json"));
-  EXPECT_TRUE(std::filesystem::exists(dir + "J035_0002.json"));
-  EXPECT_EQ(bureau->kept.back(), dir + "J034_0003.json");
+  const std::string requests = dir.Path().string() + "/Bureau/requests/";
+  EXPECT_TRUE(std::filesystem::exists(requests + "J034_0001.json"));
+  EXPECT_TRUE(std::filesystem::exists(requests + "J035_0002.json"));
+  EXPECT_EQ(bureau->kept.back(), requests + "J034_0003.json");
 }
 
 TEST_F(JsonBureauTest, ScriptedFailuresAndMissingSamples) {

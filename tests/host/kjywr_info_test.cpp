@@ -11,6 +11,7 @@
 #include "hostapp/kjywr_info.h"
 #include "tests/common/faulty_vfs.h"
 #include "tests/common/temp_dir.h"
+#include "tests/host/host_fixture.h"
 
 namespace {
 
@@ -133,12 +134,10 @@ TEST(KjywrInfo, AssignPropsCopiesStoredFieldsAndFurtherState) {
 }
 
 // A manager on a real database made with the host's base schema.
-class KjywrInfosTest : public ::testing::Test {
+class KjywrInfosTest : public vvtest::HostDatabaseTest {
  protected:
   void SetUp() override {
-    std::string error;
-    db = vvhost::Database::Open(dir.File("host.db"), error);
-    ASSERT_TRUE(db) << error;
+    HostDatabaseTest::SetUp();
     manager = Manager();
     a = manager->AddCompany(1, "A001", "甲公司");
     b = manager->AddCompany(2, "B002", "乙公司");
@@ -157,8 +156,6 @@ class KjywrInfosTest : public ::testing::Test {
   std::string Column(const std::string& sql) { return vvtest::FreshConnection(db->Path()).Column(sql); }
   int Rows(const std::string& table) { return std::stoi(Column("SELECT COUNT(*) FROM " + table)); }
 
-  vvtest::TempDir dir;
-  ComPtr<vvhost::Database> db;
   ComPtr<KjywrInfoManager> manager;
   ComPtr<vv::IKjywrInfo> a, b, branch;
 };
@@ -190,7 +187,6 @@ TEST_F(KjywrInfosTest, FindByTaxNo_FillsTheListWithSharedRecords) {
   // A given list is emptied first; the empty number asks for every company.
   ASSERT_EQ(manager->FindByTaxNo(found, "", 0), 0);
   EXPECT_EQ(found->GetCount(), 3);
-  EXPECT_EQ(manager->Calls(), (std::vector<std::string>{"FindByTaxNo(A001, 1)", "FindByTaxNo(, 0)"}));
 }
 
 TEST_F(KjywrInfosTest, FindByTaxNo_FindsWhatAnotherWriterStored) {

@@ -5,14 +5,15 @@
 
 #include <string>
 
+#include "hostapp/bureau_stand_ins.h"
 #include "hostapp/json_bureau.h"
 #include "hostapp/owner_files.h"
 #include "hostapp/sample_world.h"
-#include "hostapp/bureau_stand_ins.h"
 #include "support/gbk.h"
 #include "support/json.h"
 #include "support/xml.h"
 #include "tests/common/temp_dir.h"
+#include "tests/host/host_fixture.h"
 
 namespace {
 
@@ -111,29 +112,17 @@ TEST(SampleWorldTest, ARefusalIsAFailureAnswerOfTheBureausOwn) {
   EXPECT_TRUE(refused);
 }
 
-class WorldBureauTest : public ::testing::Test {
+class WorldBureauTest : public vvtest::JsonBureauFixture {
  protected:
   void SetUp() override {
-    bureau->SetHome(dir_.Path().string() + "/");
+    JsonBureauFixture::SetUp();
     bureau->world = World();
-  }
-  // Execute of a request of code with text; its response in response.
-  int Send(const std::string& code, const std::string& text) {
-    ComPtr<vv::IJsonRequest> request = bureau->NewRequest(code);
-    request->SetRequest(text);
-    const int result = bureau->Execute(request.get());
-    response = request->GetResponse();
-    return result;
   }
   std::string Nsrsbh(const char* list) {
     const vv::Json a = vv::ParseJson(response);
     return std::string(list) == "qylist" ? vv::JsonTextAt(vv::JsonArrayAt(a, "data.qylist").at(0), "jcxx.shxydm")
                                          : vv::JsonTextAt(a, "data.qyxx.jcxx.shxydm");
   }
-
-  vvtest::TempDir dir_;
-  ComPtr<vvhost::JsonService> bureau = vv::Make<vvhost::JsonService>();
-  std::string response;
 };
 
 TEST_F(WorldBureauTest, EachRequestIsAnsweredForTheTaxpayerItNames) {

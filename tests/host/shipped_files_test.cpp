@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "hostapp/base_funcs.h"
@@ -14,21 +12,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using vvtest::ReadFile;
+using vvtest::WriteFile;
 
 // The plain text of an enciphered file under key; empty when it does not decipher.
 std::string Deciphered(const std::string& path, const std::string& key, const vvtest::TempDir& temp) {
   vv::ComPtr<vvhost::BaseFuncs> funcs = vv::Make<vvhost::BaseFuncs>();
   const std::string plain = temp.File("plain.out");
   if (!funcs->DecryptFile(path, plain, key, 0)) return "";
-  std::string text = ReadAll(plain);
+  std::string text = ReadFile(plain);
   fs::remove(plain);
   return text;
 }
@@ -42,8 +34,8 @@ TEST(ShippedFilesTest, FreshDataFolder_TakesTheCatalogueAsShippedAndTheFillModes
   ASSERT_TRUE(vvhost::InstallSampleData(dir, kHomeKey, temp.Path().string(), error)) << error;
 
   const std::string source = std::string(VV_SOURCE_DIR) + "/hostapp/samples/";
-  EXPECT_EQ(ReadAll(dir + vvhost::kSampleHelpCatalogue), ReadAll(source + "OnLineHelps.xml"));
-  EXPECT_EQ(Deciphered(dir + vvhost::kSampleFillModes, kHomeKey, temp), ReadAll(source + "RepFillMode.xml"));
+  EXPECT_EQ(ReadFile(dir + vvhost::kSampleHelpCatalogue), ReadFile(source + "OnLineHelps.xml"));
+  EXPECT_EQ(Deciphered(dir + vvhost::kSampleFillModes, kHomeKey, temp), ReadFile(source + "RepFillMode.xml"));
   // Nothing plain or half-written stays behind.
   EXPECT_TRUE(fs::is_empty(temp.Path()));
   for (const auto& entry : fs::directory_iterator(data.Path()))
@@ -55,12 +47,12 @@ TEST(ShippedFilesTest, FreshDataFolder_TakesTheCatalogueAsShippedAndTheFillModes
 TEST(ShippedFilesTest, DataFolderWithFilesOfItsOwn_KeepsThem) {
   vvtest::TempDir data, temp;
   const std::string dir = data.Path().string() + "/";
-  WriteAll(dir + vvhost::kSampleHelpCatalogue, "<OnLineHelps/>");
-  WriteAll(dir + vvhost::kSampleFillModes, "the home's own configuration");
+  WriteFile(dir + vvhost::kSampleHelpCatalogue, "<OnLineHelps/>");
+  WriteFile(dir + vvhost::kSampleFillModes, "the home's own configuration");
   std::string error;
   ASSERT_TRUE(vvhost::InstallSampleData(dir, kHomeKey, temp.Path().string(), error)) << error;
-  EXPECT_EQ(ReadAll(dir + vvhost::kSampleHelpCatalogue), "<OnLineHelps/>");
-  EXPECT_EQ(ReadAll(dir + vvhost::kSampleFillModes), "the home's own configuration");
+  EXPECT_EQ(ReadFile(dir + vvhost::kSampleHelpCatalogue), "<OnLineHelps/>");
+  EXPECT_EQ(ReadFile(dir + vvhost::kSampleFillModes), "the home's own configuration");
 }
 
 // A shipped folder that cannot be taken: the target stays without the file, and
@@ -89,11 +81,11 @@ TEST(ShippedFilesTest, BrokenShippedFolder_InstallsNothingAndSaysWhy) {
     const std::string from = source.Path().string() + "/";
     const std::string to = target.Path().string() + "/";
     std::string error;
-    WriteAll(from + "plain.xml", "<RepFillModeConfig/>");
+    WriteFile(from + "plain.xml", "<RepFillModeConfig/>");
     if (c.sourceShipped) {
       ASSERT_TRUE(vvhost::EncryptFile(from + "plain.xml", from + "F.dat", "build key", error)) << error;
     }
-    if (c.keyFile == KeyFile::kText) WriteAll(from + "build.key", c.keyFileText);
+    if (c.keyFile == KeyFile::kText) WriteFile(from + "build.key", c.keyFileText);
     if (c.keyFile == KeyFile::kUnreadable) fs::create_directory(from + "build.key");
     const char* names[] = {"F.dat"};
     EXPECT_FALSE(vvhost::InstallReenciphered(from, "build.key", names, to, kHomeKey, temp.Path().string(), error));
