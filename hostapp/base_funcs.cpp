@@ -68,11 +68,6 @@ bool RunCipher(bool encrypt, const CipherKey& key, const unsigned char* iv, cons
   return true;
 }
 
-std::string WithSeparator(std::string dir) {
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir;
-}
-
 // True when the archive's entry name stays inside the target folder.
 bool SafeEntryName(const std::string& name) {
   if (name.empty() || name.front() == '/' || name.front() == '\\') return false;

@@ -67,8 +67,8 @@ bool TerminalLoginView::Execute() {
 void TerminalMutilSelector::Execute(vv::IKjywrInfos* companies, ComPtr<vv::IKjywrInfo>& company) {
   const int count = companies ? companies->GetCount() : 0;
   for (int i = 0; i < count; ++i) {
-    ComPtr<vv::IKjywrInfo> c = companies->Get(i);
-    out_ << (i + 1) << ") " << c->GetKJYWRBM() << " " << c->GetKJYWRMC() << "\n";
+    ComPtr<vv::IKjywrInfo> offered = companies->Get(i);
+    out_ << (i + 1) << ") " << offered->GetKJYWRBM() << " " << offered->GetKJYWRMC() << "\n";
   }
   out_ << "请选择登录的企业（1-" << count << "）：" << std::flush;
   const int choice = vv::IntOfText(ReadAnswer(in_));

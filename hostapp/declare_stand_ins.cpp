@@ -10,6 +10,26 @@
 
 namespace vvhost {
 
+namespace {
+
+// A declaration record stored or stored again, its key and values bound by Run.
+constexpr const char* kStoreRecordSQL =
+    "INSERT OR REPLACE INTO SBZB (KJYWRID, SDYF, BBLB, SBCS, SBBZ) VALUES (:ID, :SDYF, :BBLB, :SBCS, :SBBZ)";
+
+// The record of company kjywrid that the current row of query (SDYF, BBLB, SBCS, SBBZ) holds.
+ComPtr<DeclareInfo> StoredRecord(vv::IDBQuery& query, int kjywrid) {
+  ComPtr<vv::IDBFields> fields = query.GetFields();
+  auto stored = vv::Make<DeclareInfo>();
+  stored->kjywrid = kjywrid;
+  stored->sdyf = fields->FieldByName("SDYF")->AsString();
+  stored->bblb = fields->FieldByName("BBLB")->AsString();
+  stored->sbcs = fields->FieldByName("SBCS")->AsInteger();
+  stored->sbbz = fields->FieldByName("SBBZ")->AsInteger();
+  return stored;
+}
+
+}  // namespace
+
 void DeclareInfo::Reset() {
   Note("Reset");
   sbbz = 0;
@@ -31,8 +51,8 @@ ComPtr<vv::IDeclareInfo> DeclareInfos::Get(int index) {
 
 ComPtr<vv::IDeclareInfo> DeclareInfos::Lookup(const std::string& month, const std::string& formCode) {
   Note("Lookup", {month, formCode});
-  for (const auto& r : records)
-    if (r->sdyf == month && r->bblb == formCode) return r;
+  for (const auto& known : records)
+    if (known->sdyf == month && known->bblb == formCode) return known;
   return nullptr;
 }
 
@@ -40,17 +60,17 @@ ComPtr<vv::IDeclareInfo> DeclareInfos::CreateDeclare(const std::string& formCode
                                                      const std::string& month, int flag1, int flag2) {
   Note("CreateDeclare", {formCode, std::to_string(status), std::to_string(count), month, std::to_string(flag1),
                          std::to_string(flag2)});
-  const std::string m = month.empty() || month == "0" ? currentMonth_() : month;
-  for (const auto& r : records)
-    if (r->sdyf == m && r->bblb == formCode) return r;
-  auto r = vv::Make<DeclareInfo>();
-  r->kjywrid = kjywrid;
-  r->sdyf = m;
-  r->bblb = formCode;
-  r->sbbz = status;
-  r->sbcs = count > 0 ? count : 1;
-  records.push_back(r);
-  return r;
+  const std::string wanted = month.empty() || month == "0" ? currentMonth_() : month;
+  for (const auto& known : records)
+    if (known->sdyf == wanted && known->bblb == formCode) return known;
+  auto made = vv::Make<DeclareInfo>();
+  made->kjywrid = kjywrid;
+  made->sdyf = wanted;
+  made->bblb = formCode;
+  made->sbbz = status;
+  made->sbcs = count > 0 ? count : 1;
+  records.push_back(made);
+  return made;
 }
 
 void DeclareInfos::Clear() {
@@ -93,25 +113,18 @@ int SBInfo::LoadDeclareInfos(vv::IDeclareInfos* list, const std::string& month, 
     errorInfo->SetError(vv::kErrBusiness, "申报信息列表或数据库不可用。");
     return -1;
   }
-  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
-  q->SetSQL(kjywrid < 0 ? "SELECT KJYWRID, SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE SDYF=:SDYF ORDER BY KJYWRID, BBLB"
+  ComPtr<vv::IDBQuery> query = db->NewQuery(nullptr);
+  query->SetSQL(kjywrid < 0 ? "SELECT KJYWRID, SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE SDYF=:SDYF ORDER BY KJYWRID, BBLB"
                         : "SELECT KJYWRID, SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE SDYF=:SDYF AND KJYWRID=:ID "
                           "ORDER BY BBLB");
-  q->GetParams()->AddText("SDYF", month);
-  if (kjywrid >= 0) q->GetParams()->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(kjywrid));
-  if (!q->Open()) {
-    errorInfo->SetError(vv::kErrDatabase, q->GetLastError());
+  query->GetParams()->AddText("SDYF", month);
+  if (kjywrid >= 0) query->GetParams()->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(kjywrid));
+  if (!query->Open()) {
+    errorInfo->SetError(vv::kErrDatabase, query->GetLastError());
     return -1;
   }
-  for (; !q->Eof(); q->Next()) {
-    auto r = vv::Make<DeclareInfo>();
-    r->kjywrid = q->GetFields()->FieldByName("KJYWRID")->AsInteger();
-    r->sdyf = q->GetFields()->FieldByName("SDYF")->AsString();
-    r->bblb = q->GetFields()->FieldByName("BBLB")->AsString();
-    r->sbcs = q->GetFields()->FieldByName("SBCS")->AsInteger();
-    r->sbbz = q->GetFields()->FieldByName("SBBZ")->AsInteger();
-    target->records.push_back(r);
-  }
+  for (; !query->Eof(); query->Next())
+    target->records.push_back(StoredRecord(*query, query->GetFields()->FieldByName("KJYWRID")->AsInteger()));
   return 0;
 }
 
@@ -149,11 +162,11 @@ std::string SBInfo::GetMonths(const std::string& fmt, bool flag) {
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
   if (!db) return "";
   const int id = context_.companyId ? context_.companyId() : 0;
-  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
-  if (!q->OpenSQL(vv::FormatSQL("SELECT DISTINCT SDYF FROM SBZB WHERE KJYWRID=%d ORDER BY SDYF DESC", {id})))
+  ComPtr<vv::IDBQuery> query = db->NewQuery(nullptr);
+  if (!query->OpenSQL(vv::FormatSQL("SELECT DISTINCT SDYF FROM SBZB WHERE KJYWRID=%d ORDER BY SDYF DESC", {id})))
     return "";
   std::string months;
-  for (; !q->Eof(); q->Next()) months += q->GetFields()->FieldByName("SDYF")->AsString() + "\n";
+  for (; !query->Eof(); query->Next()) months += query->GetFields()->FieldByName("SDYF")->AsString() + "\n";
   return months;
 }
 
@@ -171,19 +184,14 @@ void SBInfo::Init() {
   current = nullptr;
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
   if (!db) return;
-  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
-  if (!q->OpenSQL(vv::FormatSQL("SELECT SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE KJYWRID=%d ORDER BY SDYF, BBLB",
-                                {id})))
+  ComPtr<vv::IDBQuery> query = db->NewQuery(nullptr);
+  if (!query->OpenSQL(vv::FormatSQL("SELECT SDYF, BBLB, SBCS, SBBZ FROM SBZB WHERE KJYWRID=%d ORDER BY SDYF, BBLB",
+                                    {id})))
     return;
-  for (; !q->Eof(); q->Next()) {
-    auto r = vv::Make<DeclareInfo>();
-    r->kjywrid = id;
-    r->sdyf = q->GetFields()->FieldByName("SDYF")->AsString();
-    r->bblb = q->GetFields()->FieldByName("BBLB")->AsString();
-    r->sbcs = q->GetFields()->FieldByName("SBCS")->AsInteger();
-    r->sbbz = q->GetFields()->FieldByName("SBBZ")->AsInteger();
-    infos->records.push_back(r);
-    if (r->sdyf == currentMonth && r->bblb == currentForm && !currentMonth.empty()) current = r;
+  for (; !query->Eof(); query->Next()) {
+    ComPtr<DeclareInfo> stored = StoredRecord(*query, id);
+    infos->records.push_back(stored);
+    if (stored->sdyf == currentMonth && stored->bblb == currentForm && !currentMonth.empty()) current = stored;
   }
 }
 
@@ -214,27 +222,27 @@ DeclareInfo* SBInfo::Own(vv::IDeclareInfo* record) {
 }
 
 DeclareInfo* SBInfo::Adoptable(vv::IDeclareInfo* record) {
-  auto* r = dynamic_cast<DeclareInfo*>(record);
+  auto* other = dynamic_cast<DeclareInfo*>(record);
   const int id = context_.companyId ? context_.companyId() : 0;
-  const bool listed = r && std::any_of(infos->records.begin(), infos->records.end(), [&](const auto& own) {
-    return own->sdyf == r->sdyf && own->bblb == r->bblb;
+  const bool listed = other && std::any_of(infos->records.begin(), infos->records.end(), [&](const auto& own) {
+    return own->sdyf == other->sdyf && own->bblb == other->bblb;
   });
-  return r && r->kjywrid == id && !listed ? r : nullptr;
+  return other && other->kjywrid == id && !listed ? other : nullptr;
 }
 
-bool SBInfo::Run(const std::string& sql, const DeclareInfo& r) {
+bool SBInfo::Run(const std::string& sql, const DeclareInfo& record) {
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
   if (!db) {
     errorInfo->SetError(vv::kErrDatabase, "宿主程序没有数据库。");
     return false;
   }
   ComPtr<vv::IDBCommand> cmd = db->NewCommand(nullptr);
-  ComPtr<vv::IDBParams> p = cmd->GetParams();
-  p->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(r.kjywrid));
-  p->Add("SDYF", vv::kDBTypeText, r.sdyf);
-  p->Add("BBLB", vv::kDBTypeText, r.bblb);
-  p->Add("SBCS", vv::kDBTypeInteger, static_cast<int64_t>(r.sbcs));
-  p->Add("SBBZ", vv::kDBTypeInteger, static_cast<int64_t>(r.sbbz));
+  ComPtr<vv::IDBParams> params = cmd->GetParams();
+  params->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(record.kjywrid));
+  params->Add("SDYF", vv::kDBTypeText, record.sdyf);
+  params->Add("BBLB", vv::kDBTypeText, record.bblb);
+  params->Add("SBCS", vv::kDBTypeInteger, static_cast<int64_t>(record.sbcs));
+  params->Add("SBBZ", vv::kDBTypeInteger, static_cast<int64_t>(record.sbbz));
   if (cmd->ExecSQL(sql)) return true;
   errorInfo->SetError(vv::kErrDatabase, cmd->GetLastError());
   return false;
@@ -248,16 +256,14 @@ int SBInfo::SaveDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView* 
     errorInfo->SetError(vv::kErrBusiness, scriptedError);
     return saveResult;
   }
-  DeclareInfo* r = Own(record);
-  const bool adopt = !r && (r = Adoptable(record)) != nullptr;
-  if (!r) {
+  DeclareInfo* saved = Own(record);
+  const bool adopt = !saved && (saved = Adoptable(record)) != nullptr;
+  if (!saved) {
     errorInfo->SetError(vv::kErrBusiness, "申报记录不属于当前企业。");
     return -1;
   }
-  if (!Run("INSERT OR REPLACE INTO SBZB (KJYWRID, SDYF, BBLB, SBCS, SBBZ) VALUES (:ID, :SDYF, :BBLB, :SBCS, :SBBZ)",
-           *r))
-    return -1;
-  if (adopt) infos->records.push_back(ComPtr<DeclareInfo>(r));
+  if (!Run(kStoreRecordSQL, *saved)) return -1;
+  if (adopt) infos->records.push_back(ComPtr<DeclareInfo>(saved));
   return 0;
 }
 
@@ -269,18 +275,18 @@ int SBInfo::DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView
     errorInfo->SetError(vv::kErrBusiness, scriptedError);
     return deleteResult;
   }
-  DeclareInfo* r = Own(record);
-  if (!r) {
+  DeclareInfo* own = Own(record);
+  if (!own) {
     errorInfo->SetError(vv::kErrBusiness, "申报记录不属于当前企业。");
     return -1;
   }
   if (!Run("DELETE FROM SBCB WHERE KJYWRID=:ID AND SDYF=:SDYF AND BBLB=:BBLB; "
            "DELETE FROM SBZB WHERE KJYWRID=:ID AND SDYF=:SDYF AND BBLB=:BBLB",
-           *r))
+           *own))
     return -1;
   if (current.get() == record) current = nullptr;
   const size_t index = static_cast<size_t>(infos->IndexOf(record));
-  ComPtr<DeclareInfo> deleted(r);
+  ComPtr<DeclareInfo> deleted(own);
   infos->records.erase(infos->records.begin() + static_cast<std::ptrdiff_t>(index));
   // The deletion holds only once the caller's transaction commits it.
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
@@ -294,14 +300,14 @@ int SBInfo::DeleteDeclare(vv::IDeclareInfo* record, bool flag, vv::IProgressView
 void SBInfo::RestoreIfStillStored(const ComPtr<DeclareInfo>& record, size_t index) {
   std::vector<ComPtr<DeclareInfo>>& records = infos->records;
   if (record->kjywrid != infos->kjywrid) return;  // the list moved on to another company
-  for (const auto& r : records)
-    if (r->sdyf == record->sdyf && r->bblb == record->bblb) return;  // read again meanwhile
+  for (const auto& known : records)
+    if (known->sdyf == record->sdyf && known->bblb == record->bblb) return;  // read again meanwhile
   ComPtr<vv::IDBMechanism> db = context_.db ? context_.db() : nullptr;
   if (!db) return;
-  ComPtr<vv::IDBQuery> q = db->NewQuery(nullptr);
-  if (!q->OpenSQL(vv::FormatSQL("SELECT 1 FROM SBZB WHERE KJYWRID=%d AND SDYF=%q AND BBLB=%q",
-                                {record->kjywrid, record->sdyf, record->bblb})) ||
-      q->Eof())
+  ComPtr<vv::IDBQuery> query = db->NewQuery(nullptr);
+  if (!query->OpenSQL(vv::FormatSQL("SELECT 1 FROM SBZB WHERE KJYWRID=%d AND SDYF=%q AND BBLB=%q",
+                                    {record->kjywrid, record->sdyf, record->bblb})) ||
+      query->Eof())
     return;
   records.insert(records.begin() + static_cast<std::ptrdiff_t>(std::min(index, records.size())), record);
 }
@@ -314,21 +320,21 @@ int SBInfo::GetDeclareState() {
 ComPtr<DeclareInfo> SBInfo::AddStored(const std::string& month, const std::string& formCode,
                                       const std::vector<std::string>& itemCodes) {
   infos->kjywrid = context_.companyId ? context_.companyId() : 0;
-  auto r = vv::Make<DeclareInfo>();
-  r->kjywrid = infos->kjywrid;
-  r->sdyf = month;
-  r->bblb = formCode;
-  infos->records.push_back(r);
-  Run("INSERT OR REPLACE INTO SBZB (KJYWRID, SDYF, BBLB, SBCS, SBBZ) VALUES (:ID, :SDYF, :BBLB, :SBCS, :SBBZ)", *r);
+  auto made = vv::Make<DeclareInfo>();
+  made->kjywrid = infos->kjywrid;
+  made->sdyf = month;
+  made->bblb = formCode;
+  infos->records.push_back(made);
+  Run(kStoreRecordSQL, *made);
   for (const std::string& item : itemCodes) {
     ComPtr<vv::IDBCommand> cmd = context_.db()->NewCommand(nullptr);
-    cmd->GetParams()->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(r->kjywrid));
+    cmd->GetParams()->Add("ID", vv::kDBTypeInteger, static_cast<int64_t>(made->kjywrid));
     cmd->GetParams()->Add("SDYF", vv::kDBTypeText, month);
     cmd->GetParams()->Add("BBLB", vv::kDBTypeText, formCode);
     cmd->GetParams()->Add("SDXM", vv::kDBTypeText, item);
     cmd->ExecSQL("INSERT OR REPLACE INTO SBCB (KJYWRID, SDYF, BBLB, SDXM, RS) VALUES (:ID, :SDYF, :BBLB, :SDXM, 1)");
   }
-  return r;
+  return made;
 }
 
 }  // namespace vvhost

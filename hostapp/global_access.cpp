@@ -164,9 +164,9 @@ DeclareContext GlobalAccess::Context() {
 }
 
 ComPtr<TaxItemManager> GlobalAccess::NewTaxItemManager(const std::string& formCode, const std::string& itemCode) {
-  auto m = vv::Make<TaxItemManager>(Context(), formCode, itemCode);
-  m->journal = taxItemJournal;
-  return m;
+  auto manager = vv::Make<TaxItemManager>(Context(), formCode, itemCode);
+  manager->journal = taxItemJournal;
+  return manager;
 }
 
 namespace {
@@ -191,11 +191,11 @@ constexpr SampleReport kSampleReports[] = {
 
 void GlobalAccess::InstallTaxItemManagers() {
   std::vector<ComPtr<TaxItemManager>> made;
-  for (const SampleReport& r : kSampleReports) {
-    ComPtr<TaxItemManager> m = NewTaxItemManager(r.form, r.item);
-    m->name = r.name;
-    reports->byId[r.id] = m;
-    made.push_back(m);
+  for (const SampleReport& report : kSampleReports) {
+    ComPtr<TaxItemManager> manager = NewTaxItemManager(report.form, report.item);
+    manager->name = report.name;
+    reports->byId[report.id] = manager;
+    made.push_back(manager);
   }
   auto list = vv::Make<TaxItemManagers>();
   for (size_t i : {0, 1}) list->Add(static_cast<vv::ITaxItemManager*>(made[i].get()));

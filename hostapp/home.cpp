@@ -122,29 +122,29 @@ std::unique_ptr<Home> Home::OpenHeld(const std::string& dir, const std::function
 
 std::unique_ptr<Home> Home::OpenWith(const std::string& dir, const std::function<void()>* onWait,
                                      std::string& error) {
-  std::string d = dir;
-  if (d.empty()) {
+  std::string folder = dir;
+  if (folder.empty()) {
     error = "no home folder";
     return nullptr;
   }
-  while (d.size() > 1 && d.back() == '/') d.pop_back();
-  if (!CheckHomeFolder(d, error)) return nullptr;
-  const int held = onWait ? HoldHomeFolder(d, *onWait, error) : -1;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!CheckHomeFolder(folder, error)) return nullptr;
+  const int held = onWait ? HoldHomeFolder(folder, *onWait, error) : -1;
   if (onWait && held < 0) return nullptr;
   // The hold ends with the home, or here when the home cannot be opened.
   vv::ScopeExit letGo("Home::Open", [&] {
     if (held >= 0) ::close(held);
   });
-  d += '/';
+  folder += '/';
   HomeKeys keys;
-  std::shared_ptr<SettingsStores> settings = OpenHomeSettings(d, keys, error);
+  std::shared_ptr<SettingsStores> settings = OpenHomeSettings(folder, keys, error);
   if (!settings) return nullptr;
   for (const char* sub : kFolders)
-    if (!MakeOwnerFolders(d + sub, error)) return nullptr;
-  ComPtr<Database> db = Database::Open(d + "vvhost.db", error);
+    if (!MakeOwnerFolders(folder + sub, error)) return nullptr;
+  ComPtr<Database> db = Database::Open(folder + "vvhost.db", error);
   if (!db) return nullptr;
   if (!MakeTokenKey(settings->User(), error)) return nullptr;
-  std::unique_ptr<Home> home(new Home(d, db, settings, std::move(keys)));
+  std::unique_ptr<Home> home(new Home(folder, db, settings, std::move(keys)));
   home->holdFd_ = held;
   letGo.Dismiss();
   return home;
@@ -202,9 +202,10 @@ bool Home::AttachStandalone(GlobalAccess& global, std::string& error) {
     }
   }
   // The sample bureau answers from the answers kept with the sources.
-  global.netManager->answerFolders[kEnterpriseInfoTransaction] = SampleBureauDir() + kEnterpriseInfoTransaction + "/one";
-  global.netManager->answerFolders[kRuleUpdateTransaction] = SampleBureauDir() + kRuleUpdateTransaction + "/sample";
-  global.taxNetManager->answerFolders[kIdentityCheckTransaction] = SampleBureauDir() + kIdentityCheckTransaction + "/pass";
+  auto sample = [](const char* code, const char* answer) { return SampleBureauDir() + code + "/" + answer; };
+  global.netManager->answerFolders[kEnterpriseInfoTransaction] = sample(kEnterpriseInfoTransaction, "one");
+  global.netManager->answerFolders[kRuleUpdateTransaction] = sample(kRuleUpdateTransaction, "sample");
+  global.taxNetManager->answerFolders[kIdentityCheckTransaction] = sample(kIdentityCheckTransaction, "pass");
   return true;
 }
 

@@ -124,4 +124,9 @@ std::string MakeTempFolder(const std::string& prefix, std::string& error) {
   return pattern;
 }
 
+std::string WithSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
 }  // namespace vvhost

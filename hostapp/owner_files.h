@@ -28,6 +28,9 @@ bool WriteOwnerFile(const std::string& path, const std::string& bytes, std::stri
 // folder, an unreadable file).
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error);
 
+// dir ending in one '/' ("" stays "").
+std::string WithSeparator(std::string dir);
+
 // A fresh 0700 folder under the system's temporary folder, named prefix and six
 // random characters (mkdtemp); "" with the reason in error.
 std::string MakeTempFolder(const std::string& prefix, std::string& error);

@@ -2,6 +2,7 @@
 
 #include "frame/text/comma_text.h"
 #include "hostapp/password_encoder.h"
+#include "hostapp/stand_in.h"
 
 namespace vvhost {
 
@@ -36,11 +37,7 @@ std::string PlatformRecord::GetValue(const std::string& name, int) {
 
 void PlatformRecord::SetValue(const std::string& name, const std::string& value) { fields_[name] = value; }
 
-std::string PlatformCall::Text() const {
-  std::string s = name + "(";
-  for (size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + args[i];
-  return s + ")";
-}
+std::string PlatformCall::Text() const { return CallText(name, args); }
 
 PlatformManager::PlatformManager() : passwordKey_(NewPasswordKey()) {}
 

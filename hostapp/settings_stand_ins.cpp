@@ -34,27 +34,25 @@ void SubAppInfo::EnsureHome() {
 }
 
 void SubAppInfo::SetHome(const std::string& home) {
-  std::string h = home;
-  if (!h.empty() && h.back() != '/') h += '/';
-  appDir = h + "App/";
-  workDir = h + "Work/";
-  upgradeDir = h + "Upgrade/";
-  dataDir = h + "Data/";
-  clientDir = h;
-  commonDir = h + "Common/";
-  subAppDir = h + "SubApp/";
+  const std::string folder = WithSeparator(home);
+  appDir = folder + "App/";
+  workDir = folder + "Work/";
+  upgradeDir = folder + "Upgrade/";
+  dataDir = folder + "Data/";
+  clientDir = folder;
+  commonDir = folder + "Common/";
+  subAppDir = folder + "SubApp/";
 }
 
 std::string SubAppInfo::Folder(const char* call, const std::string& dir) {
   Note(call);
   EnsureHome();
-  std::string d = dir;
-  if (!d.empty() && d.back() != '/') d += '/';
+  const std::string folder = WithSeparator(dir);
   // The folders hold the home's data: the owner's alone. A folder that cannot be
   // made shows at the first file written into it.
   std::string error;
-  if (!d.empty()) MakeOwnerFolders(d, error);
-  return d;
+  if (!folder.empty()) MakeOwnerFolders(folder, error);
+  return folder;
 }
 
 std::string SubAppInfo::GetAppDir() { return Folder("GetAppDir", appDir); }

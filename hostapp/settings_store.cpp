@@ -134,9 +134,9 @@ std::string SettingsStore::ReadString(const std::string& section, const std::str
 }
 
 bool SettingsStore::ReadBool(const std::string& section, const std::string& ident, bool def) {
-  const std::string v = ReadString(section, ident, "");
-  if (v == "1" || vv::SameText(v, "true")) return true;
-  if (v == "0" || vv::SameText(v, "false")) return false;
+  const std::string text = ReadString(section, ident, "");
+  if (text == "1" || vv::SameText(text, "true")) return true;
+  if (text == "0" || vv::SameText(text, "false")) return false;
   return def;
 }
 

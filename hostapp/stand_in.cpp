@@ -4,10 +4,14 @@
 
 namespace vvhost {
 
-void CallLog::Note(const std::string& name, const std::vector<std::string>& args) {
+std::string CallText(const std::string& name, const std::vector<std::string>& args) {
   std::string call = name + "(";
   for (size_t i = 0; i < args.size(); ++i) call += (i ? ", " : "") + args[i];
-  calls_.push_back(call + ")");
+  return call + ")";
+}
+
+void CallLog::Note(const std::string& name, const std::vector<std::string>& args) {
+  calls_.push_back(CallText(name, args));
 }
 
 int CallLog::Count(const std::string& name) const {

@@ -13,6 +13,9 @@ namespace vvhost {
 
 using vv::ComPtr;
 
+// A call as the stand-ins record it: "Name(arg, ...)".
+std::string CallText(const std::string& name, const std::vector<std::string>& args);
+
 // The calls a stand-in got, in order, each written "Name(arg, ...)".
 class CallLog {
  public:

@@ -35,7 +35,9 @@ constexpr Command kCommands[] = {
      {{{"[show]", "the home's operator record"},
        {"password", "the operator given the password read from standard input"},
        {"check", "the password read from standard input checked against the operator's"}}},
-     [](const Args& args) { return args.empty() || (args.size() == 1 && OneOf(args[0], {"show", "password", "check"})); },
+     [](const Args& args) {
+       return args.empty() || (args.size() == 1 && OneOf(args[0], {"show", "password", "check"}));
+     },
      &Operator},
     {"help", true,
      {{{"[KEY]", "the online-help entry of KEY (the default entry without KEY) in the home's Data/OnLineHelps.xml, "

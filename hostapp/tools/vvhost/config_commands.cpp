@@ -166,7 +166,8 @@ int Menus(Session& session, const Args& args) {
   // the host's to tell.
   const std::string runFlag = session.Global().GetRunFlag();
   std::string reason = menus->GetErrorInfo()->GetErrorMsg();
-  if (reason.empty() && runFlag != "0") reason = "the menus are left alone while the client's run flag is \"" + runFlag + "\"";
+  if (reason.empty() && runFlag != "0")
+    reason = "the menus are left alone while the client's run flag is \"" + runFlag + "\"";
   if (reason.empty()) reason = "no edition kind \"" + kind + "\" (\"00\" or \"99\")";
   std::printf("%s\n", reason.c_str());
   return 1;
