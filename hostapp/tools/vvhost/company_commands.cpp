@@ -21,11 +21,9 @@ namespace vvhost::cli {
 
 namespace {
 
-// The region where a start by another program hands over a ticket (Beijing), the
-// region the sample portal registers a company under otherwise, and the start of
-// the log line by which the shared INI file's writer reports a failure.
+// The region where a start by another program hands over a ticket (Beijing), and
+// the start of the log line by which the shared INI file's writer reports a failure.
 constexpr const char* kTicketRegion = "1100";
-constexpr const char* kSampleRegion = "310101";
 constexpr const char* kIniWriterLog = "[TDKDJCompanyManager.WriteQYXXToCommonFile]";
 // UpdateCompanyInfo's answer when the bureau gave the company a new taxpayer number.
 constexpr int kUpdateTaxNoChanged = 1;

@@ -23,6 +23,9 @@ namespace vvhost::cli {
 
 using Args = std::vector<std::string>;
 
+// The region the sample platform and portal run in for the roads that ask for one.
+inline constexpr const char* kSampleRegion = "310101";
+
 // What the command line gives: the library, the home, the command and its arguments.
 struct Options {
   std::string lib = DefaultLibraryPath();

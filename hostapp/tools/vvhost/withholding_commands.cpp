@@ -21,8 +21,7 @@ namespace vvhost::cli {
 
 namespace {
 
-// The region and product code the sample platform runs in for the roads that ask.
-constexpr const char* kSampleRegion = "310101";
+// The product code the sample platform runs as for the roads that ask.
 constexpr const char* kSampleProductCode = "97";
 // The launch token is shown by its shape: its length and its header, the first
 // 16 hex digits (8 bytes) of it, which tell its form and not the secret.
