@@ -25,6 +25,7 @@
 #include "frame/progress_view.h"
 #include "frame/scope.h"
 #include "frame/service_frame.h"
+#include "frame/text/change_text.h"
 #include "frame/text/dates.h"
 #include "frame/text/format.h"
 #include "frame/text/text.h"
@@ -101,24 +102,6 @@ bool RemoveLoginedMark(const char* logText) {
 }
 
 }  // namespace
-
-// --- the change text --------------------------------------------------------------
-
-std::vector<CompanyChange> ParseCompanyChanges(const std::string& changes) {
-  std::vector<CompanyChange> items;
-  size_t start = 0;
-  while (start <= changes.size()) {
-    size_t end = changes.find(';', start);
-    if (end == std::string::npos) end = changes.size();
-    std::string item = Trim(changes.substr(start, end - start));
-    start = end + 1;
-    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) continue;
-    items.push_back({item.substr(0, eq), item.substr(eq + 1)});
-  }
-  return items;
-}
 
 // --- the service unit ----------------------------------------------------------------
 

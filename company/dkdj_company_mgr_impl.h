@@ -70,17 +70,6 @@ inline constexpr const char* kRevenueMediaFile = "RevenueFile/RevenueFile.dat";
 inline constexpr int kUpdateDone = 0;
 inline constexpr int kUpdateTaxNoChanged = 1;
 
-// One item of a SaveCompany change text.
-struct CompanyChange {
-  std::string name;
-  std::string value;
-};
-
-// The items of a change text: split at ";" only, each trimmed and stripped of
-// the double quotes around it; items without "=" are left out. name is the text
-// before the first "=", value the text after it.
-std::vector<CompanyChange> ParseCompanyChanges(const std::string& changes);
-
 class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager> {
  public:
   TDKDJCompanyManager();

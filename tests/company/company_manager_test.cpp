@@ -139,28 +139,6 @@ TEST_F(CompanyManagerTest, Lists_UnreadableDatabase_ErrorAndEmptyList) {
 
 // --- the change text and saving ---------------------------------------------------------------
 
-TEST_F(CompanyManagerTest, ParseCompanyChanges_SplitsAtSemicolonsOnly) {
-  struct Case {
-    const char* name;
-    const char* text;
-    std::vector<std::pair<std::string, std::string>> items;
-  };
-  const Case cases[] = {
-      {"blank inside a value", "LXDZ=Room 5;", {{"LXDZ", "Room 5"}}},
-      {"items trimmed", "  KJYWRMC = 新名 ; LXDH=1 ", {{"KJYWRMC ", " 新名"}, {"LXDH", "1"}}},
-      {"quotes stripped", R"("LXDZ=a b";"X=")", {{"LXDZ", "a b"}, {"X", ""}}},
-      {"no equals sign ignored", "LXDZ;5;=v", {{"", "v"}}},
-      {"value holding equals", "BZ=a=b", {{"BZ", "a=b"}}},
-      {"empty", "", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const vv::CompanyChange& ch : vv::ParseCompanyChanges(c.text)) got.emplace_back(ch.name, ch.value);
-    EXPECT_EQ(got, c.items);
-  }
-}
-
 TEST_F(CompanyManagerTest, SaveCompany_ChangesSavedUnknownNamesIgnoredObjectUpdated) {
   ComPtr<vv::IKjywrInfo> a1 = Company(1);
   ASSERT_EQ(mgr->SaveCompany(a1.get(), "kjywrmc=甲新;LXDZ=Room 5;NOSUCH=1;BAD"), 0) << ErrorMsg();
