@@ -610,20 +610,8 @@ void TDKDJCompanyManager::DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* 
 bool TDKDJCompanyManager::DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress) {
   // Traced and logged under its own name; its failure is stored under the
   // manager's, as every other operation's is.
-  const auto report = [&](const std::string& message) {
-    LogMsg("[DeclarePasswordCheck]" + message);
-    FErrorInfo->SetError(kErrException, "[TDKDJCompanyManager.DeclarePasswordCheck]" + message);
-    return false;
-  };
-  return RunGuarded("DeclarePasswordCheck", static_cast<IErrorInfo*>(nullptr), false, [&] {
-    try {
-      return DoDeclarePasswordCheck(info, company, progress);
-    } catch (const std::exception& e) {
-      return report(e.what());
-    } catch (...) {
-      return report("unknown exception");
-    }
-  });
+  return RunGuarded({"DeclarePasswordCheck", "TDKDJCompanyManager.DeclarePasswordCheck"}, FErrorInfo, false,
+                    [&] { return DoDeclarePasswordCheck(info, company, progress); });
 }
 
 bool TDKDJCompanyManager::DoDeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company,
