@@ -164,8 +164,8 @@ TEST_F(CompanyIniTest, SymbolicLinkInPlaceOfTheFile_IsNotFollowed) {
 }
 
 // A writer killed between creating its temporary and renaming it leaves
-// "ZIZURCompany.ini.~PID.N" behind; the next write removes those of ended
-// processes and nothing else.
+// "ZIZURCompany.ini.~PID.N" behind; the next write removes the temporaries of
+// ended processes in the common folder (another file's too) and nothing else.
 TEST_F(CompanyIniTest, NextWrite_RemovesTheTemporariesOfEndedWritersOnly) {
   const pid_t ended = fork();
   ASSERT_GE(ended, 0);
@@ -182,7 +182,7 @@ TEST_F(CompanyIniTest, NextWrite_RemovesTheTemporariesOfEndedWritersOnly) {
       {"running writer", "ZIZURCompany.ini.~" + alive + ".0", false},
       {"not a number", "ZIZURCompany.ini.~" + dead + ".x", false},
       {"no number", "ZIZURCompany.ini.~" + dead + ".", false},
-      {"another file's temporary", "Other.ini.~" + dead + ".0", false},
+      {"an ended writer's temporary of another file", "Other.ini.~" + dead + ".0", true},
       {"a copy kept by hand", "ZIZURCompany.ini.bak", false},
   };
   for (const Case& c : cases) vv::SaveStringToFile("partial", subApp().commonDir + c.file);

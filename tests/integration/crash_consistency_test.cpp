@@ -267,15 +267,13 @@ std::string HalfState(const HomeState& state, const HomeState& before, const Hom
 }
 
 // The files under home, by path inside it, that a finished run never leaves:
-// temporaries of a write ("name.~PID.N") and SQLite's journals. The host's request
-// folders (Requests, Work) are left out: the request files there are written
-// afresh by every run, and a temporary a killed run left beside one is litter that
-// no later run reads or trips on (a new temporary takes another name).
+// temporaries of a write ("name.~PID.N") and SQLite's journals. A temporary a
+// killed run left beside a file (a request file in Requests or Work among them)
+// goes with the next write of that file.
 std::vector<std::string> LeftTemporaries(const fs::path& home) {
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     const std::string name = entry.path().filename().string();
-    if (entry.path().parent_path() == home / "Work" || entry.path().parent_path() == home / "Requests") continue;
     if (name.find(".~") != std::string::npos || name.ends_with("-journal") || name.ends_with("-wal"))
       left.push_back(fs::relative(entry.path(), home).string());
   }
