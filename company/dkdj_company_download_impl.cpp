@@ -5,6 +5,7 @@
 #include "frame/accessors.h"
 #include "frame/error_info.h"
 #include "frame/host/required_services.h"
+#include "frame/host/service_factory_intf.h"
 #include "frame/progress_view.h"
 #include "frame/scope.h"
 #include "frame/text/dates.h"
@@ -242,8 +243,8 @@ int TDKDJCompanyDownLoader::PhraseQyxx(const Json& element, IKjywrInfo* info) {
         first = false;
       }
       ComPtr<INamedValueList> shared = RequireSharedValues();
-      shared->Remove(kSharedBTFDWListName);
-      shared->SetValues(kSharedBTFDWListName, {serials});
+      shared->Remove(kBTFDWDJXHListName);
+      shared->SetValues(kBTFDWDJXHListName, {serials});
       info->SetBTFDWList(serials);
     }
     return 0;

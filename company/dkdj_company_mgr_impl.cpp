@@ -21,6 +21,7 @@
 #include "frame/host/rdcj_intf.h"
 #include "frame/host/db_intf.h"
 #include "frame/host/global_access_intf.h"
+#include "frame/host/platform_intf.h"
 #include "frame/host/required_services.h"
 #include "frame/progress_view.h"
 #include "frame/scope.h"
@@ -35,7 +36,6 @@ namespace vv {
 
 namespace {
 
-constexpr const char* kStartTypeProduct = "VQT2";
 constexpr const char* kStartTypeKey = "STARTTYPE";
 
 constexpr const char* kDescribeCompaniesSQL = "SELECT * FROM KJYWRXXB";
@@ -119,7 +119,7 @@ TDKDJCompanyManager::TDKDJCompanyManager() {
   RunUntraced("TDKDJCompanyManager.Create", FErrorInfo, [&] {
     FCompanyList = RequireKjywrInfoManager()->NewKjywrInfos();
     std::string params;
-    if (RequirePlatformManager()->GetProductCode() == kStartTypeProduct)
+    if (RequirePlatformManager()->GetProductCode() == kVQT2ProductCode)
       RequireBaseFuncs()->SetParam(params, kStartTypeKey, "1");
     InitDKDJBaseInfo(params);
   });

@@ -27,7 +27,6 @@ constexpr const char* kDownloadProgressText = "正在下载核定信息";
 constexpr const char* kImportProgressText = "正在导入介质文件";
 constexpr const char* kProgressCaption = "进度";
 constexpr const char* kWithholdingManagerName = "代扣代缴管理接口";
-constexpr int kRegModeMedia = 1;
 
 constexpr const char* kSelectGroupsSQL = "SELECT LXID, MD5BM FROM PZB_NEW WHERE KJYWRID =:KJYWRID";
 constexpr const char* kSelectGroupSQL = "SELECT * FROM PZB_NEW WHERE KJYWRID=:KJYWRID AND LXID=:LXID";
@@ -256,7 +255,7 @@ int TDKDJHdxxDownLoader::DoImportMedia(IKjywrInfo* info, const std::string& file
 
     ComPtr<IDKDJManager> manager = Required(DKDJManager(), kWithholdingManagerName);
     ComPtr<IRevenueInfos> list = Required(manager->CreateRevenueInfos(""), "规则文件列表");
-    list->SetRegMode(kRegModeMedia);
+    list->SetRegMode(kMediaRegMode);
     list->SetRegFile(Trim(fileName));
     if (manager->FetchRevenueInfos(list.get(), "", view.get()) == -1) {
       FErrorInfo->Assign(manager->GetErrorInfo().get());

@@ -355,7 +355,7 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
     });
     const bool takenUp = stored && !stored->IsValid() && info->IsValid();
     if ((newById || takenUp) && info->HasProp(kRegisteTimeProp))
-      info->SetPropTextByName(kRegisteTimeProp, FormatDateTime(kRegisteTimeFormat, Now()));
+      info->SetPropTextByName(kRegisteTimeProp, FormatDateTime(kStoredDateTimeFormat, Now()));
 
     // 6. The statements of both tables, and what follows from the main row's.
     const bool mainInsert = newById && codeIndex == -1;

@@ -34,9 +34,6 @@ inline constexpr const char* kSaveFailedMsg = "保存扣缴义务人信息失败
 // Raised (code 1000001) when the store's owner answers no company list to match a save against.
 inline constexpr const char* kNoCompanyListMsg = "未能取得本地企业列表。";
 
-// The registration time's text form.
-inline constexpr const char* kRegisteTimeFormat = "yyyy-mm-dd hh:nn:ss";
-
 // One row of the field table as an object.
 struct IFieldItem : IInterface {
   static constexpr Guid kIID = "{DBEFF898-4D40-4559-88C9-8123CDB12CD5}"_guid;

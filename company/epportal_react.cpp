@@ -8,6 +8,7 @@
 #include "frame/accessors.h"
 #include "frame/clock.h"
 #include "frame/epportal_rules.h"
+#include "frame/error_codes.h"
 #include "frame/error_info.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/global_access_intf.h"
@@ -57,7 +58,6 @@ constexpr const char* kChangeTaxNoMessage =
     "纳税人识别号更换过程中软件将会自动关闭，请完成后重启软件。";
 
 constexpr const char* kRegionKey = "XZQHDM";
-constexpr const char* kClerkSyncParams = "SyncType=2";
 // The regions whose caption shows the electronic tax account.
 constexpr const char* kShanghaiRegions[] = {"31", "3100"};
 
@@ -359,10 +359,7 @@ bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId)
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string text1, text2, text3, params;
     if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == kResultOk) return true;
-    const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
-    params = kClerkSyncParams;
-    if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) !=
-        kResultOk) {
+    if (AddDefaultClerk(*platform, companyId, kBadClerkMobileLog, clerkId) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddClerkFailedMsg);
       LogMsg(kAddClerkFailedLog);
       return false;
@@ -373,7 +370,8 @@ bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId)
 
 bool TEpportalReact::RewritetoEpportal(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewritetoEpportal", FErrorInfo, false, [&] {
-    if (SameText(RequirePlatformManager()->GetProductCode(), kSelfWritingProduct)) return true;
+    // The companion product keeps its portal records itself.
+    if (SameText(RequirePlatformManager()->GetProductCode(), kVQT2ProductCode)) return true;
     return RewriteJCXX(info) && RewriteDSXX(info);
   });
 }
@@ -387,7 +385,7 @@ bool TEpportalReact::RewriteJCXX(IKjywrInfo* info) {
     for (const FieldMap& f : kJCXXFields) vo->SetValue(f.field, info->GetPropTextByName(f.prop));
     if (const std::string djxh = info->GetDJXH(); !djxh.empty()) vo->SetValue(kPortalDJXHField, djxh);
     if (platform->WriteVO(key, vo.get())) return true;
-    FErrorInfo->SetError(kRewriteJCXXErrorCode, kRewriteJCXXFailedMsg);
+    FErrorInfo->SetError(kErrWriteCompany, kErrWriteCompanyMsg);
     return false;
   });
 }
@@ -406,7 +404,7 @@ bool TEpportalReact::RewriteDSXX(IKjywrInfo* info) {
     rec->SetValue("GXBZ", "0");
     rec->SetValue("SFSS", platform->GetSFSSSwitch() ? "0" : "1");
     if (platform->WriteRecord(key, rec.get())) return true;
-    FErrorInfo->SetError(kRewriteDSXXErrorCode, kRewriteDSXXFailedMsg);
+    FErrorInfo->SetError(kErrWriteLocalTax, kErrWriteLocalTaxMsg);
     return false;
   });
 }

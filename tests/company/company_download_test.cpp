@@ -175,7 +175,7 @@ TEST_F(DownloadTest, Mapping_TheOtherCompaniesEdgeCases) {
   // The unified payer: its list on the record and, as the last one read, in the shared value.
   EXPECT_EQ(Prop(2, "BTFDWList"), "11,22,33");
   EXPECT_EQ(Prop(2, "SFTFDW"), "1");
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "11,22,33");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "11,22,33");
 }
 
 // One element mapped alone: kzxx members and dates the samples do not cover.
@@ -212,16 +212,16 @@ INSTANTIATE_TEST_SUITE_P(Download, ElementMapping, ::testing::ValuesIn(kElementC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, UnitList_AbsentLeavesSharedValueAndProperty_EmptyClearsBoth) {
-  Shared()->SetValues(vv::kSharedBTFDWListName, {"9,8"});
+  Shared()->SetValues(vv::kBTFDWDJXHListName, {"9,8"});
   ComPtr<vv::IKjywrInfo> info = global().kjywrManager->NewKjywrInfo();
   info->SetBTFDWList("7");
   ASSERT_EQ(vv::TDKDJCompanyDownLoader::PhraseQyxx(vv::ParseJson(R"({"jcxx":{},"kzxx":{}})"), info.get()), 0);
   EXPECT_EQ(info->GetBTFDWList(), "7");
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "9,8");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "9,8");
   ASSERT_EQ(vv::TDKDJCompanyDownLoader::PhraseQyxx(
                 vv::ParseJson(R"({"jcxx":{},"kzxx":{"btfdwlist":[]}})"), info.get()), 0);
   EXPECT_EQ(info->GetBTFDWList(), "");
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "");
 }
 
 // --- results and their texts ------------------------------------------------------

@@ -198,7 +198,7 @@ TEST_F(HdxxTest, Answer_ForAnotherCompany_RefusedAndNothingOfItStored) {
   company->SetDJXH("10113100000000000009");
   company->SetKJYWRMC("本企业");
   Exec("INSERT INTO PZB_NEW (KJYWRID, LXID, GZXX, MD5BM) VALUES (7, 'sdxxGz', 'old', 'M0')");
-  Shared()->SetValues(vv::kSharedBTFDWListName, {"KEPT"});
+  Shared()->SetValues(vv::kBTFDWDJXHListName, {"KEPT"});
   const std::string before = Stored();
   EXPECT_EQ(Download(), -1);
   EXPECT_EQ(ErrorCode(), vv::kErrBusiness);
@@ -206,7 +206,7 @@ TEST_F(HdxxTest, Answer_ForAnotherCompany_RefusedAndNothingOfItStored) {
   EXPECT_TRUE(Logged("TDKDJHdxxDownLoader.DealWithQyxx 核定信息反馈的登记序号【10113100000000000001】"));
   EXPECT_EQ(company->GetKJYWRMC() + "|" + company->GetDJXH(), "本企业|10113100000000000009");
   EXPECT_EQ(Stored(), before);
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "KEPT");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "KEPT");
   ExpectCurrentPutBack();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/host/dkdj_mgr_intf.h"
+#include "frame/host/revenue_info_intf.h"
 #include "hostapp/home.h"
 #include "hostapp/host.h"
 #include "hostapp/loader.h"
@@ -102,7 +103,8 @@ TEST_F(ProductKjywrDownload, Registration_BothRoadsStoreTheRuleFilesOnce) {
   struct Case {
     const char* name;
     int mode;
-  } cases[] = {{"network", 0}, {"network again", 0}, {"media file", 1}};
+  } cases[] = {
+      {"network", vv::kNetworkRegMode}, {"network again", vv::kNetworkRegMode}, {"media file", vv::kMediaRegMode}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager_->CreateRegInfo("");
@@ -153,7 +155,7 @@ TEST_F(ProductKjywrDownload, MediaRegistration_RuleFilesStoredWholeWhateverTheEn
     const std::string name = host_.Global().current->GetKJYWRMC();
 
     vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager_->CreateRegInfo("");
-    regInfo->SetRegMode(1);
+    regInfo->SetRegMode(vv::kMediaRegMode);
     regInfo->SetRegFile(media);
     EXPECT_EQ(manager_->RegisterDKDJ(regInfo.get(), nullptr), c.result) << manager_->GetErrorInfo()->GetErrorMsg();
     EXPECT_EQ(manager_->GetErrorInfo()->GetErrorCode(), c.code);
