@@ -58,8 +58,6 @@ constexpr const char* kChangeTaxNoMessage =
     "纳税人识别号更换过程中软件将会自动关闭，请完成后重启软件。";
 
 constexpr const char* kRegionKey = "XZQHDM";
-// The regions whose caption shows the electronic tax account.
-constexpr const char* kShanghaiRegions[] = {"31", "3100"};
 
 // The basic-information fields of the portal's company record and the company
 // property each takes; QYDJXH follows, only when the company has one.
@@ -130,6 +128,8 @@ void RecordElapsed(const char* key, uint32_t start) {
 
 }  // namespace
 
+bool IsShanghaiRegion(const std::string& region) { return region == "31" || region == "3100"; }
+
 TEpportalReact::TEpportalReact() : FErrorInfo(NewErrorInfo()) {}
 
 // --- what the company manager calls ---------------------------------------------------
@@ -183,9 +183,7 @@ void TEpportalReact::RefreshFrameCompanyInfo(IKjywrInfo* info) {
     } else {
       const std::string region = platform->GetCurrentXZQHDM();
       const std::string account = info->GetPropTextByName("DZBSZH");
-      bool shanghai = false;
-      for (const char* r : kShanghaiRegions) shanghai = shanghai || region == r;
-      caption = name + "[" + (shanghai && !account.empty() ? account : code) + "]";
+      caption = name + "[" + (IsShanghaiRegion(region) && !account.empty() ? account : code) + "]";
     }
     platform->SetFrameCaption(1, caption);
   });

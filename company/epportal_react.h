@@ -36,6 +36,11 @@ inline constexpr const char* kCallbackStat = "epportalCallback";
 // The options the change tool is started with.
 inline constexpr const char* kChangeToolParams = "ignoreNgHzErr=1;";
 
+// Shanghai's region codes ("31", "3100"): there a company has an electronic tax
+// account (DZBSZH), which the frame's caption shows, and a declaring company's
+// certificate is checked at its login.
+bool IsShanghaiRegion(const std::string& region);
+
 // The status of a company in the portal (CompanyExistStatusInEpportal).
 enum EpportalStatus : int {
   kEpportalListFailed = -1,
