@@ -323,12 +323,12 @@ TSQLStatement TDKDJManageHelper::MakeMainFillIn(IKjywrInfo* info) {
 
 bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
   return RunGuarded("TDKDJManageHelper.SaveCompany", FErrorInfo, false, [&] {
-    // 1-2. A record the tables can hold: a code and an assigned id.
+    // A record the tables can hold: a code and an assigned id.
     if (!info || info->GetKJYWRBM().empty())
       return Fail(kManageHelperErrorCode, kSaveBadRecordMsg, kSaveBadParamLog);
     if (info->GetKJYWRID() == -1) return Fail(kManageHelperErrorCode, kSaveBadRecordMsg, kSaveNoIdLog);
 
-    // 3.
+    // The command every statement of the save runs on.
     ComPtr<IDBMechanism> db = RequireDBMechanism();
     ComPtr<IDBCommand> command = db->NewCommand(nullptr);
     if (!command) {
@@ -337,7 +337,7 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
       return false;
     }
 
-    // 4. The stored registration of the record's id, and the company of its code
+    // The stored registration of the record's id, and the company of its code
     // (or DJXH), among the local companies.
     ComPtr<IKjywrInfos> all = FAllCompanies ? FAllCompanies() : nullptr;
     if (!all) throw Exception(kNoCompanyListMsg);
@@ -347,7 +347,7 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
     ComPtr<IKjywrInfo> stored = newById ? nullptr : all->Get(idIndex);
     ComPtr<IKjywrInfo> old = codeIndex != -1 ? all->Get(codeIndex) : stored;
 
-    // 5. A new registration, or one taken up again, is stamped; an unregistration
+    // A new registration, or one taken up again, is stamped; an unregistration
     // or a plain update keeps the time it has. A failed save puts it back.
     const std::string registeTime = info->GetPropTextByName(kRegisteTimeProp);
     ScopeExit restoreTime("TDKDJManageHelper.SaveCompany", [&] {
@@ -357,7 +357,7 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
     if ((newById || takenUp) && info->HasProp(kRegisteTimeProp))
       info->SetPropTextByName(kRegisteTimeProp, FormatDateTime(kStoredDateTimeFormat, Now()));
 
-    // 6. The statements of both tables, and what follows from the main row's.
+    // The statements of both tables, and what follows from the main row's.
     const bool mainInsert = newById && codeIndex == -1;
     std::vector<TSQLStatement> statements(2);
     if (!MakeSQL(info, old.get(), mainInsert, kMainTable, statements[0])) return false;
@@ -368,7 +368,7 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
       if (key != info->GetKJYWRBM()) statements.push_back(ViceRowsMoved(key, info->GetKJYWRBM()));
     }
 
-    // 7. One transaction: either every statement's change stands, or none.
+    // One transaction: either every statement's change stands, or none.
     TransactionScope transaction(db, TransactionMode::kOwn);
     for (const TSQLStatement& statement : statements) {
       if (Run(command.get(), statement)) continue;
