@@ -75,9 +75,9 @@ std::string FindInstallPathKey(IniText& ini, const std::string& indexSection, co
     if (WithSeparator(folder) == installDir) return FromGbk(name);
   }
   // A file edited by hand may have gaps: the new key never takes one that stands.
-  size_t n = names.size() + 1;
-  while (ini.Read(ToGbk(indexSection).bytes, ToGbk(indexSection + std::to_string(n)).bytes)) ++n;
-  const std::string key = indexSection + std::to_string(n);
+  size_t number = names.size() + 1;
+  while (ini.Read(ToGbk(indexSection).bytes, ToGbk(indexSection + std::to_string(number)).bytes)) ++number;
+  const std::string key = indexSection + std::to_string(number);
   WriteEntry(ini, indexSection, key, clientDir);
   return key;
 }

@@ -199,9 +199,8 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   // process-wide current company object.
   bool IsKnownCompany(IKjywrInfo* company);
 
-  // The workers, for whoever looks at the manager from outside.
-  ComPtr<IDKDJManageHelper> ManageHelper() const { return FManagHelper; }
-  TEpportalReact* EpportalReact() const { return FEpportalReact.get(); }
+  // The company of the last login, whose object the update and the save keep in
+  // step with the rows.
   ComPtr<IKjywrInfo> LoginKjywr() const { return FLoginKjywr; }
 
   static constexpr auto kPublished = Publish<TBusinessObject>("TDKDJCompanyManager");

@@ -209,20 +209,21 @@ bool TDKDJCompanyManager::IsMutilSubAppExist() {
     std::vector<std::string> codes;
     RequirePlatformManager()->GetSubAppCodes(codes);
     auto has = [&](const char* code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-    int n = static_cast<int>(codes.size());
+    // The installed sub-applications less those that do not count.
+    int counted = static_cast<int>(codes.size());
     for (const char* code : {"07400100010000", "03350100030000", "01015800010000", "07620100010000", "22190100010000"})
-      if (has(code)) --n;
+      if (has(code)) --counted;
     if (has("01015300010000")) {
       static const std::string kCountedTypes = "421、422、423、522、172, 412、410、411、413, 171、523";
-      bool counted = false;
+      bool typeCounted = false;
       ComPtr<IKjywrInfos> valid = GetValidCompanies();
-      for (int i = 0; valid && !counted && i < valid->GetCount(); ++i) {
+      for (int i = 0; valid && !typeCounted && i < valid->GetCount(); ++i) {
         const std::string jjlx = valid->Get(i)->GetPropTextByName("JJLX");
-        counted = !jjlx.empty() && kCountedTypes.find(jjlx) != std::string::npos;
+        typeCounted = !jjlx.empty() && kCountedTypes.find(jjlx) != std::string::npos;
       }
-      if (!counted) --n;
+      if (!typeCounted) --counted;
     }
-    return n > 1;
+    return counted > 1;
   });
 }
 

@@ -101,9 +101,9 @@ bool TDKDJCompanyManager::DoDownloadCompany(IDKDJRegisteInfo* info, ComPtr<IKjyw
       return false;
     }
     if (companies) companies->Clear();
-    const int r = FCompanyDownLoader->DoDownLoad(info, companies, nullptr);
-    if (r == kDownloadFound && companies && companies->GetCount() > 0) return true;
-    if (!info->GetOnlineRegiste() && r == kDownloadNoAnswer) {
+    const int answer = FCompanyDownLoader->DoDownLoad(info, companies, nullptr);
+    if (answer == kDownloadFound && companies && companies->GetCount() > 0) return true;
+    if (!info->GetOnlineRegiste() && answer == kDownloadNoAnswer) {
       ComPtr<IKjywrInfo> offline = Required(GlobalAccess()->NewKjywrInfo(), "扣缴义务人信息");
       offline->SetKJYWRBM(info->GetKJYWRBM());
       offline->SetSWDJZH(info->GetKJYWRBM());
@@ -131,16 +131,16 @@ void TDKDJCompanyManager::MatchList(IKjywrInfos* downloaded, IKjywrInfos* local,
     else
       invalid = Required(RequireKjywrInfoManager()->NewKjywrInfos(), "扣缴义务人列表");
     for (int i = 0; i < downloaded->GetCount(); ++i) {
-      ComPtr<IKjywrInfo> d = downloaded->Get(i);
-      if (!d || d->GetKJYWRBM().empty()) continue;
+      ComPtr<IKjywrInfo> candidate = downloaded->Get(i);
+      if (!candidate || candidate->GetKJYWRBM().empty()) continue;
       for (int j = 0; j < local->GetCount(); ++j) {
-        ComPtr<IKjywrInfo> l = local->Get(j);
-        if (!l) continue;
-        const bool match = SameText(l->GetKJYWRBM(), d->GetKJYWRBM()) ||
-                           (!d->GetDJXH().empty() && SameText(d->GetDJXH(), l->GetDJXH()));
+        ComPtr<IKjywrInfo> stored = local->Get(j);
+        if (!stored) continue;
+        const bool match = SameText(stored->GetKJYWRBM(), candidate->GetKJYWRBM()) ||
+                           (!candidate->GetDJXH().empty() && SameText(candidate->GetDJXH(), stored->GetDJXH()));
         if (!match) continue;
-        IKjywrInfos* into = l->IsValid() ? valid.get() : invalid.get();
-        if (into->IndexOf(l.get()) < 0) into->Add(l.get());
+        IKjywrInfos* into = stored->IsValid() ? valid.get() : invalid.get();
+        if (into->IndexOf(stored.get()) < 0) into->Add(stored.get());
       }
     }
   });

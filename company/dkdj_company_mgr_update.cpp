@@ -101,7 +101,7 @@ ComPtr<IKjywrInfos> TDKDJCompanyManager::GetValidCompanies() {
     if (!all) return ComPtr<IKjywrInfos>();
     ComPtr<IKjywrInfos> valid = Required(RequireKjywrInfoManager()->NewKjywrInfos(), "扣缴义务人列表");
     for (int i = 0; i < all->GetCount(); ++i)
-      if (ComPtr<IKjywrInfo> c = all->Get(i); c && c->IsValid()) valid->Add(c.get());
+      if (ComPtr<IKjywrInfo> company = all->Get(i); company && company->IsValid()) valid->Add(company.get());
     return valid;
   });
 }
@@ -271,10 +271,10 @@ int TDKDJCompanyManager::SaveUpdatedCompany(IKjywrInfo* company, IKjywrInfo* cop
 
 void TDKDJCompanyManager::RenameRegistrations(const std::string& from, const std::string& to) {
   for (int i = 0; FCompanyList && i < FCompanyList->GetCount(); ++i) {
-    ComPtr<IKjywrInfo> c = FCompanyList->Get(i);
-    if (!c || c->GetKJYWRBM() != from) continue;
-    c->SetKJYWRBM(to);
-    if (c->GetSWDJZH() == from) c->SetSWDJZH(to);
+    ComPtr<IKjywrInfo> registration = FCompanyList->Get(i);
+    if (!registration || registration->GetKJYWRBM() != from) continue;
+    registration->SetKJYWRBM(to);
+    if (registration->GetSWDJZH() == from) registration->SetSWDJZH(to);
   }
 }
 

@@ -294,11 +294,11 @@ bool TDKDJManageHelper::MakeSQL(IKjywrInfo* info, IKjywrInfo* old, bool isInsert
     ListValues(info, tableKind, columns, made);
     const bool main = tableKind == kMainTable;
     if (isInsert) {
-      for (const std::string& c : columns) items.push_back(":" + c);
+      for (const std::string& column : columns) items.push_back(":" + column);
       made.text = std::string("INSERT INTO ") + (main ? "KJYWRXXB" : "KJYWRXXBMFB") + "(" + JoinStrings(columns, ',') +
                   ") VALUES(" + JoinStrings(items, ',') + ")";
     } else {
-      for (const std::string& c : columns) items.push_back(c + " = :" + c);
+      for (const std::string& column : columns) items.push_back(column + " = :" + column);
       if (main) {
         made.text = "UPDATE KJYWRXXB SET " + JoinStrings(items, ',') + " WHERE KJYWRBM = :" + kKeyParam;
         made.values.push_back({kKeyParam, kDBTypeText, (old ? old : info)->GetKJYWRBM()});
@@ -315,7 +315,7 @@ TSQLStatement TDKDJManageHelper::MakeMainFillIn(IKjywrInfo* info) {
   std::vector<std::string> columns, items;
   TSQLStatement made;
   ListValues(info, kMainTable, columns, made);
-  for (const std::string& c : columns) items.push_back(":" + c);
+  for (const std::string& column : columns) items.push_back(":" + column);
   made.text = "INSERT INTO KJYWRXXB(" + JoinStrings(columns, ',') + ") SELECT " + JoinStrings(items, ',') +
               " WHERE NOT EXISTS (SELECT 1 FROM KJYWRXXB WHERE KJYWRBM = :KJYWRBM)";
   return made;

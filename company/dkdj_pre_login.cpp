@@ -120,7 +120,7 @@ bool TDKDJPreLoginThird::Init() {
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string region = platform->GetCurrentXZQHDM();
     bool ticketRegion = false;
-    for (const char* r : kTicketRegions) ticketRegion = ticketRegion || region == r;
+    for (const char* ticketArea : kTicketRegions) ticketRegion = ticketRegion || region == ticketArea;
     if (ticketRegion) {
       FRegInfo->SetParam(platform->GetStartParam(kTicketStartParam));
       FRegInfo->SetRegisteMode(1);
