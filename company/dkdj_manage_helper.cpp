@@ -340,7 +340,7 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
     // The stored registration of the record's id, and the company of its code
     // (or DJXH), among the local companies.
     ComPtr<IKjywrInfos> all = FAllCompanies ? FAllCompanies() : nullptr;
-    if (!all) throw Exception(kNoCompanyListMsg);
+    if (!all) throw Exception(kNoLocalCompanyListMsg);
     const int idIndex = all->IndexOfID(info->GetKJYWRID());
     const bool newById = idIndex == -1;
     const int codeIndex = FindCompanyIndex(all.get(), info);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,12 +90,8 @@ TEST_F(DownloadTest, KeptRequestsHaveTheirTicketAndPasswordMasked_NoLineShowsThe
   Download(1, "91X", "TICKET-XYZ");
   Download(2, "91X", "user", "PASS-XYZ");
   ASSERT_EQ(bureau().kept.size(), 2u);
-  auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  EXPECT_EQ(read(bureau().kept[0]), R"({"nsrsbh":"91X","ticket":"***"})");
-  EXPECT_EQ(read(bureau().kept[1]), R"({"name":"user","password":"***","mobile":""})");
+  EXPECT_EQ(vvtest::ReadFile(bureau().kept[0]), R"({"nsrsbh":"91X","ticket":"***"})");
+  EXPECT_EQ(vvtest::ReadFile(bureau().kept[1]), R"({"name":"user","password":"***","mobile":""})");
   EXPECT_FALSE(AnyLineHolds("TICKET-XYZ"));
   EXPECT_FALSE(AnyLineHolds("PASS-XYZ"));
   EXPECT_TRUE(AnyLineHolds("TDKDJCompanyDownLoader.OrganizeRequest_Zjyhrz"));

@@ -14,17 +14,18 @@
 #include "frame/text/file_text.h"
 #include "hostapp/home.h"
 #include "support/ini.h"
-#include "tests/common/home_fixture.h"
+#include "tests/company/company_fixture.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
 using vv::ComPtr;
 
-class CompanyIniTest : public vvtest::HomeTest {
+class CompanyIniTest : public vvtest::CompanyTest {
  protected:
+  bool WithManager() const override { return false; }
   void SetUp() override {
-    HomeTest::SetUp();
+    CompanyTest::SetUp();
     if (HasFatalFailure()) return;
     company = host().Global().kjywrManager->AddCompany(7, "91330200MA2", "甲公司");
     company->SetDJXH("10013302000012345");
@@ -38,12 +39,7 @@ class CompanyIniTest : public vvtest::HomeTest {
     static const std::regex time("TIME=\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}");
     return std::regex_replace(text, time, "TIME=T");
   }
-  bool LoggedFailure() {
-    for (const vvhost::Debugger::Line& line : host().Debug().Lines())
-      if ((line.kind == vvhost::Debugger::Kind::kLog || line.kind == vvhost::Debugger::Kind::kLogW) &&
-          line.text.find("[TDKDJCompanyManager.WriteQYXXToCommonFile]") != std::string::npos) return true;
-    return false;
-  }
+  bool LoggedFailure() { return Logged("[TDKDJCompanyManager.WriteQYXXToCommonFile]"); }
 
   ComPtr<vv::IKjywrInfo> company;
 };

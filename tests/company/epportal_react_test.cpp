@@ -14,7 +14,7 @@
 #include "hostapp/home.h"
 #include "frame/epportal_rules.h"
 #include "tests/common/company_record.h"
-#include "tests/common/home_fixture.h"
+#include "tests/company/company_fixture.h"
 #include "tests/common/portal_fixture.h"
 #include "tests/common/temp_dir.h"
 
@@ -22,10 +22,11 @@ namespace {
 
 using vv::ComPtr;
 
-class EpportalReactTest : public vvtest::HomeTest {
+class EpportalReactTest : public vvtest::CompanyTest {
  protected:
+  bool WithManager() const override { return false; }
   void SetUp() override {
-    HomeTest::SetUp();
+    CompanyTest::SetUp();
     if (HasFatalFailure()) return;
     global().sbInfo->ffyf = "202405";
     platform().SetRegion("330200");
@@ -35,7 +36,7 @@ class EpportalReactTest : public vvtest::HomeTest {
   void TearDown() override {
     react.reset();
     company = nullptr;
-    FrameTest::TearDown();
+    CompanyTest::TearDown();
   }
 
   void AddPortal(const std::string& id, const std::string& nsrsbh, const std::string& djxh = "",
@@ -54,16 +55,6 @@ class EpportalReactTest : public vvtest::HomeTest {
     std::vector<std::string> keys;
     for (const auto& [key, value] : global().rdcj->records) keys.push_back(key);
     return keys;
-  }
-  std::vector<std::string> Logs() {
-    std::vector<std::string> all = debugger().Texts(vvhost::Debugger::Kind::kLog);
-    for (const std::string& l : debugger().Texts(vvhost::Debugger::Kind::kLogW)) all.push_back(l);
-    return all;
-  }
-  bool Logged(const std::string& line) {
-    for (const std::string& l : Logs())
-      if (l.find(line) != std::string::npos) return true;
-    return false;
   }
   int ErrorCode() { return react->FErrorInfo->GetErrorCode(); }
   std::string ErrorMsg() { return react->FErrorInfo->GetErrorMsg(); }

@@ -28,9 +28,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -176,8 +174,7 @@ ChildRun RunVvhost(const std::vector<std::string>& args, int killAt, const std::
     }
     ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
   }
-  std::ifstream in(outFile, std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  run.output = vvtest::ReadFile(outFile);
   return run;
 }
 
@@ -241,8 +238,7 @@ HomeState ReadHomeState(const fs::path& home) {
   state.db["PZB_NEW"] = Rows(db, "SELECT * FROM PZB_NEW ORDER BY 1, 2, 3");
   state.db["SBZB"] = Rows(db, "SELECT * FROM SBZB ORDER BY 1, 2, 3");
   sqlite3_close(db);
-  std::ifstream ini(home / "Common" / "ZIZURCompany.ini", std::ios::binary);
-  state.ini = MaskTimes(std::string(std::istreambuf_iterator<char>(ini), {}));
+  state.ini = MaskTimes(vvtest::ReadFile(home / "Common" / "ZIZURCompany.ini"));
   return state;
 }
 
