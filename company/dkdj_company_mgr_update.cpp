@@ -84,10 +84,11 @@ std::string TDKDJCompanyManager::DescribeDBCompanyList() {
     std::string text = kDescribeCompaniesHead;
     for (; !query->Eof(); query->Next()) {
       const std::string codeText = code->AsString(), idText = id->IsNull() ? "0" : id->AsString();
-      const std::optional<int64_t> n = BareIntegerOf(kBareValue, idText);
-      if (!n || *n < std::numeric_limits<int32_t>::min() || *n > std::numeric_limits<int32_t>::max())
+      const std::optional<int64_t> idNumber = BareIntegerOf(kBareValue, idText);
+      if (!idNumber || *idNumber < std::numeric_limits<int32_t>::min() ||
+          *idNumber > std::numeric_limits<int32_t>::max())
         return failed(Format(kDescribeBadIdLog, {codeText, idText}));
-      text += codeText + "_" + std::to_string(*n) + "|";
+      text += codeText + "_" + std::to_string(*idNumber) + "|";
     }
     return text;
   } catch (const std::exception& e) {

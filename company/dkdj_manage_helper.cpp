@@ -42,7 +42,7 @@ constexpr const char* kKeyParam = "KEY_KJYWRBM";
 
 // A bare value that reads as an integer is bound as one, every other value as text.
 TSQLStatement::Value BoundValue(const std::string& column, uint8_t valueType, const std::string& text) {
-  if (const std::optional<int64_t> n = BareIntegerOf(valueType, text)) return {column, kDBTypeInteger, *n};
+  if (const std::optional<int64_t> number = BareIntegerOf(valueType, text)) return {column, kDBTypeInteger, *number};
   return {column, kDBTypeText, text};
 }
 
