@@ -154,7 +154,8 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   bool RefuseRegisteredDJXH(IKjywrInfos* valid, IKjywrInfo* chosen);
   // chosen saved as a registration: the id of earlier (the company's unregistered
   // record) or the next free one, the portal, the password check, the electronic
-  // tax account in Shanghai. False with the reason, nothing saved.
+  // tax account in Shanghai. False with the reason; no row of the company is
+  // written then.
   bool SaveRegistration(IDKDJRegisteInfo* info, IKjywrInfo* chosen, IKjywrInfo* earlier, IProgressView* progress);
   // The saved registration in the cached list (earlier's object taking chosen's
   // properties), the host's list read again, the operation log and the shared
@@ -162,7 +163,7 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   ComPtr<IKjywrInfo> TakeUpRegistration(IKjywrInfo* chosen, IKjywrInfo* earlier);
   // The declaration password of info checked with company made current meanwhile.
   bool DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
-  // Its steps, which may raise.
+  // The check's steps, which may raise: DeclarePasswordCheck guards them.
   bool DoDeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
   // The update of a known company; progress is never none.
   int DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress);
