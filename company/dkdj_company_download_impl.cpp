@@ -124,11 +124,11 @@ int TDKDJCompanyDownLoader::DoDownLoad(IDKDJRegisteInfo* info, ComPtr<IKjywrInfo
 int TDKDJCompanyDownLoader::OrganizeRequest(IDKDJRegisteInfo* info, ComPtr<IJsonRequest>& request) {
   return RunGuarded("TDKDJCompanyDownLoader.OrganizeRequest", FErrorInfo, -1, [&] {
     switch (info->GetRegisteMode()) {
-      case 0:
+      case kRegisteByNsrsbh:
         return OrganizeRequest_Qyxxxz(info, request);
-      case 1:
+      case kRegisteByTicket:
         return OrganizeRequest_Bjdddl(info, request);
-      case 2:
+      case kRegisteByUserAccount:
         return OrganizeRequest_Zjyhrz(info, request);
       default:
         FErrorInfo->SetMsg(kDownloadBadModeMsg);
@@ -195,7 +195,7 @@ int TDKDJCompanyDownLoader::PhraseResponse(IDKDJRegisteInfo* info, IJsonRequest*
         return kDownloadFailed;
       }
       // With several companies the last one's number remains.
-      if (info->GetRegisteMode() == 1)
+      if (info->GetRegisteMode() == kRegisteByTicket)
         RequireUserConfig()->WriteString(kCurrentNsrsbhSection, kCurrentNsrsbhIdent, company->GetKJYWRBM());
       company->SetOnlineFlag(info->GetOnlineRegiste());
       companies->Add(company.get());

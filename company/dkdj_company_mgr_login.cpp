@@ -22,6 +22,7 @@
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
+#include "frame/usage_stats.h"
 
 namespace vv {
 
@@ -200,7 +201,7 @@ bool TDKDJCompanyManager::InitDKDJBusinessInfo(std::string& params, IProgressVie
     RefreshDeclarationTaxItems();
     return true;
   });
-  if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record("initBusinessConsume", std::to_string(GetTickCount() - start));
+  RecordElapsed("TDKDJCompanyManager.InitDKDJBusinessInfo", "initBusinessConsume", start);
   return result;
 }
 

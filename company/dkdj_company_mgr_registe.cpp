@@ -13,13 +13,13 @@
 #include "frame/host/ca_intf.h"
 #include "frame/host/db_intf.h"
 #include "frame/host/global_access_intf.h"
-#include "frame/host/rdcj_intf.h"
 #include "frame/host/required_services.h"
 #include "frame/progress_view.h"
 #include "frame/scope.h"
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
+#include "frame/usage_stats.h"
 
 namespace vv {
 
@@ -68,7 +68,7 @@ void TDKDJCompanyManager::RegisteCompany(IDKDJRegisteInfo* info, IProgressView* 
       FErrorInfo->SetError(kErrBusiness, message);
       return;
     }
-    if (info->GetRegisteMode() != 1 && info->GetRegisteMode() != 2) {
+    if (info->GetRegisteMode() != kRegisteByTicket && info->GetRegisteMode() != kRegisteByUserAccount) {
       const std::string code = info->GetKJYWRBM();
       if (code.empty()) throw Exception(kRegNoCodeMsg);
       ComPtr<IKjywrInfos> valid = GetValidCompanies();
@@ -117,7 +117,7 @@ bool TDKDJCompanyManager::DoDownloadCompany(IDKDJRegisteInfo* info, ComPtr<IKjyw
     TakeError(FCompanyDownLoader->GetErrorInfo().get());
     return false;
   });
-  if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record("fetchCompanyList", std::to_string(GetTickCount() - start));
+  RecordElapsed("TDKDJCompanyManager.DoDownloadCompany", "fetchCompanyList", start);
   return result;
 }
 
@@ -319,8 +319,7 @@ bool TDKDJCompanyManager::DoDeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrI
   ComPtr<IKjywrInfo> kept = CopyOf(current.get());
   ScopeExit putBack("DeclarePasswordCheck", [&] {
     current->AssignProps(kept.get());
-    if (ComPtr<IRDCJManager> rdcj = RDCJManager())
-      rdcj->Record("securitySBMMConsume", std::to_string(GetTickCount() - start));
+    RecordElapsed("DeclarePasswordCheck", "securitySBMMConsume", start);
   });
   const int position = progress->GetPosition();
   progress->SetPosition(position + RandomBelow(100 - position));

@@ -13,7 +13,6 @@
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/platform_intf.h"
-#include "frame/host/rdcj_intf.h"
 #include "frame/host/required_services.h"
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/sub_app_intf.h"
@@ -22,6 +21,7 @@
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
+#include "frame/usage_stats.h"
 
 namespace vv {
 
@@ -117,13 +117,11 @@ std::string RegionParams(const std::string& area) {
   return params;
 }
 
-// Records the statistic key with the milliseconds since start; a failing
-// statistics service never fails the operation.
-void RecordElapsed(const char* key, uint32_t start) {
-  const std::string name = std::string("TEpportalReact.") + key;
-  RunUntraced(name.c_str(), nullptr, [&] {
-    if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record(key, std::to_string(GetTickCount() - start));
-  });
+// Records the statistic key with the milliseconds since start, a failure logged
+// under "TEpportalReact." + key.
+void RecordStat(const char* key, uint32_t start) {
+  const std::string owner = std::string("TEpportalReact.") + key;
+  RecordElapsed(owner.c_str(), key, start);
 }
 
 }  // namespace
@@ -151,7 +149,7 @@ bool TEpportalReact::BaseInfoPerfection(IKjywrInfo* info) {
         return false;
     }
   });
-  RecordElapsed(kBaseInfoPerfectionStat, start);
+  RecordStat(kBaseInfoPerfectionStat, start);
   return result;
 }
 
@@ -165,7 +163,7 @@ bool TEpportalReact::UpdateCompanyInfo(IKjywrInfo* info) {
     }
     return RewritetoEpportal(info);
   });
-  RecordElapsed(kCallbackStat, start);
+  RecordStat(kCallbackStat, start);
   return result;
 }
 
