@@ -1,9 +1,6 @@
 #include "company/company_ini.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +12,6 @@
 #include "frame/text/dates.h"
 #include "frame/text/file_text.h"
 #include "frame/text/format.h"
-#include "frame/text/text.h"
 #include "frame/trace.h"
 #include "support/gbk.h"
 #include "support/ini.h"
@@ -68,27 +64,6 @@ void WriteEntry(IniText& ini, const std::string& section, const std::string& key
   ini.Write(gbkSection, gbkKey, gbkValue);
 }
 
-// Removes the temporaries that earlier writes left beside the file in dir: each
-// write goes through "ZIZURCompany.ini.~PID.N" and a rename, and a writer killed
-// in between leaves its temporary. Only those of a process that no longer runs
-// go; one of a running process may be its write in progress. Best effort: what
-// cannot be removed stays for a later write, and the write goes on.
-void RemoveStaleTemporaries(const std::string& dir) {
-  const std::string prefix = std::string(kCommonCompanyFile) + ".~";
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    const size_t dot = rest.find('.');
-    if (dot == std::string_view::npos || dot > 9 || !IsDigits(rest.substr(0, dot)) || !IsDigits(rest.substr(dot + 1)))
-      continue;
-    const pid_t writer = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
-    if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
-    ::unlink(it->path().c_str());
-  }
-}
-
 }  // namespace
 
 std::string FindInstallPathKey(IniText& ini, const std::string& indexSection, const std::string& clientDir) {
@@ -100,17 +75,15 @@ std::string FindInstallPathKey(IniText& ini, const std::string& indexSection, co
     if (WithSeparator(folder) == installDir) return FromGbk(name);
   }
   // A file edited by hand may have gaps: the new key never takes one that stands.
-  size_t n = names.size() + 1;
-  while (ini.Read(ToGbk(indexSection).bytes, ToGbk(indexSection + std::to_string(n)).bytes)) ++n;
-  const std::string key = indexSection + std::to_string(n);
+  size_t number = names.size() + 1;
+  while (ini.Read(ToGbk(indexSection).bytes, ToGbk(indexSection + std::to_string(number)).bytes)) ++number;
+  const std::string key = indexSection + std::to_string(number);
   WriteEntry(ini, indexSection, key, clientDir);
   return key;
 }
 
 bool WriteQYXXToCommonFile(IKjywrInfo* company) {
-  bool result = false;
-  TraceEnter(kTraceName);
-  RunUntraced(kTraceName, nullptr, [&] {
+  return RunGuarded(kTraceName, nullptr, false, [&] {
     if (!company) throw Exception("没有要记录的企业。");
     ComPtr<ISubAppInfo> subApp = RequireSubAppInfo();
     const std::string commonDir = subApp->GetCommonDir();
@@ -118,11 +91,10 @@ bool WriteQYXXToCommonFile(IKjywrInfo* company) {
     if (commonDir.empty() || !std::filesystem::is_directory(commonDir, ec))
       throw Exception("共享文件夹" + commonDir + "不存在，企业信息未写入。");
     const std::string path = WithSeparator(commonDir) + kCommonCompanyFile;
-    RemoveStaleTemporaries(commonDir);
     IniText ini(ReadCommonFile(path));
 
     const std::string value =
-        Format("DJXH=%s;TIME=%s", {company->GetDJXH(), FormatDateTime("yyyy-mm-dd hh:nn:ss", Now())});
+        Format("DJXH=%s;TIME=%s", {company->GetDJXH(), FormatDateTime(kStoredDateTimeFormat, Now())});
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const bool national = platform->GetTaxBureau() == kNationalTaxBureau;
     if (platform->IsVQT() || platform->IsVQT2()) {
@@ -133,10 +105,8 @@ bool WriteQYXXToCommonFile(IKjywrInfo* company) {
       WriteEntry(ini, section, company->GetKJYWRBM(), value);
     }
     SaveStringToFile(ini.Text(), path);
-    result = true;
+    return true;
   });
-  TraceLeave(kTraceName);
-  return result;
 }
 
 }  // namespace vv

@@ -5,6 +5,7 @@
 #include "frame/accessors.h"
 #include "frame/error_info.h"
 #include "frame/host/required_services.h"
+#include "frame/host/service_factory_intf.h"
 #include "frame/progress_view.h"
 #include "frame/scope.h"
 #include "frame/text/dates.h"
@@ -78,13 +79,13 @@ int TDKDJCompanyDownLoader::DoDownLoad(IDKDJRegisteInfo* info, ComPtr<IKjywrInfo
   return RunGuarded("TDKDJCompanyDownLoader.DoDownLoad", FErrorInfo, kDownloadFailed, [&] {
     // A reason of an earlier download never stands beside this one's result.
     FErrorInfo->Clear();
-    // 1. and 7. The progress display, finished on every way out.
+    // The progress display, finished on every way out.
     ComPtr<IProgressView> view = ProgressOrDefault(progress);
     view->Start(kProgressText, 100, kProgressCaption);
     ProgressGuard finish(view);
     if (!info) throw Exception(kDownloadNoRegInfoMsg);
 
-    // 3. The current company carries the registration's number while the request
+    // The current company carries the registration's number while the request
     // runs; before the first registration there is none to carry it.
     ComPtr<IKjywrInfo> current = GetCurrentKjywrInfo();
     std::string keptSWDJZH, keptKJYWRBM;
@@ -100,13 +101,13 @@ int TDKDJCompanyDownLoader::DoDownLoad(IDKDJRegisteInfo* info, ComPtr<IKjywrInfo
       current->SetKJYWRBM(keptKJYWRBM);
     });
 
-    // 4. and 5. The request of the mode, sent.
+    // The request of the mode, sent.
     ComPtr<IJsonRequest> request;
     if (OrganizeRequest(info, request) != 0) return kDownloadFailed;
     ComPtr<IJsonService> channel = RequireJsonService();
     const int executed = channel->Execute(request.get());
 
-    // 6. No answer, a failed exchange, or the companies of the answer.
+    // No answer, a failed exchange, or the companies of the answer.
     if (request->GetResponse().empty()) {
       FErrorInfo->SetMsg(kDownloadNoAnswerMsg);
       return kDownloadNoAnswer;
@@ -123,11 +124,11 @@ int TDKDJCompanyDownLoader::DoDownLoad(IDKDJRegisteInfo* info, ComPtr<IKjywrInfo
 int TDKDJCompanyDownLoader::OrganizeRequest(IDKDJRegisteInfo* info, ComPtr<IJsonRequest>& request) {
   return RunGuarded("TDKDJCompanyDownLoader.OrganizeRequest", FErrorInfo, -1, [&] {
     switch (info->GetRegisteMode()) {
-      case 0:
+      case kRegisteByNsrsbh:
         return OrganizeRequest_Qyxxxz(info, request);
-      case 1:
+      case kRegisteByTicket:
         return OrganizeRequest_Bjdddl(info, request);
-      case 2:
+      case kRegisteByUserAccount:
         return OrganizeRequest_Zjyhrz(info, request);
       default:
         FErrorInfo->SetMsg(kDownloadBadModeMsg);
@@ -177,16 +178,16 @@ ComPtr<IJsonRequest> TDKDJCompanyDownLoader::NewRequest(const char* code, const 
 int TDKDJCompanyDownLoader::PhraseResponse(IDKDJRegisteInfo* info, IJsonRequest* request,
                                            ComPtr<IKjywrInfos>& companies) {
   return RunGuarded("TDKDJCompanyDownLoader.PhraseResponse", FErrorInfo, -1, [&] {
-    // 1. Text that is no JSON raises here.
+    // Text that is no JSON raises here.
     const Json answer = ParseJson(request->GetResponse());
-    // 2.
+    // The list made, or emptied, before anything of the answer goes in.
     ComPtr<IKjywrInfoManager> records = RequireKjywrInfoManager();
     if (!companies) companies = Required(records->NewKjywrInfos(), "企业信息列表");
     companies->Clear();
-    // 3.
+    // An empty company list is the empty result, not a failure.
     const Json& list = JsonArrayAt(answer, "data.qylist");
     if (list.empty()) return kDownloadEmpty;
-    // 4. Element by element, in the answer's order.
+    // Element by element, in the answer's order.
     for (const Json& element : list) {
       ComPtr<IKjywrInfo> company = Required(records->NewKjywrInfo(), "企业信息");
       if (PhraseQyxx(element, company.get()) != 0) {
@@ -194,7 +195,7 @@ int TDKDJCompanyDownLoader::PhraseResponse(IDKDJRegisteInfo* info, IJsonRequest*
         return kDownloadFailed;
       }
       // With several companies the last one's number remains.
-      if (info->GetRegisteMode() == 1)
+      if (info->GetRegisteMode() == kRegisteByTicket)
         RequireUserConfig()->WriteString(kCurrentNsrsbhSection, kCurrentNsrsbhIdent, company->GetKJYWRBM());
       company->SetOnlineFlag(info->GetOnlineRegiste());
       companies->Add(company.get());
@@ -242,8 +243,8 @@ int TDKDJCompanyDownLoader::PhraseQyxx(const Json& element, IKjywrInfo* info) {
         first = false;
       }
       ComPtr<INamedValueList> shared = RequireSharedValues();
-      shared->Remove(kSharedBTFDWListName);
-      shared->SetValues(kSharedBTFDWListName, {serials});
+      shared->Remove(kBTFDWDJXHListName);
+      shared->SetValues(kBTFDWDJXHListName, {serials});
       info->SetBTFDWList(serials);
     }
     return 0;

@@ -41,8 +41,6 @@ inline constexpr const char* kServiceByAccount = "J036";
 // The ticket mode keeps the downloaded company's number in the user settings.
 inline constexpr const char* kCurrentNsrsbhSection = "CurrentNsrsbh_BJ";
 inline constexpr const char* kCurrentNsrsbhIdent = "CurrentNsrsbh";
-// The shared value of the registration serials a unified payer pays for.
-inline constexpr const char* kSharedBTFDWListName = "BTFDWDJXHLIST";
 
 struct IDKDJCompanyDownLoader : IInterface {
   static constexpr Guid kIID = "{C0B4F094-7D4F-4473-B905-464DA42F097C}"_guid;

@@ -45,8 +45,6 @@ inline constexpr const char* kUpdateTaxNoChangedFmt = "纳税人识别号已由�
 inline constexpr const char* kUnRegisteFailedMsg = "注销扣缴义务人失败。";
 inline constexpr const char* kUnRegisteInvalidMsg = "无效的扣缴义务人信息。";
 inline constexpr const char* kRefreshFrameFailedMsg = "刷新企业信息失败。";
-// The answer of an operation the manager does not offer yet.
-inline constexpr const char* kMgrNotBuiltMsg = "该功能尚未提供。";
 inline constexpr const char* kNoPreLoginMsg = "系统错误，请联系软件提供商。";
 inline constexpr const char* kLoginNoCompanyMsg = "登录时未指定扣缴义务人信息。";
 inline constexpr const char* kBusinessInfoFailedMsg = "系统异常，请联系服务商。";
@@ -66,20 +64,13 @@ inline constexpr const char* kRegNoCurrentCompanyMsg = "申报密码校验时未
 inline constexpr const char* kMediaFileKey = "MediaFile";
 inline constexpr const char* kRevenueMediaFile = "RevenueFile/RevenueFile.dat";
 
+// The progress display's caption, and its text while a company is processed.
+inline constexpr const char* kProgressCaption = "进度";
+inline constexpr const char* kProcessingCaption = "正在处理企业信息，请稍候...";
+
 // UpdateCompanyInfo's results.
 inline constexpr int kUpdateDone = 0;
 inline constexpr int kUpdateTaxNoChanged = 1;
-
-// One item of a SaveCompany change text.
-struct CompanyChange {
-  std::string name;
-  std::string value;
-};
-
-// The items of a change text: split at ";" only, each trimmed and stripped of
-// the double quotes around it; items without "=" are left out. name is the text
-// before the first "=", value the text after it.
-std::vector<CompanyChange> ParseCompanyChanges(const std::string& changes);
 
 class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager> {
  public:
@@ -147,12 +138,48 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   // check and the save; company none on failure.
   void DoRegisteCompany(IDKDJRegisteInfo* info, IKjywrInfos* downloaded, IProgressView* progress,
                         ComPtr<IKjywrInfo>& company);
+  // Of the valid local companies the download matched, the one logged in to: the
+  // branch selector's choice among several, else the first. False, company none,
+  // when the selector chose none.
+  bool ChooseRegisteredCompany(IKjywrInfos* valid, IProgressView* progress, ComPtr<IKjywrInfo>& company);
+  // True, with the reason, when registered (a valid local company the download
+  // matched) bars another registration: only a company filing by departments
+  // (FBMSBBABZ 1) outside the 93 product registers a further one.
+  bool RefuseRegisteredCompany(IKjywrInfo* registered);
+  // The downloaded company to register: the only one, or the company picker's
+  // choice among several; none, with the reason, when there is no picker or it
+  // chose none.
+  ComPtr<IKjywrInfo> ChooseDownloadedCompany(IKjywrInfos* downloaded, IProgressView* progress);
+  // True, with the reason, when chosen's DJXH is one of the valid companies'.
+  bool RefuseRegisteredDJXH(IKjywrInfos* valid, IKjywrInfo* chosen);
+  // chosen saved as a registration: the id of earlier (the company's unregistered
+  // record) or the next free one, the portal, the password check, the electronic
+  // tax account in Shanghai. False with the reason; no row of the company is
+  // written then.
+  bool SaveRegistration(IDKDJRegisteInfo* info, IKjywrInfo* chosen, IKjywrInfo* earlier, IProgressView* progress);
+  // The saved registration in the cached list (earlier's object taking chosen's
+  // properties), the host's list read again, the operation log and the shared
+  // company file; a failure of these is only logged. The registered company.
+  ComPtr<IKjywrInfo> TakeUpRegistration(IKjywrInfo* chosen, IKjywrInfo* earlier);
   // The declaration password of info checked with company made current meanwhile.
   bool DeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
-  // Its steps, which may raise.
+  // The check's steps, which may raise: DeclarePasswordCheck guards them.
   bool DoDeclarePasswordCheck(IDKDJRegisteInfo* info, IKjywrInfo* company, IProgressView* progress);
   // The update of a known company; progress is never none.
   int DoUpdateCompanyInfo(IKjywrInfo* company, const std::string& params, IProgressView* progress);
+  // The approved information of the update's copy fetched into it: nothing when
+  // company was updated today (fetched 0), else from the media file params
+  // names, from the bureau by the DJXH, or, for a company declaring from media
+  // (SBMS 0), from the data folder's media file. fetched receives the
+  // downloader's result. False, with the reason, when a company declaring over
+  // the network has no DJXH: the update cannot go on.
+  bool FetchApprovedInfo(IKjywrInfo* company, IKjywrInfo* copy, const std::string& params, IProgressView* progress,
+                         int& fetched);
+  // What the update goes on with: copy stamped with the time when fetched is 0;
+  // after a failed fetch (its reason kept) company's own data, when approved
+  // information of it is stored and params named no media file. False when the
+  // update fails.
+  bool TakeFetchedInfo(IKjywrInfo* company, IKjywrInfo* copy, const std::string& params, int fetched);
   // The update's copy saved and handed on: the rows, the portal and the objects in
   // memory all take it, or (-1, the reason in the error record) none of them does.
   // downloaded is the approved information's result; 1 for a new taxpayer number.
@@ -173,9 +200,8 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
   // process-wide current company object.
   bool IsKnownCompany(IKjywrInfo* company);
 
-  // The workers, for whoever looks at the manager from outside.
-  ComPtr<IDKDJManageHelper> ManageHelper() const { return FManagHelper; }
-  TEpportalReact* EpportalReact() const { return FEpportalReact.get(); }
+  // The company of the last login, whose object the update and the save keep in
+  // step with the rows.
   ComPtr<IKjywrInfo> LoginKjywr() const { return FLoginKjywr; }
 
   static constexpr auto kPublished = Publish<TBusinessObject>("TDKDJCompanyManager");
@@ -184,6 +210,8 @@ class TDKDJCompanyManager final : public BusinessObjectImpl<IDKDJCompanyManager>
  private:
   ~TDKDJCompanyManager() override = default;
 
+  // A new record with company's properties.
+  static ComPtr<IKjywrInfo> CopyOf(IKjywrInfo* company);
   // A random step below bound (0 for a bound of 0 or less).
   int RandomBelow(int bound);
   // Copies source into the error record (when there is one).

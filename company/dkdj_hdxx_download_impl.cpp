@@ -11,13 +11,13 @@
 #include "frame/error_info.h"
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/host/global_access_intf.h"
-#include "frame/host/rdcj_intf.h"
 #include "frame/host/required_services.h"
 #include "frame/host/revenue_info_intf.h"
 #include "frame/progress_view.h"
 #include "frame/scope.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
+#include "frame/usage_stats.h"
 
 namespace vv {
 
@@ -27,7 +27,6 @@ constexpr const char* kDownloadProgressText = "正在下载核定信息";
 constexpr const char* kImportProgressText = "正在导入介质文件";
 constexpr const char* kProgressCaption = "进度";
 constexpr const char* kWithholdingManagerName = "代扣代缴管理接口";
-constexpr int kRegModeMedia = 1;
 
 constexpr const char* kSelectGroupsSQL = "SELECT LXID, MD5BM FROM PZB_NEW WHERE KJYWRID =:KJYWRID";
 constexpr const char* kSelectGroupSQL = "SELECT * FROM PZB_NEW WHERE KJYWRID=:KJYWRID AND LXID=:LXID";
@@ -35,14 +34,6 @@ constexpr const char* kInsertGroupSQL =
     "INSERT INTO PZB_NEW(GZXX,MD5BM,KJYWRID,LXID,GXSJ) VALUES(:GZXX,:MD5BM,:KJYWRID,:LXID,:GXSJ)";
 constexpr const char* kUpdateGroupSQL =
     "UPDATE PZB_NEW SET GZXX=:GZXX,MD5BM=:MD5BM,GXSJ=:GXSJ WHERE KJYWRID=:KJYWRID AND LXID=:LXID";
-
-// Records the statistic key with the milliseconds since start; a failing
-// statistics service never fails the download.
-void RecordElapsed(const char* key, uint32_t start) {
-  RunUntraced("TDKDJHdxxDownLoader.RecordElapsed", nullptr, [&] {
-    if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record(key, std::to_string(GetTickCount() - start));
-  });
-}
 
 IKjywrInfo* RequiredInfo(IKjywrInfo* info) {
   if (!info) throw Exception("未传入企业信息。");
@@ -98,7 +89,7 @@ int TDKDJHdxxDownLoader::DoDownLoad(IKjywrInfo* info, IProgressView* progress) {
     }
     return PhraseRequest(request.get(), info) == 0 ? kResultOk : kResultFail;
   });
-  RecordElapsed(kHdxxNetStat, start);
+  RecordElapsed("TDKDJHdxxDownLoader.RecordElapsed", kHdxxNetStat, start);
   return result;
 }
 
@@ -256,7 +247,7 @@ int TDKDJHdxxDownLoader::DoImportMedia(IKjywrInfo* info, const std::string& file
 
     ComPtr<IDKDJManager> manager = Required(DKDJManager(), kWithholdingManagerName);
     ComPtr<IRevenueInfos> list = Required(manager->CreateRevenueInfos(""), "规则文件列表");
-    list->SetRegMode(kRegModeMedia);
+    list->SetRegMode(kMediaRegMode);
     list->SetRegFile(Trim(fileName));
     if (manager->FetchRevenueInfos(list.get(), "", view.get()) == -1) {
       FErrorInfo->Assign(manager->GetErrorInfo().get());
@@ -265,7 +256,7 @@ int TDKDJHdxxDownLoader::DoImportMedia(IKjywrInfo* info, const std::string& file
     if (kept) info->AssignProps(current.get());
     return kResultOk;
   });
-  RecordElapsed(kHdxxMediaStat, start);
+  RecordElapsed("TDKDJHdxxDownLoader.RecordElapsed", kHdxxMediaStat, start);
   return result;
 }
 

@@ -42,7 +42,7 @@ constexpr const char* kKeyParam = "KEY_KJYWRBM";
 
 // A bare value that reads as an integer is bound as one, every other value as text.
 TSQLStatement::Value BoundValue(const std::string& column, uint8_t valueType, const std::string& text) {
-  if (const std::optional<int64_t> n = BareIntegerOf(valueType, text)) return {column, kDBTypeInteger, *n};
+  if (const std::optional<int64_t> number = BareIntegerOf(valueType, text)) return {column, kDBTypeInteger, *number};
   return {column, kDBTypeText, text};
 }
 
@@ -294,11 +294,11 @@ bool TDKDJManageHelper::MakeSQL(IKjywrInfo* info, IKjywrInfo* old, bool isInsert
     ListValues(info, tableKind, columns, made);
     const bool main = tableKind == kMainTable;
     if (isInsert) {
-      for (const std::string& c : columns) items.push_back(":" + c);
+      for (const std::string& column : columns) items.push_back(":" + column);
       made.text = std::string("INSERT INTO ") + (main ? "KJYWRXXB" : "KJYWRXXBMFB") + "(" + JoinStrings(columns, ',') +
                   ") VALUES(" + JoinStrings(items, ',') + ")";
     } else {
-      for (const std::string& c : columns) items.push_back(c + " = :" + c);
+      for (const std::string& column : columns) items.push_back(column + " = :" + column);
       if (main) {
         made.text = "UPDATE KJYWRXXB SET " + JoinStrings(items, ',') + " WHERE KJYWRBM = :" + kKeyParam;
         made.values.push_back({kKeyParam, kDBTypeText, (old ? old : info)->GetKJYWRBM()});
@@ -315,7 +315,7 @@ TSQLStatement TDKDJManageHelper::MakeMainFillIn(IKjywrInfo* info) {
   std::vector<std::string> columns, items;
   TSQLStatement made;
   ListValues(info, kMainTable, columns, made);
-  for (const std::string& c : columns) items.push_back(":" + c);
+  for (const std::string& column : columns) items.push_back(":" + column);
   made.text = "INSERT INTO KJYWRXXB(" + JoinStrings(columns, ',') + ") SELECT " + JoinStrings(items, ',') +
               " WHERE NOT EXISTS (SELECT 1 FROM KJYWRXXB WHERE KJYWRBM = :KJYWRBM)";
   return made;
@@ -323,12 +323,12 @@ TSQLStatement TDKDJManageHelper::MakeMainFillIn(IKjywrInfo* info) {
 
 bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
   return RunGuarded("TDKDJManageHelper.SaveCompany", FErrorInfo, false, [&] {
-    // 1-2. A record the tables can hold: a code and an assigned id.
+    // A record the tables can hold: a code and an assigned id.
     if (!info || info->GetKJYWRBM().empty())
       return Fail(kManageHelperErrorCode, kSaveBadRecordMsg, kSaveBadParamLog);
     if (info->GetKJYWRID() == -1) return Fail(kManageHelperErrorCode, kSaveBadRecordMsg, kSaveNoIdLog);
 
-    // 3.
+    // The command every statement of the save runs on.
     ComPtr<IDBMechanism> db = RequireDBMechanism();
     ComPtr<IDBCommand> command = db->NewCommand(nullptr);
     if (!command) {
@@ -337,17 +337,17 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
       return false;
     }
 
-    // 4. The stored registration of the record's id, and the company of its code
+    // The stored registration of the record's id, and the company of its code
     // (or DJXH), among the local companies.
     ComPtr<IKjywrInfos> all = FAllCompanies ? FAllCompanies() : nullptr;
-    if (!all) throw Exception(kNoCompanyListMsg);
+    if (!all) throw Exception(kNoLocalCompanyListMsg);
     const int idIndex = all->IndexOfID(info->GetKJYWRID());
     const bool newById = idIndex == -1;
     const int codeIndex = FindCompanyIndex(all.get(), info);
     ComPtr<IKjywrInfo> stored = newById ? nullptr : all->Get(idIndex);
     ComPtr<IKjywrInfo> old = codeIndex != -1 ? all->Get(codeIndex) : stored;
 
-    // 5. A new registration, or one taken up again, is stamped; an unregistration
+    // A new registration, or one taken up again, is stamped; an unregistration
     // or a plain update keeps the time it has. A failed save puts it back.
     const std::string registeTime = info->GetPropTextByName(kRegisteTimeProp);
     ScopeExit restoreTime("TDKDJManageHelper.SaveCompany", [&] {
@@ -355,9 +355,9 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
     });
     const bool takenUp = stored && !stored->IsValid() && info->IsValid();
     if ((newById || takenUp) && info->HasProp(kRegisteTimeProp))
-      info->SetPropTextByName(kRegisteTimeProp, FormatDateTime(kRegisteTimeFormat, Now()));
+      info->SetPropTextByName(kRegisteTimeProp, FormatDateTime(kStoredDateTimeFormat, Now()));
 
-    // 6. The statements of both tables, and what follows from the main row's.
+    // The statements of both tables, and what follows from the main row's.
     const bool mainInsert = newById && codeIndex == -1;
     std::vector<TSQLStatement> statements(2);
     if (!MakeSQL(info, old.get(), mainInsert, kMainTable, statements[0])) return false;
@@ -368,7 +368,7 @@ bool TDKDJManageHelper::SaveCompany(IKjywrInfo* info) {
       if (key != info->GetKJYWRBM()) statements.push_back(ViceRowsMoved(key, info->GetKJYWRBM()));
     }
 
-    // 7. One transaction: either every statement's change stands, or none.
+    // One transaction: either every statement's change stands, or none.
     TransactionScope transaction(db, TransactionMode::kOwn);
     for (const TSQLStatement& statement : statements) {
       if (Run(command.get(), statement)) continue;

@@ -32,10 +32,7 @@ inline constexpr const char* kFieldTableFaultMsg = "系统错误，请联系服�
 inline constexpr const char* kSaveBadRecordMsg = "保存扣缴义务人信息失败，请联系服务提供商。";
 inline constexpr const char* kSaveFailedMsg = "保存扣缴义务人信息失败。";
 // Raised (code 1000001) when the store's owner answers no company list to match a save against.
-inline constexpr const char* kNoCompanyListMsg = "未能取得本地企业列表。";
-
-// The registration time's text form.
-inline constexpr const char* kRegisteTimeFormat = "yyyy-mm-dd hh:nn:ss";
+inline constexpr const char* kNoLocalCompanyListMsg = "未能取得本地企业列表。";
 
 // One row of the field table as an object.
 struct IFieldItem : IInterface {

@@ -28,17 +28,17 @@ void TDKDJRegisteInfo::Clear() {
   FPassword.clear();
   FParam.clear();
   FOnlineRegiste = true;
-  FRegisteMode = 0;
+  FRegisteMode = kRegisteByNsrsbh;
 }
 
 bool TDKDJRegisteInfo::Verify(std::string& message) {
   static constexpr Requirement kRequirements[] = {
-      {0, &TDKDJRegisteInfo::FKJYWRBM, kVerifyNoKJYWRBMMsg},
-      {1, &TDKDJRegisteInfo::FParam, kVerifyNoParamMsg},
-      {2, &TDKDJRegisteInfo::FParam, kVerifyNoUserNameMsg},
-      {2, &TDKDJRegisteInfo::FPassword, kVerifyNoUserPasswordMsg},
-      {3, &TDKDJRegisteInfo::FKJYWRBM, kVerifyNoKJYWRBMMsg},
-      {3, &TDKDJRegisteInfo::FPassword, kVerifyNoDeclarePasswordMsg},
+      {kRegisteByNsrsbh, &TDKDJRegisteInfo::FKJYWRBM, kVerifyNoKJYWRBMMsg},
+      {kRegisteByTicket, &TDKDJRegisteInfo::FParam, kVerifyNoParamMsg},
+      {kRegisteByUserAccount, &TDKDJRegisteInfo::FParam, kVerifyNoUserNameMsg},
+      {kRegisteByUserAccount, &TDKDJRegisteInfo::FPassword, kVerifyNoUserPasswordMsg},
+      {kRegisteBySBMM, &TDKDJRegisteInfo::FKJYWRBM, kVerifyNoKJYWRBMMsg},
+      {kRegisteBySBMM, &TDKDJRegisteInfo::FPassword, kVerifyNoDeclarePasswordMsg},
   };
   message.clear();
   return RunGuarded("TDKDJRegisteInfo.Verify", nullptr, false, [&] {
@@ -110,7 +110,7 @@ bool TDKDJPreLoginEpportal::Init() {
     FRegInfo->Clear();
     FRegInfo->SetKJYWRBM(platform->GetCurrentNSRSBH());
     FRegInfo->SetKJYWRMC(platform->GetCurrentQYMC());
-    FRegInfo->SetRegisteMode(0);
+    FRegInfo->SetRegisteMode(kRegisteByNsrsbh);
     FLoginHelper = Make<TDKDJSystemLoginHelperNSRSBH>();
   });
 }
@@ -120,15 +120,15 @@ bool TDKDJPreLoginThird::Init() {
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     const std::string region = platform->GetCurrentXZQHDM();
     bool ticketRegion = false;
-    for (const char* r : kTicketRegions) ticketRegion = ticketRegion || region == r;
+    for (const char* ticketArea : kTicketRegions) ticketRegion = ticketRegion || region == ticketArea;
     if (ticketRegion) {
       FRegInfo->SetParam(platform->GetStartParam(kTicketStartParam));
-      FRegInfo->SetRegisteMode(1);
+      FRegInfo->SetRegisteMode(kRegisteByTicket);
     } else {
       FRegInfo->SetKJYWRBM(platform->GetStartParam(kNsrsbhStartParam));
-      FRegInfo->SetRegisteMode(0);
+      FRegInfo->SetRegisteMode(kRegisteByNsrsbh);
     }
-    if (FRegInfo->GetRegisteMode() == 0)
+    if (FRegInfo->GetRegisteMode() == kRegisteByNsrsbh)
       FLoginHelper = Make<TDKDJSystemLoginHelperNSRSBH>();
     else
       FLoginHelper = Make<TDKDJSystemLoginHelperTicket>();

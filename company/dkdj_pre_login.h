@@ -59,7 +59,7 @@ class TDKDJRegisteInfo final : public Implements<RefCountedObject, IDKDJRegisteI
   std::string FKJYWRMC;
   std::string FPassword;
   bool FOnlineRegiste = true;
-  uint8_t FRegisteMode = 0;
+  uint8_t FRegisteMode = kRegisteByNsrsbh;
   std::string FParam;
 };
 

@@ -99,7 +99,7 @@ void TDLBManager::UpdateKjywrinfosByNet() {
       ComPtr<IDKDJManager> manager = DKDJManager();
       if (!manager) throw Exception("宿主程序未提供代扣代缴系统管理接口。");
       ComPtr<IRevenueInfos> list = manager->CreateRevenueInfos("");
-      list->SetRegMode(0);
+      list->SetRegMode(kNetworkRegMode);
       manager->FetchRevenueInfos(list.get(), "", nullptr);  // its answer is the agent's, not the refresh's
     }
     }

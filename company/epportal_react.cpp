@@ -8,11 +8,11 @@
 #include "frame/accessors.h"
 #include "frame/clock.h"
 #include "frame/epportal_rules.h"
+#include "frame/error_codes.h"
 #include "frame/error_info.h"
 #include "frame/host/base_funcs_intf.h"
 #include "frame/host/global_access_intf.h"
 #include "frame/host/platform_intf.h"
-#include "frame/host/rdcj_intf.h"
 #include "frame/host/required_services.h"
 #include "frame/host/sb_info_intf.h"
 #include "frame/host/sub_app_intf.h"
@@ -21,6 +21,7 @@
 #include "frame/text/format.h"
 #include "frame/text/text.h"
 #include "frame/trace.h"
+#include "frame/usage_stats.h"
 
 namespace vv {
 
@@ -57,9 +58,6 @@ constexpr const char* kChangeTaxNoMessage =
     "纳税人识别号更换过程中软件将会自动关闭，请完成后重启软件。";
 
 constexpr const char* kRegionKey = "XZQHDM";
-constexpr const char* kClerkSyncParams = "SyncType=2";
-// The regions whose caption shows the electronic tax account.
-constexpr const char* kShanghaiRegions[] = {"31", "3100"};
 
 // The basic-information fields of the portal's company record and the company
 // property each takes; QYDJXH follows, only when the company has one.
@@ -119,16 +117,16 @@ std::string RegionParams(const std::string& area) {
   return params;
 }
 
-// Records the statistic key with the milliseconds since start; a failing
-// statistics service never fails the operation.
-void RecordElapsed(const char* key, uint32_t start) {
-  const std::string name = std::string("TEpportalReact.") + key;
-  RunUntraced(name.c_str(), nullptr, [&] {
-    if (ComPtr<IRDCJManager> rdcj = RDCJManager()) rdcj->Record(key, std::to_string(GetTickCount() - start));
-  });
+// Records the statistic key with the milliseconds since start, a failure logged
+// under "TEpportalReact." + key.
+void RecordStat(const char* key, uint32_t start) {
+  const std::string owner = std::string("TEpportalReact.") + key;
+  RecordElapsed(owner.c_str(), key, start);
 }
 
 }  // namespace
+
+bool IsShanghaiRegion(const std::string& region) { return region == "31" || region == "3100"; }
 
 TEpportalReact::TEpportalReact() : FErrorInfo(NewErrorInfo()) {}
 
@@ -151,7 +149,7 @@ bool TEpportalReact::BaseInfoPerfection(IKjywrInfo* info) {
         return false;
     }
   });
-  RecordElapsed(kBaseInfoPerfectionStat, start);
+  RecordStat(kBaseInfoPerfectionStat, start);
   return result;
 }
 
@@ -165,7 +163,7 @@ bool TEpportalReact::UpdateCompanyInfo(IKjywrInfo* info) {
     }
     return RewritetoEpportal(info);
   });
-  RecordElapsed(kCallbackStat, start);
+  RecordStat(kCallbackStat, start);
   return result;
 }
 
@@ -183,9 +181,7 @@ void TEpportalReact::RefreshFrameCompanyInfo(IKjywrInfo* info) {
     } else {
       const std::string region = platform->GetCurrentXZQHDM();
       const std::string account = info->GetPropTextByName("DZBSZH");
-      bool shanghai = false;
-      for (const char* r : kShanghaiRegions) shanghai = shanghai || region == r;
-      caption = name + "[" + (shanghai && !account.empty() ? account : code) + "]";
+      caption = name + "[" + (IsShanghaiRegion(region) && !account.empty() ? account : code) + "]";
     }
     platform->SetFrameCaption(1, caption);
   });
@@ -359,10 +355,7 @@ bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId)
     ComPtr<IPlatformManager> platform = RequirePlatformManager();
     std::string text1, text2, text3, params;
     if (platform->GetBsyUser(clerkId, text1, text2, text3, params) == kResultOk) return true;
-    const DefaultClerk clerk = ReadDefaultClerk(kBadClerkMobileLog);
-    params = kClerkSyncParams;
-    if (platform->AddBsyUser(clerk.mobile, "", kDefaultClerkName, clerk.code, "", companyId, clerkId, params) !=
-        kResultOk) {
+    if (AddDefaultClerk(*platform, companyId, kBadClerkMobileLog, clerkId) != kResultOk) {
       FErrorInfo->SetError(kEpportalReactErrorCode, kReactAddClerkFailedMsg);
       LogMsg(kAddClerkFailedLog);
       return false;
@@ -373,7 +366,8 @@ bool TEpportalReact::CheckBSYExist(std::string& clerkId, std::string& companyId)
 
 bool TEpportalReact::RewritetoEpportal(IKjywrInfo* info) {
   return RunGuarded("TEpportalReact.RewritetoEpportal", FErrorInfo, false, [&] {
-    if (SameText(RequirePlatformManager()->GetProductCode(), kSelfWritingProduct)) return true;
+    // The companion product keeps its portal records itself.
+    if (SameText(RequirePlatformManager()->GetProductCode(), kVQT2ProductCode)) return true;
     return RewriteJCXX(info) && RewriteDSXX(info);
   });
 }
@@ -387,7 +381,7 @@ bool TEpportalReact::RewriteJCXX(IKjywrInfo* info) {
     for (const FieldMap& f : kJCXXFields) vo->SetValue(f.field, info->GetPropTextByName(f.prop));
     if (const std::string djxh = info->GetDJXH(); !djxh.empty()) vo->SetValue(kPortalDJXHField, djxh);
     if (platform->WriteVO(key, vo.get())) return true;
-    FErrorInfo->SetError(kRewriteJCXXErrorCode, kRewriteJCXXFailedMsg);
+    FErrorInfo->SetError(kErrWriteCompany, kErrWriteCompanyMsg);
     return false;
   });
 }
@@ -406,7 +400,7 @@ bool TEpportalReact::RewriteDSXX(IKjywrInfo* info) {
     rec->SetValue("GXBZ", "0");
     rec->SetValue("SFSS", platform->GetSFSSSwitch() ? "0" : "1");
     if (platform->WriteRecord(key, rec.get())) return true;
-    FErrorInfo->SetError(kRewriteDSXXErrorCode, kRewriteDSXXFailedMsg);
+    FErrorInfo->SetError(kErrWriteLocalTax, kErrWriteLocalTaxMsg);
     return false;
   });
 }

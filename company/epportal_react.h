@@ -27,20 +27,19 @@ inline constexpr const char* kReactBadParamsMsg = "参数传入有误。";
 inline constexpr const char* kReactAddCompanyFailedMsg = "新增企业信息失败。";
 inline constexpr const char* kReactAddClerkFailedMsg = "新增办税员信息失败。";
 inline constexpr const char* kReactSwitchFailedMsg = "切换企业失败。";
-inline constexpr int kRewriteJCXXErrorCode = 2000018;
-inline constexpr const char* kRewriteJCXXFailedMsg = "回写企业信息失败！";
-inline constexpr int kRewriteDSXXErrorCode = 2000019;
-inline constexpr const char* kRewriteDSXXFailedMsg = "回写地税信息失败！";
 inline constexpr const char* kChangeTaxNoFailedMsg = "执行换证失败。";
 
 // Usage statistics, each with the elapsed milliseconds.
 inline constexpr const char* kBaseInfoPerfectionStat = "epportalBaseInfoPerfection";
 inline constexpr const char* kCallbackStat = "epportalCallback";
 
-// The product that keeps its portal records itself.
-inline constexpr const char* kSelfWritingProduct = "VQT2";
 // The options the change tool is started with.
 inline constexpr const char* kChangeToolParams = "ignoreNgHzErr=1;";
+
+// Shanghai's region codes ("31", "3100"): there a company has an electronic tax
+// account (DZBSZH), which the frame's caption shows, and a declaring company's
+// certificate is checked at its login.
+bool IsShanghaiRegion(const std::string& region);
 
 // The status of a company in the portal (CompanyExistStatusInEpportal).
 enum EpportalStatus : int {

@@ -101,13 +101,14 @@ void LogFmt(const std::string& fmt, const FormatArgs& args, const std::string& t
        [&](IDebugger& d, const std::string& m) { SendLog(d, StartsWithBracket(fmt), m, title, level); });
 }
 
-void ReportException(const char* qualifiedName, IErrorInfo* errorInfo, const std::string& message) {
-  std::string text = std::string("[") + (qualifiedName ? qualifiedName : "") + "]" + message;
+void ReportException(GuardName name, IErrorInfo* errorInfo, const std::string& message) {
+  const auto bracketed = [&](const char* part) { return std::string("[") + (part ? part : "") + "]" + message; };
+  const std::string text = bracketed(name.traced);
   LogMsg(text);
   if (!errorInfo) return;
   // Called from a handler: the record's own failure must not escape it.
   try {
-    errorInfo->SetError(kErrException, text);
+    errorInfo->SetError(kErrException, name.stored == name.traced ? text : bracketed(name.stored));
   } catch (...) {
   }
 }

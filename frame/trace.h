@@ -32,68 +32,83 @@ void LogMsg(const std::string& msg, const std::string& title = "", int level = 0
 void LogFmt(const std::string& fmt, const FormatArgs& args, const std::string& title = "",
             int level = 0);
 
-// "[" + qualifiedName + "]" + message, logged and stored with kErrException.
-void ReportException(const char* qualifiedName, IErrorInfo* errorInfo, const std::string& message);
+// The names a guarded piece of work goes by: traced, in its trace and log lines,
+// and stored, in the text of the error it stores. Most work has one name, the
+// class-qualified operation's, and converts from it; work traced under a name of
+// its own while its failure is stored as its owner's gives both.
+struct GuardName {
+  GuardName(const char* name) : traced(name), stored(name) {}  // implicit: one name for both
+  GuardName(const char* tracedName, const char* storedName) : traced(tracedName), stored(storedName) {}
+  const char* traced;
+  const char* stored;
+};
+
+// "[" + traced name + "]" + message logged, "[" + stored name + "]" + message
+// stored with kErrException in errorInfo (when there is one). Never raises.
+void ReportException(GuardName name, IErrorInfo* errorInfo, const std::string& message);
 
 // The untraced form, for operations that run too often to trace (a check on every
 // key typed) or whose failure is only logged: an exception is logged as
 // "[name]message" and stored with code 1000001 in errorInfo when there is one
-// (none: logged only); the result is then failure. No trace lines. Never raises.
+// (none: logged only), each under its own name of a GuardName; the result is
+// then failure. No trace lines. Never raises.
 template <class Body>
-void RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
+void RunUntraced(GuardName name, IErrorInfo* errorInfo, Body&& body) {
   try {
     body();
   } catch (const std::exception& e) {
-    ReportException(qualifiedName, errorInfo, e.what());
+    ReportException(name, errorInfo, e.what());
   } catch (...) {
-    ReportException(qualifiedName, errorInfo, "unknown exception");
+    ReportException(name, errorInfo, "unknown exception");
   }
 }
 
 // The public-operation convention for a procedure: TraceEnter(name); body runs;
 // any exception is logged as "[name]message" and stored with code 1000001 in
 // errorInfo (when there is one); TraceLeave(name) in every case. Never raises.
+// Traces and log lines carry the traced name of a GuardName, the stored text its
+// stored name.
 template <class Body>
-void RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, Body&& body) {
-  const std::string name = qualifiedName;  // one text for both lines
-  TraceEnter(name);
-  RunUntraced(qualifiedName, errorInfo, std::forward<Body>(body));
-  TraceLeave(name);
+void RunGuarded(GuardName name, IErrorInfo* errorInfo, Body&& body) {
+  const std::string traced = name.traced ? name.traced : "";  // one text for both lines
+  TraceEnter(traced);
+  RunUntraced(name, errorInfo, std::forward<Body>(body));
+  TraceLeave(traced);
 }
 
 // The same for a function: the result starts as failure and is the body's result
 // when the body returns; on an exception it stays failure.
 template <class R, class Body>
-R RunGuarded(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
+R RunGuarded(GuardName name, IErrorInfo* errorInfo, R failure, Body&& body) {
   R result = failure;
-  RunGuarded(qualifiedName, errorInfo, [&] { result = body(); });
+  RunGuarded(name, errorInfo, [&] { result = body(); });
   return result;
 }
 
 // The untraced form for a function, with the same rule for its result.
 template <class R, class Body>
-R RunUntraced(const char* qualifiedName, IErrorInfo* errorInfo, R failure, Body&& body) {
+R RunUntraced(GuardName name, IErrorInfo* errorInfo, R failure, Body&& body) {
   R result = failure;
-  RunUntraced(qualifiedName, errorInfo, [&] { result = body(); });
+  RunUntraced(name, errorInfo, [&] { result = body(); });
   return result;
 }
 
 // The same four with the object's error record as it holds it.
 template <class Body>
-void RunGuarded(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, Body&& body) {
-  RunGuarded(qualifiedName, errorInfo.get(), std::forward<Body>(body));
+void RunGuarded(GuardName name, const ComPtr<IErrorInfo>& errorInfo, Body&& body) {
+  RunGuarded(name, errorInfo.get(), std::forward<Body>(body));
 }
 template <class R, class Body>
-R RunGuarded(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, R failure, Body&& body) {
-  return RunGuarded(qualifiedName, errorInfo.get(), failure, std::forward<Body>(body));
+R RunGuarded(GuardName name, const ComPtr<IErrorInfo>& errorInfo, R failure, Body&& body) {
+  return RunGuarded(name, errorInfo.get(), failure, std::forward<Body>(body));
 }
 template <class Body>
-void RunUntraced(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, Body&& body) {
-  RunUntraced(qualifiedName, errorInfo.get(), std::forward<Body>(body));
+void RunUntraced(GuardName name, const ComPtr<IErrorInfo>& errorInfo, Body&& body) {
+  RunUntraced(name, errorInfo.get(), std::forward<Body>(body));
 }
 template <class R, class Body>
-R RunUntraced(const char* qualifiedName, const ComPtr<IErrorInfo>& errorInfo, R failure, Body&& body) {
-  return RunUntraced(qualifiedName, errorInfo.get(), failure, std::forward<Body>(body));
+R RunUntraced(GuardName name, const ComPtr<IErrorInfo>& errorInfo, R failure, Body&& body) {
+  return RunUntraced(name, errorInfo.get(), failure, std::forward<Body>(body));
 }
 
 }  // namespace vv

@@ -35,14 +35,14 @@ class Converter {
     while (srcLeft > 0) {
       char* dst = buf;
       size_t dstLeft = sizeof buf;
-      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      const size_t converted = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
       out.append(buf, static_cast<size_t>(dst - buf));
-      if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+      if (converted != static_cast<size_t>(-1) || errno == E2BIG) continue;
       // EILSEQ or EINVAL (a sequence cut off at the end).
-      size_t n = std::min(srcLeft, skip(std::string_view(src, srcLeft)));
+      const size_t skipped = std::min(srcLeft, skip(std::string_view(src, srcLeft)));
       out += '?';
-      src += n;
-      srcLeft -= n;
+      src += skipped;
+      srcLeft -= skipped;
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
     return out;
@@ -54,13 +54,13 @@ class Converter {
 
 // The length of the UTF-8 character at the start of s; a byte that starts none counts 1.
 size_t Utf8CharLength(std::string_view s) {
-  unsigned char c = static_cast<unsigned char>(s[0]);
-  size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-  if (n > s.size()) return 1;
-  for (size_t i = 1; i < n; ++i) {
+  const unsigned char lead = static_cast<unsigned char>(s[0]);
+  const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+  if (length > s.size()) return 1;
+  for (size_t i = 1; i < length; ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
   }
-  return n;
+  return length;
 }
 
 // Both encodings write ASCII as ASCII: such a text needs no converter.

@@ -25,21 +25,21 @@ bool SameName(std::string_view a, std::string_view b) {
 
 // The section name of a header line "[name]", none for any other line.
 std::optional<std::string_view> HeaderName(std::string_view line) {
-  std::string_view t = Trimmed(line);
-  if (t.size() < 2 || t.front() != '[') return std::nullopt;
-  const size_t close = t.find(']');
+  std::string_view trimmed = Trimmed(line);
+  if (trimmed.size() < 2 || trimmed.front() != '[') return std::nullopt;
+  const size_t close = trimmed.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return Trimmed(t.substr(1, close - 1));
+  return Trimmed(trimmed.substr(1, close - 1));
 }
 
 // Key and value of a line "key=value"; none for comments and other lines.
 bool SplitEntry(std::string_view line, std::string_view& key, std::string_view& value) {
-  std::string_view t = Trimmed(line);
-  if (t.empty() || t.front() == ';' || t.front() == '[') return false;
-  const size_t eq = t.find('=');
+  std::string_view trimmed = Trimmed(line);
+  if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[') return false;
+  const size_t eq = trimmed.find('=');
   if (eq == std::string_view::npos) return false;
-  key = Trimmed(t.substr(0, eq));
-  value = Trimmed(t.substr(eq + 1));
+  key = Trimmed(trimmed.substr(0, eq));
+  value = Trimmed(trimmed.substr(eq + 1));
   return !key.empty();
 }
 

@@ -29,6 +29,12 @@ inline const char* PreLoginTypeName(TPreLoginType type) {
   return type >= ptShortcut && type <= ptValueAdd ? kNames[type] : "";
 }
 
+// What a registration starts from (RegisteMode of IDKDJRegisteInfo).
+inline constexpr uint8_t kRegisteByNsrsbh = 0;       // the taxpayer number
+inline constexpr uint8_t kRegisteByTicket = 1;       // the start parameter, a ticket
+inline constexpr uint8_t kRegisteByUserAccount = 2;  // a network-tax user name and its password
+inline constexpr uint8_t kRegisteBySBMM = 3;         // the taxpayer number and the declaration password
+
 // What a registration starts from: the taxpayer number, the start parameter (a
 // ticket), or a user account and its password. The password is a secret: nothing
 // traces, logs or stores it, and the roads that needed it clear it when they end.

@@ -1,6 +1,7 @@
 #include "frame/text/file_text.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +17,10 @@
 
 namespace vv {
 namespace {
+
+// What stands between a target's name and its writer's process id in the name of
+// a temporary: NAME.~PID.N.
+constexpr std::string_view kTempMark = ".~";
 
 [[noreturn]] void RaiseFileError(const char* what, const std::string& fileName, int err) {
   throw EFileStreamError(std::string(what) + " \"" + fileName + "\". " + std::strerror(err));
@@ -42,7 +47,7 @@ class TempFile {
   TempFile(const std::string& target, FileAccess access) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      name_ = target + ".~" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+      name_ = target + std::string(kTempMark) + std::to_string(::getpid()) + "." + std::to_string(counter++);
       // Shared: 0666 under the umask, the mode any newly created file gets.
       const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0666;
       fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -79,9 +84,32 @@ class TempFile {
   bool committed_ = false;
 };
 
+// The writer's process id in the name of a temporary ("NAME.~PID.N", NAME not
+// empty); 0 for any other name.
+pid_t WriterOf(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark == 0) return 0;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  const size_t dot = rest.find('.');
+  if (dot == std::string_view::npos || dot > 9 || !IsDigits(rest.substr(0, dot)) || !IsDigits(rest.substr(dot + 1)))
+    return 0;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+}
+
 }  // namespace
 
+void RemoveStaleTemporaries(const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const pid_t writer = WriterOf(it->path().filename().string());
+    if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    ::unlink(it->path().c_str());
+  }
+}
+
 void SaveStringToFile(const std::string& s, const std::string& fileName, FileAccess access) {
+  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  RemoveStaleTemporaries(folder.empty() ? "." : folder.string());
   TempFile temp(fileName, access);
   temp.Write(s, fileName);
   temp.Commit(fileName);

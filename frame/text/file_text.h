@@ -16,10 +16,19 @@ enum class FileAccess { kShared, kOwnerOnly };
 // Creates fileName, replacing an existing file, holding exactly the bytes of s.
 // The bytes go to a new file beside the target, created exclusively with the mode
 // of access, that is then renamed over it, so that the target is either the old
-// file or the whole new one. Raises EFileStreamError when the file cannot be
-// created, written or renamed.
+// file or the whole new one. That temporary is named fileName + ".~PID.N" (PID the
+// writer's process id); those that ended writers left in the target's folder are
+// removed first (RemoveStaleTemporaries). Raises EFileStreamError when the file
+// cannot be created, written or renamed.
 void SaveStringToFile(const std::string& s, const std::string& fileName,
                       FileAccess access = FileAccess::kShared);
+
+// Removes from folder the temporaries of SaveStringToFile ("NAME.~PID.N") that
+// writers killed between creating and renaming them left there, whatever file
+// they were for: only those of a process that no longer runs, since one of a
+// running process may be its write in progress. Best effort: what cannot be
+// removed stays for a later write. Never raises.
+void RemoveStaleTemporaries(const std::string& folder);
 
 // The whole content of fileName. Raises EFileStreamError when it cannot be opened
 // or read.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,12 +90,8 @@ TEST_F(DownloadTest, KeptRequestsHaveTheirTicketAndPasswordMasked_NoLineShowsThe
   Download(1, "91X", "TICKET-XYZ");
   Download(2, "91X", "user", "PASS-XYZ");
   ASSERT_EQ(bureau().kept.size(), 2u);
-  auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  EXPECT_EQ(read(bureau().kept[0]), R"({"nsrsbh":"91X","ticket":"***"})");
-  EXPECT_EQ(read(bureau().kept[1]), R"({"name":"user","password":"***","mobile":""})");
+  EXPECT_EQ(vvtest::ReadFile(bureau().kept[0]), R"({"nsrsbh":"91X","ticket":"***"})");
+  EXPECT_EQ(vvtest::ReadFile(bureau().kept[1]), R"({"name":"user","password":"***","mobile":""})");
   EXPECT_FALSE(AnyLineHolds("TICKET-XYZ"));
   EXPECT_FALSE(AnyLineHolds("PASS-XYZ"));
   EXPECT_TRUE(AnyLineHolds("TDKDJCompanyDownLoader.OrganizeRequest_Zjyhrz"));
@@ -175,7 +169,7 @@ TEST_F(DownloadTest, Mapping_TheOtherCompaniesEdgeCases) {
   // The unified payer: its list on the record and, as the last one read, in the shared value.
   EXPECT_EQ(Prop(2, "BTFDWList"), "11,22,33");
   EXPECT_EQ(Prop(2, "SFTFDW"), "1");
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "11,22,33");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "11,22,33");
 }
 
 // One element mapped alone: kzxx members and dates the samples do not cover.
@@ -212,16 +206,16 @@ INSTANTIATE_TEST_SUITE_P(Download, ElementMapping, ::testing::ValuesIn(kElementC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, UnitList_AbsentLeavesSharedValueAndProperty_EmptyClearsBoth) {
-  Shared()->SetValues(vv::kSharedBTFDWListName, {"9,8"});
+  Shared()->SetValues(vv::kBTFDWDJXHListName, {"9,8"});
   ComPtr<vv::IKjywrInfo> info = global().kjywrManager->NewKjywrInfo();
   info->SetBTFDWList("7");
   ASSERT_EQ(vv::TDKDJCompanyDownLoader::PhraseQyxx(vv::ParseJson(R"({"jcxx":{},"kzxx":{}})"), info.get()), 0);
   EXPECT_EQ(info->GetBTFDWList(), "7");
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "9,8");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "9,8");
   ASSERT_EQ(vv::TDKDJCompanyDownLoader::PhraseQyxx(
                 vv::ParseJson(R"({"jcxx":{},"kzxx":{"btfdwlist":[]}})"), info.get()), 0);
   EXPECT_EQ(info->GetBTFDWList(), "");
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "");
 }
 
 // --- results and their texts ------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "company/dkdj_company_mgr_impl.h"
 #include "config/czy_xx_mgr_impl.h"
 #include "frame/host/czy_mgr_intf.h"
 #include "frame/host/dkdj_company_mgr_intf.h"
@@ -22,6 +23,7 @@
 #include "platform/platform.h"
 #include "tests/common/company_manager_ops.h"
 #include "tests/common/home_fixture.h"
+#include "tests/common/repaired_tables.h"
 #include "tests/common/temp_dir.h"
 
 namespace vvtest {
@@ -146,6 +148,57 @@ class CompanyTest : public HomeTest {
   }
 
   ComPtr<CompanyManagerStandIn> manager;
+};
+
+// A home the company manager itself logs in on, as the client has it after its
+// start: the repaired company tables, a multi-company portal of region 330200
+// and the declaration's tax items; no stand-in manager. mgr is made by
+// MakeManager once the test has stored what the manager reads.
+class ManagerHomeTest : public CompanyTest {
+ protected:
+  bool WithManager() const override { return false; }
+  void SetUp() override {
+    CompanyTest::SetUp();
+    if (HasFatalFailure()) return;
+    Exec(kRepairedCompanyTables);
+    platform().SetRegion("330200");
+    platform().SetMultiCompany(true);
+    global().InstallTaxItemManagers();
+  }
+  void TearDown() override {
+    global().caManager->currentCode = nullptr;
+    mgr = nullptr;
+    CompanyTest::TearDown();
+  }
+
+  // A new manager, served by the factory; one made before is forgotten, by the
+  // accessors too.
+  void MakeManager() {
+    host().Factory().ClearServiceVars();
+    mgr = vv::Make<vv::TDKDJCompanyManager>();
+    host().Factory().AddService(vv::IDKDJCompanyManager::kIID, static_cast<vv::IDKDJCompanyManager*>(mgr.get()));
+  }
+  // The client's process-wide current company record; with a code, the one the
+  // certificate manager sees as the current company's.
+  void MakeCurrentRecord(const std::string& code = "") {
+    global().current = global().kjywrManager->NewKjywrInfo();
+    if (code.empty()) return;
+    global().current->SetKJYWRBM(code);
+    global().caManager->currentCode = [this] { return global().current->GetKJYWRBM(); };
+  }
+  // The first column of sql's first row: "<failed>" when it cannot run, "<none>"
+  // without a row, "<NULL>" for a null.
+  std::string Value(const std::string& sql) {
+    ComPtr<vv::IDBQuery> q = global().db->NewQuery(nullptr);
+    if (!q->OpenSQL(sql)) return "<failed>";
+    if (q->Eof()) return "<none>";
+    ComPtr<vv::IDBValue> v = q->GetFields()->Get(0);
+    return v->IsNull() ? "<NULL>" : v->AsString();
+  }
+  std::string ErrorMsg() { return mgr->GetErrorInfo()->GetErrorMsg(); }
+  int ErrorCode() { return mgr->GetErrorInfo()->GetErrorCode(); }
+
+  ComPtr<vv::TDKDJCompanyManager> mgr;
 };
 
 }  // namespace vvtest

@@ -14,17 +14,18 @@
 #include "frame/text/file_text.h"
 #include "hostapp/home.h"
 #include "support/ini.h"
-#include "tests/common/home_fixture.h"
+#include "tests/company/company_fixture.h"
 #include "tests/common/temp_dir.h"
 
 namespace {
 
 using vv::ComPtr;
 
-class CompanyIniTest : public vvtest::HomeTest {
+class CompanyIniTest : public vvtest::CompanyTest {
  protected:
+  bool WithManager() const override { return false; }
   void SetUp() override {
-    HomeTest::SetUp();
+    CompanyTest::SetUp();
     if (HasFatalFailure()) return;
     company = host().Global().kjywrManager->AddCompany(7, "91330200MA2", "甲公司");
     company->SetDJXH("10013302000012345");
@@ -38,12 +39,7 @@ class CompanyIniTest : public vvtest::HomeTest {
     static const std::regex time("TIME=\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}");
     return std::regex_replace(text, time, "TIME=T");
   }
-  bool LoggedFailure() {
-    for (const vvhost::Debugger::Line& line : host().Debug().Lines())
-      if ((line.kind == vvhost::Debugger::Kind::kLog || line.kind == vvhost::Debugger::Kind::kLogW) &&
-          line.text.find("[TDKDJCompanyManager.WriteQYXXToCommonFile]") != std::string::npos) return true;
-    return false;
-  }
+  bool LoggedFailure() { return Logged("[TDKDJCompanyManager.WriteQYXXToCommonFile]"); }
 
   ComPtr<vv::IKjywrInfo> company;
 };
@@ -164,8 +160,8 @@ TEST_F(CompanyIniTest, SymbolicLinkInPlaceOfTheFile_IsNotFollowed) {
 }
 
 // A writer killed between creating its temporary and renaming it leaves
-// "ZIZURCompany.ini.~PID.N" behind; the next write removes those of ended
-// processes and nothing else.
+// "ZIZURCompany.ini.~PID.N" behind; the next write removes the temporaries of
+// ended processes in the common folder (another file's too) and nothing else.
 TEST_F(CompanyIniTest, NextWrite_RemovesTheTemporariesOfEndedWritersOnly) {
   const pid_t ended = fork();
   ASSERT_GE(ended, 0);
@@ -182,7 +178,7 @@ TEST_F(CompanyIniTest, NextWrite_RemovesTheTemporariesOfEndedWritersOnly) {
       {"running writer", "ZIZURCompany.ini.~" + alive + ".0", false},
       {"not a number", "ZIZURCompany.ini.~" + dead + ".x", false},
       {"no number", "ZIZURCompany.ini.~" + dead + ".", false},
-      {"another file's temporary", "Other.ini.~" + dead + ".0", false},
+      {"an ended writer's temporary of another file", "Other.ini.~" + dead + ".0", true},
       {"a copy kept by hand", "ZIZURCompany.ini.bak", false},
   };
   for (const Case& c : cases) vv::SaveStringToFile("partial", subApp().commonDir + c.file);

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,40 +24,29 @@ namespace {
 
 using vv::ComPtr;
 
-constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
-
 int afterLoginCalls = 0;
 void CountAfterLogin(std::string&) { ++afterLoginCalls; }
 
 std::vector<int> endRequests;
 void RecordEnd(int code, void*) { endRequests.push_back(code); }
 
-class CompanyLoginTest : public vvtest::CompanyTest {
+class CompanyLoginTest : public vvtest::ManagerHomeTest {
  protected:
-  bool WithManager() const override { return false; }
   void SetUp() override {
-    CompanyTest::SetUp();
-    Exec(kRepair);
-    platform().SetRegion("330200");
-    platform().SetMultiCompany(true);
-    global().InstallTaxItemManagers();
-    // The client's process-wide current company record.
-    global().current = global().kjywrManager->NewKjywrInfo();
+    ManagerHomeTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakeCurrentRecord();
     afterLoginCalls = 0;
     endRequests.clear();
     vvp_set_end_process_hook(&RecordEnd, nullptr);
   }
   void TearDown() override {
     vvp_set_end_process_hook(nullptr, nullptr);
-    mgr = nullptr;
-    CompanyTest::TearDown();
+    ManagerHomeTest::TearDown();
   }
-  // The manager made after the companies are stored, served by the factory.
+  // The manager made after the companies are stored, its after-login procedure counted.
   void MakeManager() {
-    // A manager made before is forgotten, by the accessors too.
-    host().Factory().ClearServiceVars();
-    mgr = vv::Make<vv::TDKDJCompanyManager>();
-    host().Factory().AddService(vv::IDKDJCompanyManager::kIID, static_cast<vv::IDKDJCompanyManager*>(mgr.get()));
+    ManagerHomeTest::MakeManager();
     mgr->SetAfterLoginProc(&CountAfterLogin);
   }
   // A valid company of that id and code, stored today so that the update makes no
@@ -76,15 +63,7 @@ class CompanyLoginTest : public vvtest::CompanyTest {
     ComPtr<vv::IKjywrInfos> all = mgr->GetAllCompanies();
     return all->Get(all->IndexOfCode(code));
   }
-  std::string Ini() {
-    std::ifstream in(home_->Dir() + "Common/ZIZURCompany.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::string ErrorMsg() { return mgr->GetErrorInfo()->GetErrorMsg(); }
-
-  ComPtr<vv::TDKDJCompanyManager> mgr;
+  std::string Ini() { return vvtest::ReadFile(home_->Dir() + "Common/ZIZURCompany.ini"); }
 };
 
 TEST_F(CompanyLoginTest, SystemLogin_OneCompany_CurrentBusinessInfoAfterLoginAndIni) {

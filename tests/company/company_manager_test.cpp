@@ -20,7 +20,6 @@ namespace {
 
 using vv::ComPtr;
 
-constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
 // Companies 1 (A1, valid, DJXH D1), 2 (B2, unregistered) and 3 (C3, valid, no DJXH, SBMS 1).
 constexpr const char* kThreeCompanies =
     "INSERT INTO KJYWRXXB(KJYWRID, KJYWRBM, KJYWRMC, NSRSBH, DJXH, YXBZ, SBMS, REGISTETIME) VALUES"
@@ -35,30 +34,15 @@ std::string HdxxAnswer(const std::string& code, const std::string& name) {
          R"("},"kzxx":{"sftdhy":"0","sfzdgs":"0","fbmsbbabz":"0","istfdw":"0","btfdwlist":[]}},"gzwj":{}}})";
 }
 
-class CompanyManagerTest : public vvtest::CompanyTest {
+class CompanyManagerTest : public vvtest::ManagerHomeTest {
  protected:
-  bool WithManager() const override { return false; }
   void SetUp() override {
-    CompanyTest::SetUp();
-    Exec(kRepair);
+    ManagerHomeTest::SetUp();
+    if (HasFatalFailure()) return;
     Exec(kThreeCompanies);
-    platform().SetRegion("330200");
-    platform().SetMultiCompany(true);
-    global().InstallTaxItemManagers();
-    mgr = vv::Make<vv::TDKDJCompanyManager>();
-  }
-  void TearDown() override {
-    mgr = nullptr;
-    CompanyTest::TearDown();
+    MakeManager();
   }
 
-  std::string Value(const std::string& sql) {
-    ComPtr<vv::IDBQuery> q = global().db->NewQuery(nullptr);
-    if (!q->OpenSQL(sql)) return "<failed>";
-    if (q->Eof()) return "<none>";
-    ComPtr<vv::IDBValue> v = q->GetFields()->Get(0);
-    return v->IsNull() ? "<NULL>" : v->AsString();
-  }
   ComPtr<vv::IKjywrInfo> Company(int id) {
     ComPtr<vv::IKjywrInfos> all = mgr->GetAllCompanies();
     return all->Get(all->IndexOfID(id));
@@ -68,8 +52,6 @@ class CompanyManagerTest : public vvtest::CompanyTest {
     for (int i = 0; list && i < list->GetCount(); ++i) ids.push_back(list->Get(i)->GetKJYWRID());
     return ids;
   }
-  std::string ErrorMsg() { return mgr->GetErrorInfo()->GetErrorMsg(); }
-  int ErrorCode() { return mgr->GetErrorInfo()->GetErrorCode(); }
   vvhost::JsonService& bureau() { return *global().jsonService; }
   int J042Requests() {
     int n = 0;
@@ -82,8 +64,6 @@ class CompanyManagerTest : public vvtest::CompanyTest {
     script.text = text;
     bureau().scripts["J042"] = script;
   }
-
-  ComPtr<vv::TDKDJCompanyManager> mgr;
 };
 
 // --- views ----------------------------------------------------------------------------
@@ -139,28 +119,6 @@ TEST_F(CompanyManagerTest, Lists_UnreadableDatabase_ErrorAndEmptyList) {
 
 // --- the change text and saving ---------------------------------------------------------------
 
-TEST_F(CompanyManagerTest, ParseCompanyChanges_SplitsAtSemicolonsOnly) {
-  struct Case {
-    const char* name;
-    const char* text;
-    std::vector<std::pair<std::string, std::string>> items;
-  };
-  const Case cases[] = {
-      {"blank inside a value", "LXDZ=Room 5;", {{"LXDZ", "Room 5"}}},
-      {"items trimmed", "  KJYWRMC = 新名 ; LXDH=1 ", {{"KJYWRMC ", " 新名"}, {"LXDH", "1"}}},
-      {"quotes stripped", R"("LXDZ=a b";"X=")", {{"LXDZ", "a b"}, {"X", ""}}},
-      {"no equals sign ignored", "LXDZ;5;=v", {{"", "v"}}},
-      {"value holding equals", "BZ=a=b", {{"BZ", "a=b"}}},
-      {"empty", "", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::pair<std::string, std::string>> got;
-    for (const vv::CompanyChange& ch : vv::ParseCompanyChanges(c.text)) got.emplace_back(ch.name, ch.value);
-    EXPECT_EQ(got, c.items);
-  }
-}
-
 TEST_F(CompanyManagerTest, SaveCompany_ChangesSavedUnknownNamesIgnoredObjectUpdated) {
   ComPtr<vv::IKjywrInfo> a1 = Company(1);
   ASSERT_EQ(mgr->SaveCompany(a1.get(), "kjywrmc=甲新;LXDZ=Room 5;NOSUCH=1;BAD"), 0) << ErrorMsg();
@@ -196,7 +154,7 @@ TEST_F(CompanyManagerTest, SaveCompany_ChangeTextsOfKeys_Table) {
     SCOPED_TRACE(c.name);
     Exec("DELETE FROM KJYWRXXB; DELETE FROM KJYWRXXBMFB");
     Exec(kThreeCompanies);
-    mgr = vv::Make<vv::TDKDJCompanyManager>();
+    MakeManager();
     ComPtr<vv::IKjywrInfo> company = Company(c.id);
     const std::string before = company->GetKJYWRBM() + "|" + company->GetKJYWRMC();
     EXPECT_EQ(mgr->SaveCompany(company.get(), c.changes), c.result);
@@ -271,7 +229,7 @@ TEST_F(CompanyManagerTest, Update_DownloadsOnceADaySavesAndKeepsThePortalInStep)
   EXPECT_EQ(platform().FrameCaption(1), "甲更新[A1]");
 
   // The same day again, from a fresh manager that reads the stamp back.
-  mgr = vv::Make<vv::TDKDJCompanyManager>();
+  MakeManager();
   ASSERT_EQ(mgr->UpdateCompanyInfo(Company(1).get(), "", nullptr), 0) << ErrorMsg();
   EXPECT_EQ(J042Requests(), 1);
   EXPECT_TRUE(Logged("登记序号【D1】，税号【A1】，名称【甲更新】当日已更新过核定信息，本次不再更新。"));
@@ -290,7 +248,7 @@ TEST_F(CompanyManagerTest, Update_NewTaxNumber_OneAndCompanyKeptAndChangeToolSta
 TEST_F(CompanyManagerTest, Update_CaseOnlyDifference_TheRowsTakeTheBureausSpelling) {
   // A second registration (a department) of A1 shares its main row.
   Exec("INSERT INTO KJYWRXXBMFB(KJYWRID, KJYWRBM, SBMS, YXBZ, BMBH) VALUES (4, 'A1', 1, 1, 'B01')");
-  mgr = vv::Make<vv::TDKDJCompanyManager>();
+  MakeManager();
   ComPtr<vv::IKjywrInfo> a1 = Company(1);
   vvtest::AddPortal(platform(), "2001", "A1", "D1", "clerk9");
   ASSERT_TRUE(platform().SetCurrent("A1"));
@@ -337,7 +295,7 @@ TEST_F(CompanyManagerTest, Update_Failures_Table) {
     vvhost::JsonService::Script script;
     script.result = c.bureauDown ? -1 : 0;
     bureau().scripts["J042"] = script;
-    mgr = vv::Make<vv::TDKDJCompanyManager>();
+    MakeManager();
     ComPtr<vv::IKjywrInfo> company = Company(c.id);
     company->SetKJYWRMC("new");
     EXPECT_EQ(mgr->UpdateCompanyInfo(company.get(), c.params, nullptr), c.result);
@@ -377,7 +335,7 @@ TEST_F(CompanyManagerTest, Update_MinusOne_LeavesTheRecordAsItWas) {
     platform().SetResult("SwitchCompanyContext", 0);
     c.arrange();
     AnswerJ042(c.answer);
-    mgr = vv::Make<vv::TDKDJCompanyManager>();
+    MakeManager();
     ComPtr<vv::IKjywrInfo> a1 = Company(1);
     EXPECT_EQ(mgr->UpdateCompanyInfo(a1.get(), "", nullptr), -1);
     EXPECT_EQ(ErrorMsg(), c.reason);

@@ -28,26 +28,16 @@ std::string Name(const FaultRun& run) {
   return std::string(run.error == SQLITE_FULL ? "full disk" : "I/O error") + " at operation " + std::to_string(run.n);
 }
 
-class CompanyRegisterFaultTest : public vvtest::CompanyTest {
+class CompanyRegisterFaultTest : public vvtest::ManagerHomeTest {
  protected:
-  bool WithManager() const override { return false; }
   void SetUp() override {
-    CompanyTest::SetUp();
-    Exec(vvtest::kRepairedCompanyTables);
-    platform().SetRegion("330200");
-    platform().SetMultiCompany(true);
+    ManagerHomeTest::SetUp();
+    if (HasFatalFailure()) return;
     global().sysConfig->Set("SBMMCheck", true);
-    global().current = global().kjywrManager->NewKjywrInfo();
-    global().current->SetKJYWRBM("CURRENT");
-    global().caManager->currentCode = [this] { return global().current->GetKJYWRBM(); };
+    MakeCurrentRecord("CURRENT");
     vvhost::JsonService::Script script;
     script.answer = "one";
     global().jsonService->scripts["J034"] = script;
-  }
-  void TearDown() override {
-    global().caManager->currentCode = nullptr;
-    mgr = nullptr;
-    CompanyTest::TearDown();
   }
 
   // Another company registered; with `earlier`, an unregistered record of the
@@ -63,8 +53,7 @@ class CompanyRegisterFaultTest : public vvtest::CompanyTest {
            "INSERT INTO KJYWRXXBMFB (KJYWRID, KJYWRBM, SBMS, YXBZ) VALUES (4, '" + kSampleCode + "', 1, 0)");
     }
     ASSERT_EQ(global().kjywrManager->Reload(), 0);
-    mgr = vv::Make<vv::TDKDJCompanyManager>();
-    host().Factory().AddService(vv::IDKDJCompanyManager::kIID, static_cast<vv::IDKDJCompanyManager*>(mgr.get()));
+    MakeManager();
     ASSERT_TRUE(mgr->GetAllCompanies());
     global().operLog.clear();
   }
@@ -96,7 +85,6 @@ class CompanyRegisterFaultTest : public vvtest::CompanyTest {
 
   vvtest::FaultyVfsScope faults;
   vvtest::FixedClock clock{vv::EncodeDate(2024, 5, 20) + 0.25};
-  ComPtr<vv::TDKDJCompanyManager> mgr;
 };
 
 TEST_F(CompanyRegisterFaultTest, RegisteCompany_StoresTheCompanyWholeOrNotAtAll) {

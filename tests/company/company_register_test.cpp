@@ -20,7 +20,6 @@ namespace {
 
 using vv::ComPtr;
 
-constexpr const char* kRepair = vvtest::kRepairedCompanyTables;
 constexpr const char* kSampleCode = "91310000000000001X";
 
 // The host's global access with an operation log that cannot be written: every
@@ -57,32 +56,12 @@ class UnwritableOperLog final : public vv::Implements<vv::RefCountedObject, vv::
   ComPtr<vv::IGlobalAccess> host_;
 };
 
-class CompanyRegisterTest : public vvtest::CompanyTest {
+class CompanyRegisterTest : public vvtest::ManagerHomeTest {
  protected:
-  bool WithManager() const override { return false; }
   void SetUp() override {
-    CompanyTest::SetUp();
-    Exec(kRepair);
-    platform().SetRegion("330200");
-    platform().SetMultiCompany(true);
-    global().current = global().kjywrManager->NewKjywrInfo();
-    global().current->SetKJYWRBM("CURRENT");
-    global().caManager->currentCode = [this] { return global().current->GetKJYWRBM(); };
-  }
-  void TearDown() override {
-    global().caManager->currentCode = nullptr;
-    mgr = nullptr;
-    CompanyTest::TearDown();
-  }
-  void MakeManager() {
-    mgr = vv::Make<vv::TDKDJCompanyManager>();
-    host().Factory().AddService(vv::IDKDJCompanyManager::kIID, static_cast<vv::IDKDJCompanyManager*>(mgr.get()));
-  }
-  std::string Value(const std::string& sql) {
-    ComPtr<vv::IDBQuery> q = global().db->NewQuery(nullptr);
-    if (!q->OpenSQL(sql) || q->Eof()) return "<none>";
-    ComPtr<vv::IDBValue> v = q->GetFields()->Get(0);
-    return v->IsNull() ? "<NULL>" : v->AsString();
+    ManagerHomeTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakeCurrentRecord("CURRENT");
   }
   ComPtr<vv::IKjywrInfo> Register(const std::string& code, const char* answer = "one", uint8_t mode = 0) {
     vvhost::JsonService::Script script;
@@ -96,9 +75,6 @@ class CompanyRegisterTest : public vvtest::CompanyTest {
     mgr->RegisteCompany(info.get(), nullptr, company);
     return company;
   }
-  std::string ErrorMsg() { return mgr->GetErrorInfo()->GetErrorMsg(); }
-
-  ComPtr<vv::TDKDJCompanyManager> mgr;
 };
 
 TEST_F(CompanyRegisterTest, OneCompany_NewIdStoredValidLoggedListedAndWrittenToTheIni) {

@@ -130,16 +130,82 @@ class DKDJManageHelperTest : public vvtest::FrameTest {
 
 // --- the field table and its statements -------------------------------------------
 
+// The field table's rows, written out here apart from the table the store is
+// built from: a column dropped, moved, renamed or given another property or kind
+// fails the test of the table.
+struct FieldRow {
+  const char* field;
+  const char* prop;
+  uint8_t tableKind;
+  uint8_t valueType;
+};
+const FieldRow kFieldRows[] = {
+    {"KJYWRID", "KJYWRID", vv::kBothTables, vv::kBareValue},
+    {"KJYWRBM", "KJYWRBM", vv::kBothTables, vv::kTextValue},
+    {"SBMS", "SBMS", vv::kBothTables, vv::kBareValue},
+    {"YXBZ", "YXBZ", vv::kBothTables, vv::kBareValue},
+    {"KJYWRMC", "KJYWRMC", vv::kMainTable, vv::kTextValue},
+    {"DZBSZH", "DZBSZH", vv::kMainTable, vv::kTextValue},
+    {"NSRSBH", "SWDJZH", vv::kMainTable, vv::kTextValue},
+    {"ZGSWJG", "ZGSWJG", vv::kMainTable, vv::kTextValue},
+    {"ZGSWJGMC", "ZGSWJGMC", vv::kMainTable, vv::kTextValue},
+    {"DJXH", "DJXH", vv::kMainTable, vv::kTextValue},
+    {"XJHZBZ", "XJHZBZ", vv::kMainTable, vv::kTextValue},
+    {"DZ", "LXDZ", vv::kMainTable, vv::kTextValue},
+    {"DH", "LXDH", vv::kMainTable, vv::kTextValue},
+    {"YZBM", "YZBM", vv::kMainTable, vv::kTextValue},
+    {"DZXX", "DZXX", vv::kMainTable, vv::kTextValue},
+    {"CWFZR", "CWFZR", vv::kMainTable, vv::kTextValue},
+    {"FRDB", "FRDB", vv::kMainTable, vv::kTextValue},
+    {"HY", "HYDM", vv::kMainTable, vv::kTextValue},
+    {"HYMC", "HYMC", vv::kMainTable, vv::kTextValue},
+    {"DJZCLX", "JJLX", vv::kMainTable, vv::kTextValue},
+    {"JJLXMC", "JJLXMC", vv::kMainTable, vv::kTextValue},
+    {"GSGBZE", "GSGBZE", vv::kMainTable, vv::kAmountValue},
+    {"BSRXM", "BSRXM", vv::kMainTable, vv::kTextValue},
+    {"SFTDHY", "SFTDHY", vv::kMainTable, vv::kFlagValue},
+    {"XSJGDM", "XSJGDM", vv::kMainTable, vv::kTextValue},
+    {"DWLSGX_DM", "DWLSGX_DM", vv::kMainTable, vv::kTextValue},
+    {"ZGSWSKFJ_DM", "ZGSWSKFJ_DM", vv::kMainTable, vv::kTextValue},
+    {"SSGLY_DM", "SSGLY_DM", vv::kMainTable, vv::kTextValue},
+    {"NJBABZ", "NJBABZ", vv::kMainTable, vv::kBareValue},
+    {"NJLQBABZ", "NJLQBABZ", vv::kMainTable, vv::kBareValue},
+    {"GXBZ", "GXBZ", vv::kMainTable, vv::kBareValue},
+    {"DLB_LXR", "LXR", vv::kMainTable, vv::kTextValue},
+    {"DLB_QQ", "QQHM", vv::kMainTable, vv::kTextValue},
+    {"DLB_DLFWDQSJ", "DLFWDQSJ", vv::kMainTable, vv::kTextValue},
+    {"SFZDGS", "SFZDGS", vv::kMainTable, vv::kBareValue},
+    {"DJXHGHBZ", "DJXHGHBZ", vv::kMainTable, vv::kBareValue},
+    {"FBMSBBABZ", "FBMSBBABZ", vv::kMainTable, vv::kBareValue},
+    {"KJYWRBM_OLD", "KJYWRBM_OLD", vv::kMainTable, vv::kTextValue},
+    {"SWGLM", "SWGLM", vv::kMainTable, vv::kTextValue},
+    {"SFTFDW", "SFTFDW", vv::kMainTable, vv::kBareValue},
+    {"ZGSWSKFJ_MC", "ZGSWSKFJ_MC", vv::kMainTable, vv::kTextValue},
+    {"KZZTDJLX_DM", "KZZTDJLX_DM", vv::kMainTable, vv::kTextValue},
+    {"KZZTDJLX_MC", "KZZTDJLX_MC", vv::kMainTable, vv::kTextValue},
+    {"DJRQ", "DJRQ", vv::kMainTable, vv::kTextValue},
+    {"JDXZDM", "JDXZDM", vv::kMainTable, vv::kTextValue},
+    {"YHM", "YHM", vv::kMainTable, vv::kTextValue},
+    {"ZCLY", "ZCLY", vv::kMainTable, vv::kTextValue},
+    {"GXSJ", "HDXXTime", vv::kMainTable, vv::kTextValue},
+    {"SFSSGS", "SFSS", vv::kMainTable, vv::kBareValue},
+    {"REGISTETIME", "REGISTETIME", vv::kMainTable, vv::kTextValue},
+    {"FBMSBSFQY", "FBMSBSFQY", vv::kViceTable, vv::kBareValue},
+    {"BMBH", "BMBH", vv::kViceTable, vv::kTextValue},
+    {"BMMC", "BMMC", vv::kViceTable, vv::kTextValue},
+    {"BZ", "BZ", vv::kViceTable, vv::kTextValue},
+};
+
 TEST_F(DKDJManageHelperTest, FieldTable_BuiltInTableOrder) {
-  ASSERT_EQ(helper->FFields->GetCount(), static_cast<int>(std::size(vv::kCompanyFields)));
+  ASSERT_EQ(helper->FFields->GetCount(), static_cast<int>(std::size(kFieldRows)));
   for (int i = 0; i < helper->FFields->GetCount(); ++i) {
-    const vv::CompanyField& f = vv::kCompanyFields[i];
+    const FieldRow& row = kFieldRows[i];
     ComPtr<vv::IFieldItem> item = helper->FFields->GetFieldItem(i);
-    SCOPED_TRACE(f.field);
-    EXPECT_EQ(item->GetFieldName(), f.field);
-    EXPECT_EQ(item->GetPropName(), f.prop);
-    EXPECT_EQ(item->GetTableKind(), f.tableKind);
-    EXPECT_EQ(item->GetValueType(), f.valueType);
+    SCOPED_TRACE(row.field);
+    EXPECT_EQ(item->GetFieldName(), row.field);
+    EXPECT_EQ(item->GetPropName(), row.prop);
+    EXPECT_EQ(item->GetTableKind(), row.tableKind);
+    EXPECT_EQ(item->GetValueType(), row.valueType);
   }
   EXPECT_FALSE(helper->FFields->GetFieldItem(54));
 }

@@ -14,7 +14,7 @@
 #include "hostapp/home.h"
 #include "frame/epportal_rules.h"
 #include "tests/common/company_record.h"
-#include "tests/common/home_fixture.h"
+#include "tests/company/company_fixture.h"
 #include "tests/common/portal_fixture.h"
 #include "tests/common/temp_dir.h"
 
@@ -22,10 +22,11 @@ namespace {
 
 using vv::ComPtr;
 
-class EpportalReactTest : public vvtest::HomeTest {
+class EpportalReactTest : public vvtest::CompanyTest {
  protected:
+  bool WithManager() const override { return false; }
   void SetUp() override {
-    HomeTest::SetUp();
+    CompanyTest::SetUp();
     if (HasFatalFailure()) return;
     global().sbInfo->ffyf = "202405";
     platform().SetRegion("330200");
@@ -35,7 +36,7 @@ class EpportalReactTest : public vvtest::HomeTest {
   void TearDown() override {
     react.reset();
     company = nullptr;
-    FrameTest::TearDown();
+    CompanyTest::TearDown();
   }
 
   void AddPortal(const std::string& id, const std::string& nsrsbh, const std::string& djxh = "",
@@ -54,16 +55,6 @@ class EpportalReactTest : public vvtest::HomeTest {
     std::vector<std::string> keys;
     for (const auto& [key, value] : global().rdcj->records) keys.push_back(key);
     return keys;
-  }
-  std::vector<std::string> Logs() {
-    std::vector<std::string> all = debugger().Texts(vvhost::Debugger::Kind::kLog);
-    for (const std::string& l : debugger().Texts(vvhost::Debugger::Kind::kLogW)) all.push_back(l);
-    return all;
-  }
-  bool Logged(const std::string& line) {
-    for (const std::string& l : Logs())
-      if (l.find(line) != std::string::npos) return true;
-    return false;
   }
   int ErrorCode() { return react->FErrorInfo->GetErrorCode(); }
   std::string ErrorMsg() { return react->FErrorInfo->GetErrorMsg(); }
@@ -155,23 +146,29 @@ TEST_F(EpportalReactTest, BaseInfoPerfection_ExactlyRegistered_TrueWithoutPortal
 TEST_F(EpportalReactTest, BaseInfoPerfection_MultiCompanyPortal_ClerkBeforeCompanyWithEmptyId) {
   platform().SetMultiCompany(true);
   ASSERT_TRUE(react->BaseInfoPerfection(company.get())) << ErrorMsg();
-  EXPECT_LT(CallIndex("AddBsyUser"), CallIndex("AddCompany"));
+  // The clerk is added for no company yet, and the company stored with it.
   EXPECT_EQ(OnlyCall("AddBsyUser"), "AddBsyUser(13000000000, , 超级管理员, admin, , , , SyncType=2)");
   EXPECT_EQ(OnlyCall("AddCompany"), "AddCompany(, clerk1, A1B2, 甲公司, A1B2, , XZQHDM=330200;)");
   EXPECT_EQ(CallIndex("SwitchCompanyContext"), -1);
   ASSERT_EQ(platform().PortalCompanies().size(), 1u);
+  EXPECT_EQ(platform().PortalCompanies()[0].nsrsbh, "A1B2");
   EXPECT_EQ(platform().PortalCompanies()[0].clerkId, "clerk1");
 }
 
 TEST_F(EpportalReactTest, BaseInfoPerfection_SingleCompanyPortal_CompanyThenClerkWithNewIdAndSwitch) {
   company->SetKJYWRBM("  91330200ABCDEFG ");
   ASSERT_TRUE(react->BaseInfoPerfection(company.get())) << ErrorMsg();
-  EXPECT_LT(CallIndex("AddCompany"), CallIndex("AddBsyUser"));
+  // The company is stored without a clerk, then its clerk added for its new id,
+  // and the portal switched to it.
   EXPECT_EQ(OnlyCall("AddCompany"),
             "AddCompany(, , 91330200ABCDEFG, 甲公司, BCDEFG, , XZQHDM=330200;)");
   EXPECT_EQ(OnlyCall("AddBsyUser"), "AddBsyUser(13000000000, , 超级管理员, admin, , 1001, , SyncType=2)");
-  EXPECT_GT(CallIndex("SwitchCompanyContext"), CallIndex("AddBsyUser"));
   EXPECT_EQ(OnlyCall("SwitchCompanyContext"), "SwitchCompanyContext(91330200ABCDEFG)");
+  ASSERT_EQ(platform().PortalCompanies().size(), 1u);
+  EXPECT_EQ(platform().PortalCompanies()[0].companyId, "1001");
+  EXPECT_EQ(platform().PortalCompanies()[0].clerkId, "clerk1");
+  ASSERT_TRUE(platform().Current());
+  EXPECT_EQ(platform().Current()->nsrsbh, "91330200ABCDEFG");
 }
 
 TEST_F(EpportalReactTest, RegisteEpportal_DeclarationMode_RegistersAccountOnlyForSBMS1) {
@@ -190,8 +187,10 @@ TEST_F(EpportalReactTest, RegisteEpportal_DeclarationMode_RegistersAccountOnlyFo
     company->SetPropTextByName("SBMS", c.sbms);
     ASSERT_TRUE(react->RegisteEpportal(company.get())) << ErrorMsg();
     if (c.registers) {
-      EXPECT_GT(CallIndex("RegisterDeclareAccount"), CallIndex("AddCompany"));
-      // The number as the portal holds it: trimmed, and its last six characters.
+      // The account of the company stored just now (its new id), under the number
+      // as the portal holds it: trimmed, and its last six characters.
+      ASSERT_EQ(platform().PortalCompanies().size(), 1u);
+      EXPECT_EQ(platform().PortalCompanies()[0].companyId, "1001");
       EXPECT_EQ(OnlyCall("RegisterDeclareAccount"),
                 "RegisterDeclareAccount(1001, 91330200XYZ12345, Z12345, XZQHDM=330200;, 0)");
     } else {

@@ -21,9 +21,8 @@
 #include "hostapp/media_file.h"
 #include "hostapp/progress_views.h"
 #include "support/json.h"
-#include "tests/company/company_fixture.h"
+#include "tests/company/hdxx_fixture.h"
 #include "tests/common/portal_fixture.h"
-#include "withholding/db_upgrade.h"
 #include "withholding/dkdj_mgr_impl.h"
 
 namespace {
@@ -31,30 +30,11 @@ namespace {
 using vv::ComPtr;
 using vv::Json;
 
-constexpr int kCompanyId = 7;
-constexpr const char* kCompanyCode = "91310000000000001X";
+constexpr int kCompanyId = vvtest::kHdxxCompanyId;
+constexpr const char* kCompanyCode = vvtest::kHdxxCompanyCode;
 
-class HdxxTest : public vvtest::CompanyTest {
+class HdxxTest : public vvtest::HdxxHomeTest {
  protected:
-  void SetUp() override {
-    CompanyTest::SetUp();
-    vv::TDKDJDBUpgrade(nullptr).RepairVQTDB();
-    ASSERT_TRUE(db().TableExists("PZB_NEW"));
-    current = global().kjywrManager->AddCompany(1, "OLDBM", "当前单位");
-    current->SetSWDJZH("OLDZH");
-    global().current = current;
-    company = vvtest::NewCompany(kCompanyId, kCompanyCode);
-    company->SetDJXH("10113100000000000001");
-    company->SetPropTextByName("ZGSWJG", "13101010000");
-    downloader = vv::Make<vv::TDKDJHdxxDownLoader>();
-  }
-  void TearDown() override {
-    downloader = nullptr;
-    company = nullptr;
-    current = nullptr;
-    CompanyTest::TearDown();
-  }
-
   vvhost::JsonService& bureau() { return *global().jsonService; }
   void Answer(const std::string& sample) { bureau().scripts["J042"].answer = sample; }
   void AnswerText(const std::string& text) {
@@ -90,16 +70,12 @@ class HdxxTest : public vvtest::CompanyTest {
     EXPECT_EQ(current->GetSWDJZH(), "OLDZH");
     EXPECT_EQ(current->GetKJYWRBM(), "OLDBM");
   }
+  // The keys of the statistics recorded, in their order.
   std::vector<std::string> Statistics() {
-    std::vector<std::string> out;
-    // "Record(key, milliseconds)": the key of each.
-    for (const std::string& c : global().rdcj->Calls()) out.push_back(c.substr(7, c.find(',') - 7));
-    return out;
+    std::vector<std::string> keys;
+    for (const auto& [key, milliseconds] : global().rdcj->records) keys.push_back(key);
+    return keys;
   }
-
-  ComPtr<vv::IKjywrInfo> current;
-  ComPtr<vv::IKjywrInfo> company;
-  ComPtr<vv::TDKDJHdxxDownLoader> downloader;
 };
 
 // --- the request ----------------------------------------------------------------------
@@ -198,7 +174,7 @@ TEST_F(HdxxTest, Answer_ForAnotherCompany_RefusedAndNothingOfItStored) {
   company->SetDJXH("10113100000000000009");
   company->SetKJYWRMC("本企业");
   Exec("INSERT INTO PZB_NEW (KJYWRID, LXID, GZXX, MD5BM) VALUES (7, 'sdxxGz', 'old', 'M0')");
-  Shared()->SetValues(vv::kSharedBTFDWListName, {"KEPT"});
+  Shared()->SetValues(vv::kBTFDWDJXHListName, {"KEPT"});
   const std::string before = Stored();
   EXPECT_EQ(Download(), -1);
   EXPECT_EQ(ErrorCode(), vv::kErrBusiness);
@@ -206,7 +182,7 @@ TEST_F(HdxxTest, Answer_ForAnotherCompany_RefusedAndNothingOfItStored) {
   EXPECT_TRUE(Logged("TDKDJHdxxDownLoader.DealWithQyxx 核定信息反馈的登记序号【10113100000000000001】"));
   EXPECT_EQ(company->GetKJYWRMC() + "|" + company->GetDJXH(), "本企业|10113100000000000009");
   EXPECT_EQ(Stored(), before);
-  EXPECT_EQ(Shared()->GetValue(vv::kSharedBTFDWListName, 0), "KEPT");
+  EXPECT_EQ(Shared()->GetValue(vv::kBTFDWDJXHListName, 0), "KEPT");
   ExpectCurrentPutBack();
 }
 

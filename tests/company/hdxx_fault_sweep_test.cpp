@@ -15,17 +15,13 @@
 #include "support/json.h"
 #include "tests/common/faulty_vfs.h"
 #include "tests/common/fixed_clock.h"
-#include "tests/company/company_fixture.h"
-#include "withholding/db_upgrade.h"
+#include "tests/company/hdxx_fixture.h"
 
 namespace {
 
 using vv::ComPtr;
 using vv::Json;
 using vvtest::FaultRun;
-
-constexpr int kCompanyId = 7;
-constexpr const char* kCompanyCode = "91310000000000001X";
 
 std::string Name(const FaultRun& run) {
   return std::string(run.error == SQLITE_FULL ? "full disk" : "I/O error") + " at operation " + std::to_string(run.n);
@@ -45,27 +41,13 @@ std::string EveryGroup(const std::string& tag) {
   return vv::DumpJson(answer);
 }
 
-class HdxxFaultTest : public vvtest::CompanyTest {
+class HdxxFaultTest : public vvtest::HdxxHomeTest {
  protected:
   // One answer of the bureau: a sample answer by name, or (no name) a text of its own.
   struct Step {
     const char* sample;
     std::string text;
   };
-
-  void SetUp() override {
-    CompanyTest::SetUp();
-    vv::TDKDJDBUpgrade(nullptr).RepairVQTDB();
-    ASSERT_TRUE(db().TableExists("PZB_NEW"));
-    current = global().kjywrManager->AddCompany(1, "OLDBM", "当前单位");
-    global().current = current;
-  }
-  void TearDown() override {
-    downloader = nullptr;
-    company = nullptr;
-    current = nullptr;
-    CompanyTest::TearDown();
-  }
 
   void Script(const Step& step) {
     vvhost::JsonService::Script& script = global().jsonService->scripts["J042"];
@@ -76,13 +58,6 @@ class HdxxFaultTest : public vvtest::CompanyTest {
       script.ownText = true;
       script.text = step.text;
     }
-  }
-  // A new record of the company to download for and a new downloader.
-  void NewRecord() {
-    company = vvtest::NewCompany(kCompanyId, kCompanyCode);
-    company->SetDJXH("10113100000000000001");
-    company->SetPropTextByName("ZGSWJG", "13101010000");
-    downloader = vv::Make<vv::TDKDJHdxxDownLoader>();
   }
   // PZB_NEW with another company's group, and what the earlier download stored
   // (none when earlier is null) at the earlier time; then the answer of the
@@ -119,9 +94,6 @@ class HdxxFaultTest : public vvtest::CompanyTest {
 
   vvtest::FaultyVfsScope faults;
   vvtest::FixedClock clock{vv::EncodeDate(2024, 5, 17)};
-  ComPtr<vv::IKjywrInfo> current;
-  ComPtr<vv::IKjywrInfo> company;
-  ComPtr<vv::TDKDJHdxxDownLoader> downloader;
   int reloads = 0;
 };
 

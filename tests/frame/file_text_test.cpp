@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -63,6 +66,47 @@ TEST_F(FileTextTest, SaveOverFolder_RaisesAndKeepsTheFolder) {
   EXPECT_THROW(vv::SaveStringToFile("x", PathOf("target")), vv::EFileStreamError);
   EXPECT_TRUE(fs::is_directory(dir_ / "target"));
   EXPECT_EQ(FileCount(), 1u);
+}
+
+// A writer killed between creating its temporary and renaming it leaves
+// "NAME.~PID.N" beside the target (a request file of the tax bureau, named anew
+// by each run, the shared company file): the next write into that folder
+// removes those of ended writers, whatever file they were for, and nothing else.
+TEST_F(FileTextTest, Save_RemovesTheTemporariesEndedWritersLeftInItsFolder) {
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended), alive = std::to_string(getpid());
+  struct Case {
+    const char* name;
+    std::string file;
+    bool removed;
+  } const cases[] = {
+      {"ended writer", "6002.xml.~" + dead + ".0", true},
+      {"ended writer, later number", "6002.xml.~" + dead + ".17", true},
+      {"ended writer of another file", "6002_A_4F1C.xml.~" + dead + ".3", true},
+      {"ended writer of a name holding the mark", "a.~b.xml.~" + dead + ".0", true},
+      {"running writer", "6002.xml.~" + alive + ".0", false},
+      {"not a number", "6002.xml.~" + dead + ".x", false},
+      {"no number", "6002.xml.~" + dead + ".", false},
+      {"no name", ".~" + dead + ".0", false},
+      {"a backup of another program", "Unit1.~pas", false},
+      {"a copy kept by hand", "6002.xml.bak", false},
+  };
+  for (const Case& c : cases) {
+    std::FILE* file = std::fopen(PathOf(c.file).c_str(), "w");
+    ASSERT_TRUE(file) << c.name;
+    std::fclose(file);
+  }
+  vv::SaveStringToFile("<request/>", PathOf("6002.xml"));
+  EXPECT_EQ(vv::LoadStringFromFile(PathOf("6002.xml")), "<request/>");
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir_ / c.file), !c.removed) << c.name;
+}
+
+TEST_F(FileTextTest, RemoveStaleTemporaries_OfAMissingFolder_DoesNothing) {
+  EXPECT_NO_THROW(vv::RemoveStaleTemporaries(PathOf("missing")));
+  EXPECT_EQ(FileCount(), 0u);
 }
 
 TEST_F(FileTextTest, LoadOfMissingFile_RaisesFileStreamError) {

@@ -158,6 +158,24 @@ TEST_F(TraceTest, RunGuarded_Exception_IsLoggedStoredAndAnswersFailure) {
   }
 }
 
+// Work traced under a name of its own while its failure is stored as its
+// owner's: the trace and log lines carry the one, the stored text the other.
+TEST_F(TraceTest, RunGuarded_TwoNames_TracedAndLoggedUnderOneStoredUnderTheOther) {
+  auto info = vv::Make<RecordedErrorInfo>();
+  const bool result = vv::RunGuarded({"DeclarePasswordCheck", "TDKDJCompanyManager.DeclarePasswordCheck"}, info,
+                                     false, []() -> bool { throw vv::Exception("校验服务异常"); });
+  EXPECT_FALSE(result);
+  EXPECT_EQ(info->code, vv::kErrException);
+  EXPECT_EQ(info->msg, "[TDKDJCompanyManager.DeclarePasswordCheck]校验服务异常");
+  EXPECT_EQ(SentLines(debugger()), (std::vector<Sent>{{Kind::kEnter, "DeclarePasswordCheck", "", 0},
+                                                   {Kind::kLogW, "[DeclarePasswordCheck]校验服务异常", "", 0},
+                                                   {Kind::kLeave, "DeclarePasswordCheck", "", 0}}));
+  debugger().ClearLines();
+  vv::RunUntraced({"A.Traced", "B.Stored"}, info, [] { throw 1; });
+  EXPECT_EQ(info->msg, "[B.Stored]unknown exception");
+  EXPECT_EQ(debugger().Texts(Kind::kLogW), std::vector<std::string>{"[A.Traced]unknown exception"});
+}
+
 TEST_F(TraceTest, RunGuarded_Procedure_WithoutErrorRecord_StillLogs) {
   bool ran = false;
   vv::RunGuarded("TAppManager.ShowFrmView", nullptr, [&] {

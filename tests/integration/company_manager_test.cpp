@@ -13,17 +13,13 @@
 #include "frame/host/dkdj_mgr_intf.h"
 #include "frame/exceptions.h"
 #include "hostapp/company_views.h"
-#include "hostapp/home.h"
-#include "hostapp/host.h"
 #include "hostapp/json_bureau.h"
-#include "hostapp/loader.h"
 #include "tests/common/repaired_tables.h"
 #include "tests/common/temp_dir.h"
+#include "tests/integration/loaded_library.h"
 #include "withholding/dkdj_reg_info.h"
 
 namespace {
-
-const std::string kProduct = VV_LIBRARY_PATH;
 
 // The home's companies replaced by two of the test's own.
 const std::string kTwoCompanies =
@@ -37,46 +33,30 @@ constexpr const char* kHdxxAnswer =
     R"("kzxx":{"sftdhy":"0","sfzdgs":"0","fbmsbbabz":"0","istfdw":"0","btfdwlist":[]}},"gzwj":{}}})";
 
 // One run of the client on the home: the host, the library loaded and started.
-class ClientRun {
+class ClientRun : public vvtest::LoadedLibrary {
  public:
   explicit ClientRun(const std::string& dir) {
-    std::string error;
-    home_ = vvhost::Home::Open(dir, error);
-    EXPECT_TRUE(home_) << error;
-    EXPECT_TRUE(home_->AttachStandalone(host_.Global(), error)) << error;
-    host_.Global().platform->SetRegion("330200");
-    host_.Global().platform->SetMultiCompany(true);
-    vvhost::JsonService::Script script;
-    script.ownText = true;
-    script.text = kHdxxAnswer;
-    host_.Global().jsonService->scripts["J042"] = script;
-    host_.Install();
-    EXPECT_TRUE(loader_.Load(kProduct)) << loader_.Error();
-    loader_.SetAppHandle(1);
-    loader_.ServicesInit("SERVICEDLL=" + kProduct + ";");
+    Start(dir, HomeKind::kStandalone, [](vvhost::GlobalAccess& global) {
+      global.platform->SetRegion("330200");
+      global.platform->SetMultiCompany(true);
+      vvhost::JsonService::Script script;
+      script.ownText = true;
+      script.text = kHdxxAnswer;
+      global.jsonService->scripts["J042"] = script;
+    });
   }
+  // The library's objects go before it is stopped.
   ~ClientRun() {
     manager_ = nullptr;
     withholding_ = nullptr;
-    loader_.ServicesFinal();
-    loader_.Unload();
   }
 
   vv::IDKDJCompanyManager& Manager() {
-    if (!manager_) {
-      vv::ComPtr<vv::IInterface> obj;
-      EXPECT_TRUE(host_.Factory().CreateService(vv::IDKDJCompanyManager::kIID.ToString(),
-                                                vv::IDKDJCompanyManager::kIID, obj));
-      manager_ = obj.As<vv::IDKDJCompanyManager>();
-    }
+    if (!manager_) manager_ = NewService<vv::IDKDJCompanyManager>();
     return *manager_;
   }
   vv::IDKDJManager& Withholding() {
-    if (!withholding_) {
-      vv::ComPtr<vv::IInterface> obj;
-      EXPECT_TRUE(host_.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, obj));
-      withholding_ = obj.As<vv::IDKDJManager>();
-    }
+    if (!withholding_) withholding_ = NewService<vv::IDKDJManager>();
     return *withholding_;
   }
   vv::ComPtr<vv::IKjywrInfo> Company(const std::string& code) {
@@ -84,31 +64,28 @@ class ClientRun {
     return all->Get(all->IndexOfCode(code));
   }
   std::string Value(const std::string& sql) {
-    vv::ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
+    vv::ComPtr<vv::IDBQuery> q = home->Db()->NewQuery(nullptr);
     if (!q->OpenSQL(sql) || q->Eof()) return "<none>";
     return q->GetFields()->Get(0)->AsString();
   }
   void Exec(const std::string& sql) {
-    vv::ComPtr<vv::IDBCommand> cmd = home_->Db()->NewCommand(nullptr);
+    vv::ComPtr<vv::IDBCommand> cmd = home->Db()->NewCommand(nullptr);
     ASSERT_TRUE(cmd->ExecSQL(sql)) << cmd->GetLastError();
   }
   int Requests(const std::string& code) {
     int n = 0;
-    for (const auto& s : host_.Global().jsonService->sent) n += s.code == code;
+    for (const auto& s : host.Global().jsonService->sent) n += s.code == code;
     return n;
   }
   bool Logged(const std::string& part) {
-    for (const std::string& l : host_.Debug().Texts(vvhost::Debugger::Kind::kLog))
+    for (const std::string& l : host.Debug().Texts(vvhost::Debugger::Kind::kLog))
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
-  vvhost::GlobalAccess& Global() { return host_.Global(); }
-  vvhost::ServiceFactory& Factory() { return host_.Factory(); }
+  vvhost::GlobalAccess& Global() { return host.Global(); }
+  vvhost::ServiceFactory& Factory() { return host.Factory(); }
 
  private:
-  vvhost::Host host_;
-  vvhost::Loader loader_{host_};
-  std::unique_ptr<vvhost::Home> home_;
   vv::ComPtr<vv::IDKDJCompanyManager> manager_;
   vv::ComPtr<vv::IDKDJManager> withholding_;
 };

@@ -28,9 +28,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <random>
 #include <regex>
@@ -176,8 +174,7 @@ ChildRun RunVvhost(const std::vector<std::string>& args, int killAt, const std::
     }
     ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
   }
-  std::ifstream in(outFile, std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  run.output = vvtest::ReadFile(outFile);
   return run;
 }
 
@@ -241,8 +238,7 @@ HomeState ReadHomeState(const fs::path& home) {
   state.db["PZB_NEW"] = Rows(db, "SELECT * FROM PZB_NEW ORDER BY 1, 2, 3");
   state.db["SBZB"] = Rows(db, "SELECT * FROM SBZB ORDER BY 1, 2, 3");
   sqlite3_close(db);
-  std::ifstream ini(home / "Common" / "ZIZURCompany.ini", std::ios::binary);
-  state.ini = MaskTimes(std::string(std::istreambuf_iterator<char>(ini), {}));
+  state.ini = MaskTimes(vvtest::ReadFile(home / "Common" / "ZIZURCompany.ini"));
   return state;
 }
 
@@ -267,15 +263,13 @@ std::string HalfState(const HomeState& state, const HomeState& before, const Hom
 }
 
 // The files under home, by path inside it, that a finished run never leaves:
-// temporaries of a write ("name.~PID.N") and SQLite's journals. The host's request
-// folders (Requests, Work) are left out: the request files there are written
-// afresh by every run, and a temporary a killed run left beside one is litter that
-// no later run reads or trips on (a new temporary takes another name).
+// temporaries of a write ("name.~PID.N") and SQLite's journals. A temporary a
+// killed run left beside a file (a request file in Requests or Work among them)
+// goes with the next write of that file.
 std::vector<std::string> LeftTemporaries(const fs::path& home) {
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     const std::string name = entry.path().filename().string();
-    if (entry.path().parent_path() == home / "Work" || entry.path().parent_path() == home / "Requests") continue;
     if (name.find(".~") != std::string::npos || name.ends_with("-journal") || name.ends_with("-wal"))
       left.push_back(fs::relative(entry.path(), home).string());
   }

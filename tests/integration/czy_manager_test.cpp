@@ -6,49 +6,38 @@
 
 #include "frame/host/czy_mgr_intf.h"
 #include "hostapp/database.h"
-#include "hostapp/host.h"
-#include "hostapp/loader.h"
 #include "hostapp/platform_manager.h"
 #include "tests/common/temp_dir.h"
+#include "tests/integration/loaded_library.h"
 
 namespace {
 
 constexpr const char* kCZYManagerName = "{847FD422-DE46-450E-AED2-368BF7E2837E}";
 
+// The library over a database of its own and the sample platform: no home.
 class CZYManagerLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
     db_ = vvhost::Database::Open(dir_.File("data.db"), error);
     ASSERT_TRUE(db_) << error;
-    host_.Global().db = db_;
-    host_.Global().platform = vv::Make<vvhost::PlatformManager>();
-    host_.Global().platform->SetPasswordIterations(1000);  // the home's setting, lowered for speed
-    host_.Install();
-    ASSERT_TRUE(loader_.Load(VV_LIBRARY_PATH)) << loader_.Error();
-    loader_.SetAppHandle(1);
-    loader_.ServicesInit(std::string("SERVICEDLL=") + VV_LIBRARY_PATH + ";");
-  }
-  void TearDown() override {
-    loader_.ServicesFinal();
-    loader_.Unload();
+    ASSERT_TRUE(lib_.Start("", vvtest::LoadedLibrary::HomeKind::kNone, [this](vvhost::GlobalAccess& global) {
+      global.db = db_;
+      global.platform = vv::Make<vvhost::PlatformManager>();
+      global.platform->SetPasswordIterations(1000);  // the home's setting, lowered for speed
+    }));
   }
 
-  vv::ComPtr<vv::ICZYManager> Create() {
-    vv::ComPtr<vv::IInterface> obj;
-    if (!host_.Factory().CreateService(kCZYManagerName, vv::ICZYManager::kIID, obj)) return nullptr;
-    return vv::QueryAs<vv::ICZYManager>(obj.get());
-  }
+  vv::ComPtr<vv::ICZYManager> Create() { return lib_.NewService<vv::ICZYManager>(kCZYManagerName); }
 
   vvtest::TempDir dir_;
   vv::ComPtr<vvhost::Database> db_;
-  vvhost::Host host_;
-  vvhost::Loader loader_{host_};
+  vvtest::LoadedLibrary lib_;
 };
 
 TEST_F(CZYManagerLibraryTest, ServicesInit_RegistersTheManagerUnderItsInterface) {
   std::string err;
-  const vv::ClassRef* cls = loader_.GetServiceClass(kCZYManagerName, err);
+  const vv::ClassRef* cls = lib_.loader.GetServiceClass(kCZYManagerName, err);
   ASSERT_NE(cls, nullptr) << err;
   EXPECT_STREQ(cls->className, "TCZYManager");
 }

@@ -2,19 +2,15 @@
 // finds and creates it.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "frame/host/dkdj_mgr_intf.h"
-#include "hostapp/home.h"
-#include "hostapp/host.h"
-#include "hostapp/loader.h"
 #include "tests/common/faulty_vfs.h"
 #include "tests/common/temp_dir.h"
+#include "tests/integration/loaded_library.h"
 
 namespace {
 
-const std::string kProduct = VV_LIBRARY_PATH;
 const std::string kService = "{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}";
 
 // A home with one current company, the library loaded over it and its services
@@ -23,50 +19,35 @@ const std::string kService = "{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}";
 class ProductDKDJManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    home_->Attach(host_.Global());
-    host_.Global().InstallTaxItemManagers();
-    auto company = host_.Global().kjywrManager->AddCompany(1, "A001", "甲公司");
-    host_.Global().SetCurrentKjywrInfo(company.get());
-    host_.Install();
-    ASSERT_TRUE(loader_.Load(kProduct)) << loader_.Error();
-    loader_.SetAppHandle(1);
-    loader_.ServicesInit("SERVICEDLL=" + kProduct + ";");
-  }
-  void TearDown() override {
-    loader_.ServicesFinal();
-    loader_.Unload();
+    ASSERT_TRUE(lib_.Start(dir_.Path().string(), vvtest::LoadedLibrary::HomeKind::kAttached,
+                           [](vvhost::GlobalAccess& global) {
+                             global.InstallTaxItemManagers();
+                             auto company = global.kjywrManager->AddCompany(1, "A001", "甲公司");
+                             global.SetCurrentKjywrInfo(company.get());
+                           }));
   }
 
-  vv::ComPtr<vv::IDKDJManager> NewManager() {
-    vv::ComPtr<vv::IInterface> obj;
-    EXPECT_TRUE(host_.Factory().CreateService(kService, vv::IDKDJManager::kIID, obj));
-    return obj.As<vv::IDKDJManager>();
-  }
+  vv::ComPtr<vv::IDKDJManager> NewManager() { return lib_.NewService<vv::IDKDJManager>(kService); }
 
   vvtest::FaultyVfsScope faults_;
   vvtest::TempDir dir_;
-  vvhost::Host host_;
-  vvhost::Loader loader_{host_};
-  std::unique_ptr<vvhost::Home> home_;
+  vvtest::LoadedLibrary lib_;
 };
 
 TEST_F(ProductDKDJManager, RegisteredFirstCreatedByTheFactoryAndPreparesTheSubApplication) {
-  const auto& lists = host_.Factory().Lists().ClassLists();
+  const auto& lists = lib_.host.Factory().Lists().ClassLists();
   ASSERT_FALSE(lists.empty());
   ASSERT_GE(lists.back()->Count(), 1);
   EXPECT_EQ(lists.back()->Name(0), kService);
   std::string error;
-  const vv::ClassRef* cls = loader_.GetServiceClass(kService, error);
+  const vv::ClassRef* cls = lib_.loader.GetServiceClass(kService, error);
   ASSERT_NE(cls, nullptr) << error;
   EXPECT_STREQ(cls->className, "TDKDJManager");
 
   vv::ComPtr<vv::IDKDJManager> manager = NewManager();
   ASSERT_TRUE(manager);
   EXPECT_EQ(manager->InitSubApp("", nullptr), 0) << manager->GetErrorInfo()->GetErrorMsg();
-  EXPECT_EQ(host_.Global().sbInfo->Count("Init"), 1);
+  EXPECT_EQ(lib_.host.Global().sbInfo->Count("Init"), 1);
   EXPECT_EQ(manager->FreeDLLProc(), 0);
 }
 
@@ -99,7 +80,7 @@ TEST_F(ProductDKDJManager, SetPageSize_AValueTheSettingsStoreDoesNotKeepReachesT
           << manager->GetErrorInfo()->GetErrorMsg();
     }
     EXPECT_EQ(manager->GetPageSize(), c.pageSize);
-    EXPECT_EQ(host_.Global().settings->User().ReadString("SysConfig", "PageSize", ""), std::to_string(c.pageSize));
+    EXPECT_EQ(lib_.host.Global().settings->User().ReadString("SysConfig", "PageSize", ""), std::to_string(c.pageSize));
   }
 }
 

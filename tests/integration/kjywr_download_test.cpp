@@ -4,68 +4,48 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frame/host/dkdj_mgr_intf.h"
-#include "hostapp/home.h"
-#include "hostapp/host.h"
-#include "hostapp/loader.h"
+#include "frame/host/revenue_info_intf.h"
 #include "hostapp/media_file.h"
 #include "hostapp/progress_views.h"
 #include "tests/common/temp_dir.h"
+#include "tests/integration/loaded_library.h"
 #include "withholding/dkdj_reg_info.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProduct = VV_LIBRARY_PATH;
-
 using vvtest::ReadFile;
 
 class ProductKjywrDownload : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    home_ = vvhost::Home::Open(dir_.Path().string(), error);
-    ASSERT_TRUE(home_) << error;
-    ASSERT_TRUE(home_->AttachStandalone(host_.Global(), error)) << error;
-    host_.Install();
-    ASSERT_TRUE(loader_.Load(kProduct)) << loader_.Error();
-    loader_.SetAppHandle(1);
-    loader_.ServicesInit("SERVICEDLL=" + kProduct + ";");
-    vv::ComPtr<vv::IInterface> obj;
-    ASSERT_TRUE(host_.Factory().CreateService(vv::IDKDJManager::kIID.ToString(), vv::IDKDJManager::kIID, obj));
-    manager_ = obj.As<vv::IDKDJManager>();
+    ASSERT_TRUE(lib_.Start(dir_.Path().string(), vvtest::LoadedLibrary::HomeKind::kStandalone));
+    manager_ = lib_.NewService<vv::IDKDJManager>();
     ASSERT_TRUE(manager_);
   }
-  void TearDown() override {
-    manager_ = nullptr;
-    loader_.ServicesFinal();
-    loader_.Unload();
-  }
+  void TearDown() override { manager_ = nullptr; }
 
   int StoredRuleFiles() {
-    vv::ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
+    vv::ComPtr<vv::IDBQuery> q = lib_.home->Db()->NewQuery(nullptr);
     EXPECT_TRUE(q->OpenSQL("SELECT COUNT(*), SUM(LXID = '1000') FROM PZB WHERE KJYWRID = 1"));
     EXPECT_EQ(q->GetFields()->Get(1)->AsInteger(), 0) << "the enterprise file is never a stored rule file";
     return q->GetFields()->Get(0)->AsInteger();
   }
 
   vvtest::TempDir dir_;
-  vvhost::Host host_;
-  vvhost::Loader loader_{host_};
-  std::unique_ptr<vvhost::Home> home_;
+  vvtest::LoadedLibrary lib_;
   vv::ComPtr<vv::IDKDJManager> manager_;
 };
 
 TEST_F(ProductKjywrDownload, SeveralEnterprises_TheChosenOneFillsTheRecord) {
-  host_.Global().netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/several";
-  vv::ComPtr<vv::IKjywrInfo> agent = host_.Global().current;
+  lib_.host.Global().netManager->answerFolders["6002"] = vvhost::SampleBureauDir() + "6002/several";
+  vv::ComPtr<vv::IKjywrInfo> agent = lib_.host.Global().current;
   vv::ComPtr<vvhost::RecordingProgressView> view = vv::Make<vvhost::RecordingProgressView>();
   int offered = 0;
   auto second = [&](vv::ComPtr<vv::IKjywrInfos> list, vv::ComPtr<vv::IKjywrInfo>& chosen) {
@@ -79,16 +59,16 @@ TEST_F(ProductKjywrDownload, SeveralEnterprises_TheChosenOneFillsTheRecord) {
   EXPECT_EQ(agent->GetPropTextByName("ZGSWJGMC"), "国家税务总局上海市静安区税务局");
   EXPECT_EQ(view->Calls().back(), "Finish()");
   // The request the bureau got is kept under the home for a person to read.
-  ASSERT_EQ(host_.Global().netManager->requests.size(), 1u);
-  EXPECT_EQ(host_.Global().netManager->requests[0].head.at(0), "SetKJYWRBM(91310000000000001X)");
+  ASSERT_EQ(lib_.host.Global().netManager->requests.size(), 1u);
+  EXPECT_EQ(lib_.host.Global().netManager->requests[0].head.at(0), "SetKJYWRBM(91310000000000001X)");
 }
 
 TEST_F(ProductKjywrDownload, IdentityCheck_TheBureausRefusalReachesTheErrorRecord) {
-  host_.Global().current->SetPropTextByName("SBMS", "1");
-  host_.Global().taxNetManager->answerFolders["6046"] = vvhost::SampleBureauDir() + "6046/fail8001";
+  lib_.host.Global().current->SetPropTextByName("SBMS", "1");
+  lib_.host.Global().taxNetManager->answerFolders["6046"] = vvhost::SampleBureauDir() + "6046/fail8001";
   EXPECT_EQ(manager_->VerifyCurrentIdentity("", nullptr), -1);
   EXPECT_EQ(manager_->GetErrorInfo()->GetErrorCode(), 8001);
-  host_.Global().taxNetManager->answerFolders["6046"] = vvhost::SampleBureauDir() + "6046/pass";
+  lib_.host.Global().taxNetManager->answerFolders["6046"] = vvhost::SampleBureauDir() + "6046/pass";
   EXPECT_EQ(manager_->VerifyCurrentIdentity("", nullptr), 0);
 }
 
@@ -97,12 +77,13 @@ TEST_F(ProductKjywrDownload, Registration_BothRoadsStoreTheRuleFilesOnce) {
   const std::string media = dir_.Path().string() + "/media.dat";
   std::string error;
   ASSERT_TRUE(vvhost::RekeyMediaFile(vvhost::SampleMediaFile(), vvhost::SampleMediaKey(), media,
-                                     host_.Global().fileKey, error))
+                                     lib_.host.Global().fileKey, error))
       << error;
   struct Case {
     const char* name;
     int mode;
-  } cases[] = {{"network", 0}, {"network again", 0}, {"media file", 1}};
+  } cases[] = {
+      {"network", vv::kNetworkRegMode}, {"network again", vv::kNetworkRegMode}, {"media file", vv::kMediaRegMode}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager_->CreateRegInfo("");
@@ -111,9 +92,9 @@ TEST_F(ProductKjywrDownload, Registration_BothRoadsStoreTheRuleFilesOnce) {
     ASSERT_EQ(manager_->RegisterDKDJ(regInfo.get(), nullptr), 0) << manager_->GetErrorInfo()->GetErrorMsg();
     EXPECT_EQ(manager_->GetErrorInfo()->GetErrorMsg(), "信息获取成功。");
     EXPECT_EQ(StoredRuleFiles(), 21);
-    EXPECT_EQ(host_.Global().current->GetDJXH(), "10113100000000000001");
+    EXPECT_EQ(lib_.host.Global().current->GetDJXH(), "10113100000000000001");
   }
-  EXPECT_EQ(host_.Global().netManager->Count("Execute"), 4) << "6002 and 6021 twice, nothing for the media file";
+  EXPECT_EQ(lib_.host.Global().netManager->Count("Execute"), 4) << "6002 and 6021 twice, nothing for the media file";
 }
 
 TEST_F(ProductKjywrDownload, MediaRegistration_RuleFilesStoredWholeWhateverTheEnterpriseFiles) {
@@ -141,26 +122,26 @@ TEST_F(ProductKjywrDownload, MediaRegistration_RuleFilesStoredWholeWhateverTheEn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    vv::ComPtr<vv::IDBCommand> clear = home_->Db()->NewCommand(nullptr);
+    vv::ComPtr<vv::IDBCommand> clear = lib_.home->Db()->NewCommand(nullptr);
     ASSERT_TRUE(clear->ExecSQL("DELETE FROM PZB"));
-    host_.Global().sysConfig->Set("KjywrFileRequired", c.enterpriseRequired);
+    lib_.host.Global().sysConfig->Set("KjywrFileRequired", c.enterpriseRequired);
     std::vector<std::string> entries;
     for (const auto& e : fs::directory_iterator(rules)) entries.push_back(e.path().string());
     if (c.withFilingFlags) entries.push_back(filingFlags);
     const std::string media = (dir_.Path() / "media.dat").string();
     std::string error;
-    ASSERT_TRUE(vvhost::MakeMediaFile(media, entries, host_.Global().fileKey, error)) << error;
-    const std::string name = host_.Global().current->GetKJYWRMC();
+    ASSERT_TRUE(vvhost::MakeMediaFile(media, entries, lib_.host.Global().fileKey, error)) << error;
+    const std::string name = lib_.host.Global().current->GetKJYWRMC();
 
     vv::ComPtr<vv::IDKDJRegInfo> regInfo = manager_->CreateRegInfo("");
-    regInfo->SetRegMode(1);
+    regInfo->SetRegMode(vv::kMediaRegMode);
     regInfo->SetRegFile(media);
     EXPECT_EQ(manager_->RegisterDKDJ(regInfo.get(), nullptr), c.result) << manager_->GetErrorInfo()->GetErrorMsg();
     EXPECT_EQ(manager_->GetErrorInfo()->GetErrorCode(), c.code);
     EXPECT_EQ(StoredRuleFiles(), c.stored);
-    EXPECT_EQ(host_.Global().current->GetKJYWRMC(), name) << "no enterprise information to save";
+    EXPECT_EQ(lib_.host.Global().current->GetKJYWRMC(), name) << "no enterprise information to save";
     // Every stored row holds its rule file byte for byte.
-    vv::ComPtr<vv::IDBQuery> q = home_->Db()->NewQuery(nullptr);
+    vv::ComPtr<vv::IDBQuery> q = lib_.home->Db()->NewQuery(nullptr);
     ASSERT_TRUE(q->OpenSQL("SELECT LXID, XMLWJ, SYLX FROM PZB WHERE KJYWRID = 1"));
     for (; !q->Eof(); q->Next()) {
       const std::string lxid = q->GetFields()->Get(0)->AsString();

@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <utility>
@@ -59,9 +57,9 @@ std::string RunVvhost(const std::string& command, const std::string& input = "")
 }
 
 
-TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
-  vvtest::TempDir dir;
-  const std::string home = dir.File("home");
+// A home whose keys are the canary values, with a help catalogue; and a plain
+// fill-mode file to import.
+void MakeCanaryHome(const std::string& home, const std::string& plainFillModes) {
   fs::create_directories(home);
   {
     std::string error;
@@ -71,19 +69,21 @@ TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
     ASSERT_TRUE(settings->System().WriteString(vvhost::kPasswordKeySection, vvhost::kPasswordKeyIdent, kPasswordKey));
     ASSERT_TRUE(settings->User().WriteString("SysConfig", "VQTTokenKey", kTokenKey));
   }
-  fs::create_directories(home + "/Data");
-  std::ofstream(home + "/Data/OnLineHelps.xml")
-      << "<OnLineHelps><OLHelpList><Item><Key>K</Key><Value>help://k</Value></Item></OLHelpList></OnLineHelps>";
-  const std::string plainFillModes = dir.File("fillmodes.xml");
-  std::ofstream(plainFillModes) << "<RepFillModeConfig DefalutMode=\"1\"><RepFillMode MODE=\"1\" CAPTION=\"a\"/>"
-                                   "</RepFillModeConfig>";
+  vvtest::WriteFile(home + "/Data/OnLineHelps.xml",
+                    "<OnLineHelps><OLHelpList><Item><Key>K</Key><Value>help://k</Value></Item></OLHelpList>"
+                    "</OnLineHelps>");
+  vvtest::WriteFile(plainFillModes,
+                    "<RepFillModeConfig DefalutMode=\"1\"><RepFillMode MODE=\"1\" CAPTION=\"a\"/></RepFillModeConfig>");
+}
 
-  const std::string h = "--home '" + home + "' ";
-  std::string outputs;
-  struct Road {
-    std::string command, input;
-  };
-  const Road roads[] = {
+// One vvhost road: its command and what it reads from standard input.
+struct Road {
+  std::string command, input;
+};
+
+// Every road that may touch a secret, the operator's password given where asked.
+std::vector<Road> EveryRoad(const std::string& plainFillModes) {
+  return {
       {"services", ""},
       {"class '{0D711BC9-FEB6-4550-BCF1-40AB1FDAAFE9}'", ""},
       {"init", ""},
@@ -106,38 +106,52 @@ TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
       {"download --nsrsbh 91310000000000001X", ""},
       {std::string("download --ticket ") + kTicket, ""},
   };
+}
+
+const Secret kSecrets[] = {
+    {"operator password", kOperatorPassword, false},
+    {"file key", kFileKey, true},
+    {"password key", kPasswordKey, true},
+    {"token key", kTokenKey, true},
+    {"login ticket", kTicket, false},
+};
+
+// No secret in text, in the clear or in hex, and no launch token: the settings
+// file (settingsFile) may hold the home's keys.
+void ExpectNoSecret(const std::string& where, const std::string& text, bool settingsFile) {
+  // A launch token: the zero-padded length header and at least a block after it.
+  static const std::regex kToken("0E00000000000000[0-9A-Fa-f]{32}");
+  for (const Secret& s : kSecrets) {
+    if (settingsFile && s.keptInSettings) continue;
+    for (const std::string& form : {s.value, Hex(s.value, "0123456789ABCDEF"), Hex(s.value, "0123456789abcdef")})
+      EXPECT_EQ(text.find(form), std::string::npos) << s.name << " found in " << where;
+  }
+  EXPECT_FALSE(std::regex_search(text, kToken)) << "a launch token found in " << where;
+}
+
+TEST(SecretsCanary, NoRoadShowsLogsOrStoresAPasswordAKeyOrTheToken) {
+  vvtest::TempDir dir;
+  const std::string home = dir.File("home");
+  const std::string plainFillModes = dir.File("fillmodes.xml");
+  MakeCanaryHome(home, plainFillModes);
+  if (HasFatalFailure()) return;
+
+  const std::string onHome = "--home '" + home + "' ";
+  std::string outputs;
   std::vector<std::pair<std::string, std::string>> runs;  // the command and what it printed
-  for (const Road& road : roads) {
-    runs.emplace_back(road.command, RunVvhost(h + road.command, road.input));
+  for (const Road& road : EveryRoad(plainFillModes)) {
+    runs.emplace_back(road.command, RunVvhost(onHome + road.command, road.input));
     outputs += runs.back().second;
   }
   ASSERT_NE(outputs.find("password saved"), std::string::npos) << outputs;
   ASSERT_NE(outputs.find("password matches"), std::string::npos) << outputs;
 
-  const std::vector<Secret> secrets = {
-      {"operator password", kOperatorPassword, false},
-      {"file key", kFileKey, true},
-      {"password key", kPasswordKey, true},
-      {"token key", kTokenKey, true},
-      {"login ticket", kTicket, false},
-  };
-  // A launch token: the zero-padded length header and at least a block after it.
-  const std::regex token("0E00000000000000[0-9A-Fa-f]{32}");
-
-  auto search = [&](const std::string& where, const std::string& text, bool settingsFile) {
-    for (const Secret& s : secrets) {
-      if (settingsFile && s.keptInSettings) continue;
-      for (const std::string& form : {s.value, Hex(s.value, "0123456789ABCDEF"), Hex(s.value, "0123456789abcdef")})
-        EXPECT_EQ(text.find(form), std::string::npos) << s.name << " found in " << where;
-    }
-    EXPECT_FALSE(std::regex_search(text, token)) << "a launch token found in " << where;
-  };
-  for (const auto& [command, output] : runs) search("the output of " + command, output, false);
+  for (const auto& [command, output] : runs) ExpectNoSecret("the output of " + command, output, false);
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(home)) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    search(entry.path().string(), vvtest::ReadFile(entry.path()), entry.path().filename() == "settings.db");
+    ExpectNoSecret(entry.path().string(), vvtest::ReadFile(entry.path()), entry.path().filename() == "settings.db");
   }
   EXPECT_GT(files, 2);
 }
