@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "frame/host/dkdj_company_mgr_intf.h"
 #include "frame/host/dlb_mgr_intf.h"
 #include "frame/host/service_factory_intf.h"
+#include "frame/text/change_text.h"
 #include "frame/text/text.h"
 #include "hostapp/company_views.h"
 #include "hostapp/owner_files.h"
@@ -27,9 +29,6 @@ constexpr const char* kTicketRegion = "1100";
 constexpr const char* kIniWriterLog = "[TDKDJCompanyManager.WriteQYXXToCommonFile]";
 // UpdateCompanyInfo's answer when the bureau gave the company a new taxpayer number.
 constexpr int kUpdateTaxNoChanged = 1;
-// A registration's modes as IDKDJRegisteInfo names them: by taxpayer number, by ticket.
-constexpr uint8_t kRegisteByTaxNo = 0;
-constexpr uint8_t kRegisteByTicket = 1;
 
 // The agent-edition manager of the home, its month and declaration records loaded.
 vv::ComPtr<vv::IDLBManager> AgentEdition(Session& session) {
@@ -152,28 +151,22 @@ int UpdateCompany(Session& session, vv::IDKDJCompanyManager& manager, vv::IKjywr
 }
 
 // SaveCompany applies the items of a change text the record has a property for and
-// ignores the others without a word; the host tells which is which. The items are
-// read as the manager reads them: split at ";" only, each trimmed and stripped of
-// the double quotes around it, the name before its first "=".
+// ignores the others without a word; the host tells which is which, the items read
+// by the change-text rule the manager reads them by.
 struct ChangeItems {
   std::vector<std::string> applied;
   std::vector<std::string> skipped;  // each with the reason
 };
 ChangeItems SortChangeItems(vv::IKjywrInfo& company, const std::string& changes) {
   ChangeItems items;
-  for (size_t start = 0; start <= changes.size();) {
-    const size_t end = std::min(changes.find(';', start), changes.size());
-    std::string item = vv::Trim(changes.substr(start, end - start));
-    start = end + 1;
-    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
-    const size_t eq = item.find('=');
-    if (item.empty()) continue;
-    if (eq == std::string::npos)
+  for (const std::string& item : vv::SplitChangeItems(changes)) {
+    const std::optional<vv::CompanyChange> change = vv::ParseChangeItem(item);
+    if (!change)
       items.skipped.push_back(item + " (no \"=\")");
-    else if (company.IndexOfProp(item.substr(0, eq)) < 0)
-      items.skipped.push_back(item.substr(0, eq) + " (no such property)");
+    else if (company.IndexOfProp(change->name) < 0)
+      items.skipped.push_back(change->name + " (no such property)");
     else
-      items.applied.push_back(item.substr(0, eq));
+      items.applied.push_back(change->name);
   }
   return items;
 }
@@ -411,7 +404,7 @@ int RegistrationOf(Session& session, vv::IDKDJCompanyManager& manager, const Arg
     taxNo = global.current->GetKJYWRBM();
   }
   info = manager.NewRegisteInfo();
-  info->SetRegisteMode(byTicket ? kRegisteByTicket : kRegisteByTaxNo);
+  info->SetRegisteMode(byTicket ? vv::kRegisteByTicket : vv::kRegisteByNsrsbh);
   if (byTicket)
     info->SetParam(ticket);
   else
