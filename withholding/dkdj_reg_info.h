@@ -1,7 +1,6 @@
 // Registration information (TDKDJRegInfo, the withholding room's IDKDJRegInfo of
-// frame/host/revenue_info_intf.h) and two small holders the host creates through
-// the withholding-agent manager. ISecurityInfo and ISwitchInfo hold values that
-// the library stores and hands back without reading them.
+// frame/host/revenue_info_intf.h) and the two small holders of ISecurityInfo and
+// ISwitchInfo that the host creates through the withholding-agent manager.
 #pragma once
 
 #include <cstdint>
@@ -15,45 +14,6 @@
 #include "withholding/revenue_info.h"
 
 namespace vv {
-
-// Nothing asks for ISecurityInfo or ISwitchInfo by QueryInterface; their
-// identifiers only let them be implemented like every other interface.
-struct ISecurityInfo : IInterface {
-  static constexpr Guid kIID = "{0D1E17B3-567B-4EF1-90A6-A26A01E2FB54}"_guid;
-  using Parent = IInterface;
-
-  virtual std::string GetText2() = 0;
-  virtual std::string GetText3() = 0;
-  virtual std::string GetText1() = 0;
-  // Two 8-byte values, opaque to the library.
-  virtual uint64_t GetData1() = 0;
-  virtual uint64_t GetData2() = 0;
-  virtual void SetText1(const std::string& value) = 0;
-  virtual void SetData1(uint64_t value) = 0;
-  virtual void SetData2(uint64_t value) = 0;
-  virtual void SetText2(const std::string& value) = 0;
-  virtual void SetText3(const std::string& value) = 0;
-
- protected:
-  ~ISecurityInfo() = default;
-};
-
-struct ISwitchInfo : IInterface {
-  static constexpr Guid kIID = "{55DAC446-925D-43E0-A7E4-B503450F533F}"_guid;
-  using Parent = IInterface;
-
-  virtual std::string GetText1() = 0;
-  virtual std::string GetText2() = 0;
-  virtual std::string GetText3() = 0;
-  virtual std::string GetText4() = 0;
-  virtual void SetText1(const std::string& value) = 0;
-  virtual void SetText2(const std::string& value) = 0;
-  virtual void SetText3(const std::string& value) = 0;
-  virtual void SetText4(const std::string& value) = 0;
-
- protected:
-  ~ISwitchInfo() = default;
-};
 
 class TDKDJRegInfo final : public Implements<RefCountedObject, IDKDJRegInfo> {
  public:

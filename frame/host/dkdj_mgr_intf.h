@@ -14,9 +14,6 @@
 
 namespace vv {
 
-struct ISecurityInfo;
-struct ISwitchInfo;
-
 // The host's view that lets the user correct a company record whose agent code
 // changed; its answer is the view's result.
 using TShowFrmEditWSBS = std::function<int(IKjywrInfo* record)>;

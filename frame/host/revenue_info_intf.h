@@ -1,8 +1,9 @@
 // Rule files as the host and every room of the library reach them: one rule file
 // (IRevenueInfo), the keyed list of rule files that one registration carries
-// (IRevenueInfos), and the registration information a host fills before it asks
-// the withholding-agent manager to register an agent (IDKDJRegInfo). The
-// withholding room implements all three.
+// (IRevenueInfos), the registration information a host fills before it asks the
+// withholding-agent manager to register an agent (IDKDJRegInfo), and two small
+// holders of the host's values (ISecurityInfo, ISwitchInfo). The withholding room
+// implements them all.
 //
 // IRevenueInfo is a business object whose six published properties are readable
 // and writable as text by name; its XML text (XMLWJ) is GBK bytes kept exactly as
@@ -174,6 +175,47 @@ struct IDKDJRegInfo : IInterface {
 
  protected:
   ~IDKDJRegInfo() = default;
+};
+
+// Two small holders the host creates through the withholding-agent manager
+// (CreateSecurityInfo, CreateSwitchInfo): they hold values that the library stores
+// and hands back without reading them. Nothing asks for them by QueryInterface;
+// their identifiers only let them be implemented like every other interface.
+struct ISecurityInfo : IInterface {
+  static constexpr Guid kIID = "{0D1E17B3-567B-4EF1-90A6-A26A01E2FB54}"_guid;
+  using Parent = IInterface;
+
+  virtual std::string GetText2() = 0;
+  virtual std::string GetText3() = 0;
+  virtual std::string GetText1() = 0;
+  // Two 8-byte values, opaque to the library.
+  virtual uint64_t GetData1() = 0;
+  virtual uint64_t GetData2() = 0;
+  virtual void SetText1(const std::string& value) = 0;
+  virtual void SetData1(uint64_t value) = 0;
+  virtual void SetData2(uint64_t value) = 0;
+  virtual void SetText2(const std::string& value) = 0;
+  virtual void SetText3(const std::string& value) = 0;
+
+ protected:
+  ~ISecurityInfo() = default;
+};
+
+struct ISwitchInfo : IInterface {
+  static constexpr Guid kIID = "{55DAC446-925D-43E0-A7E4-B503450F533F}"_guid;
+  using Parent = IInterface;
+
+  virtual std::string GetText1() = 0;
+  virtual std::string GetText2() = 0;
+  virtual std::string GetText3() = 0;
+  virtual std::string GetText4() = 0;
+  virtual void SetText1(const std::string& value) = 0;
+  virtual void SetText2(const std::string& value) = 0;
+  virtual void SetText3(const std::string& value) = 0;
+  virtual void SetText4(const std::string& value) = 0;
+
+ protected:
+  ~ISwitchInfo() = default;
 };
 
 }  // namespace vv
