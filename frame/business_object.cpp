@@ -604,6 +604,11 @@ void TBusinessObject::SetPropTextByInfo(const PropInfo& info, const std::string&
   info.set(*this, value);
 }
 
+void TBusinessObject::TakePropTextByInfo(const PropInfo& info, std::string&& text) {
+  if (info.set && info.takeText && InfoOf(info.type).sort == Sort::kString) return info.takeText(*this, std::move(text));
+  SetPropTextByInfo(info, text);
+}
+
 std::string TBusinessObject::GetTag() { return FTag; }
 
 int32_t TBusinessObject::GetRefCount() { return RefCount(); }

@@ -99,6 +99,9 @@ class TBusinessObject : public Implements<RefCountedObject, IBusinessObject> {
   // Converts text and writes it into the property info describes (rules above).
   // A property without write access is left alone; on failure it keeps its value.
   virtual void SetPropTextByInfo(const PropInfo& info, const std::string& text);
+  // The same with a text the caller gives up: a text property takes it as it is,
+  // without a copy (a loader filling thousands of records pays no second copy).
+  void TakePropTextByInfo(const PropInfo& info, std::string&& text);
 
   std::string GetTag() override;
   int32_t GetRefCount() override;

@@ -131,11 +131,12 @@ std::optional<int64_t> BareIntegerOf(uint8_t valueType, const std::string& text)
 // date must not fail a load), else the empty text.
 std::string NullPropText(int typeCode);
 
-// Sets prop (the property of field) of object from the column's stored text;
-// isNull tells a NULL column, which gives nullText (NullPropText of the
-// property's type code). A text the property cannot take raises the property's
-// conversion error, except under kUnreadableIsZero, where it gives nullText too.
-void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field,
-                     const std::string& text, bool isNull, const std::string& nullText);
+// Sets prop (the property of field) of object from the column's stored text,
+// which a text property takes as it is; isNull tells a NULL column, which gives
+// nullText (NullPropText of the property's type code). A text the property cannot
+// take raises the property's conversion error, except under kUnreadableIsZero,
+// where it gives nullText too.
+void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field, std::string&& text,
+                     bool isNull, const std::string& nullText);
 
 }  // namespace vv

@@ -207,6 +207,8 @@ using PropSetter = void (*)(TBusinessObject& obj, const PropValue& value);
 // Writes a text into a text property as it stands (no conversion, no copy
 // between).
 using PropTextSetter = void (*)(TBusinessObject& obj, const std::string& text);
+// The same for a text its caller gives up: the property takes it as it is.
+using PropTextTaker = void (*)(TBusinessObject& obj, std::string&& text);
 
 struct PropInfo;
 
@@ -226,6 +228,7 @@ struct PropInfo {
   PropSetter set = nullptr;
   PropTextSetter setText = nullptr;
   PropCopier copy = nullptr;
+  PropTextTaker takeText = nullptr;
 };
 
 // The hash of a name with ASCII letter case ignored, as SameName compares.
@@ -472,6 +475,13 @@ void SetText(TBusinessObject& obj, const std::string& text) {
   else c.*S = text;
 }
 
+template <auto S>
+void TakeText(TBusinessObject& obj, std::string&& text) {
+  auto& c = Cast<S>(obj);
+  if constexpr (std::is_member_function_pointer_v<decltype(S)>) (c.*S)(std::move(text));
+  else c.*S = std::move(text);
+}
+
 }  // namespace prop_detail
 
 // A published property read through Get (a field or a getter without arguments)
@@ -488,7 +498,10 @@ consteval PropInfo Property(const char* name, PropType type = prop_detail::Defau
   PropInfo p{name, type, &prop_detail::Get<Get>, nullptr, nullptr, nullptr};
   if constexpr (!std::is_null_pointer_v<decltype(Set)>) {
     p.set = &prop_detail::Set<Set, T>;
-    if constexpr (std::is_same_v<T, std::string>) p.setText = &prop_detail::SetText<Set>;
+    if constexpr (std::is_same_v<T, std::string>) {
+      p.setText = &prop_detail::SetText<Set>;
+      p.takeText = &prop_detail::TakeText<Set>;
+    }
     if constexpr (prop_detail::kCopiesDirectly<T>) p.copy = &prop_detail::Copy<Get, Set, T>;
   }
   return p;

@@ -69,7 +69,6 @@ std::string JoinedWith(const std::vector<std::string>& items, const char* separa
   return text;
 }
 
-
 // The columns the company tables have: a home not yet upgraded lacks some of the
 // field table's.
 using Columns = std::set<std::string>;
@@ -137,12 +136,12 @@ bool Execute(vv::IDBCommand& command, const CompanyStatement& s, std::string& er
 
 // The stored rows of the companies, one per registration, in the order the
 // tables give them; narrowed by where (with its values) when given.
-CompanyStatement CompanyRowsWhere(const std::string& where = "", std::vector<std::pair<std::string, vv::DBVariant>> values = {}) {
+CompanyStatement CompanyRowsWhere(const std::string& where = "",
+                                  std::vector<std::pair<std::string, vv::DBVariant>> values = {}) {
   CompanyStatement s{vv::kLoadCompaniesSQL, std::move(values)};
   if (!where.empty()) s.sql += " WHERE " + where;
   return s;
 }
-
 
 // The column names of a table.
 bool ColumnsOf(vv::IDBMechanism& db, const char* table, Columns& columns, std::string& error) {
@@ -190,8 +189,9 @@ struct CompanyRowPlan {
   void Fill(vv::IDBFields& fields, TKjywrInfo& info) const {
     for (const Column& c : columns) {
       ComPtr<vv::IDBValue> value = fields.Get(c.column);
-      const std::string text = value->AsWideString();
-      vv::SetStoredColumn(info, *c.prop, *c.field, text, text.empty() && value->IsNull(), c.nullText);
+      std::string text = value->AsWideString();
+      const bool isNull = text.empty() && value->IsNull();
+      vv::SetStoredColumn(info, *c.prop, *c.field, std::move(text), isNull, c.nullText);
     }
   }
   // The stored columns read into from, over to: to keeps its further state.

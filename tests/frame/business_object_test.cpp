@@ -451,6 +451,37 @@ TEST(BusinessObjectText, DatesKeepTheirWholeValue) {
   EXPECT_DOUBLE_EQ(obj->FStamp, March5At7());
 }
 
+// A text the caller gives up: a text property takes it whole (through its setter
+// where it has one); every other property converts it as SetPropTextByInfo does.
+TEST(BusinessObjectText, TakenTextsLandAsSetTextsDo) {
+  struct Case {
+    const char* prop;
+    const char* text;
+    const char* readBack;
+  };
+  const Case cases[] = {
+      {"Name", "上海市某某科技有限公司的一个很长的名称", "上海市某某科技有限公司的一个很长的名称"},
+      {"Ansi", "", ""},
+      {"Audited", "审计", "审计"},
+      {"Count", " 42 ", "42"},
+      {"Stamp", "2024-03-05 12:00:00", "2024-03-05 12:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prop);
+    auto taken = vv::Make<TTypesItem>(), set = vv::Make<TTypesItem>();
+    const vv::PropInfo* info = taken->FindClassProp(c.prop);
+    ASSERT_TRUE(info);
+    taken->TakePropTextByInfo(*info, std::string(c.text));
+    set->SetPropTextByInfo(*info, c.text);
+    EXPECT_EQ(taken->GetPropTextByName(c.prop), c.readBack);
+    EXPECT_EQ(taken->GetPropTextByName(c.prop), set->GetPropTextByName(c.prop));
+  }
+  auto obj = vv::Make<TTypesItem>();
+  obj->FCount = 7;
+  EXPECT_THROW(obj->TakePropTextByInfo(*obj->FindClassProp("Count"), "abc"), vv::EConvertError);
+  EXPECT_EQ(obj->FCount, 7);
+}
+
 TEST(BusinessObjectText, UnwritableTypesAndReadOnlyPropertiesAreLeftAlone) {
   auto obj = vv::Make<TTypesItem>();
   obj->FColours = kRed;
