@@ -49,6 +49,10 @@ bool Session::Load(const Options& options) {
 }
 
 void Session::Start(const Options& options) {
+  // The library writes trace lines only while the debugger says it is active, and
+  // only init shows them: a command that lists a hundred thousand companies would
+  // otherwise keep four lines of each for nothing. The log stays on.
+  host.Debug().SetActive(false);
   loader.SetAppHandle(1);
   loader.ServicesInit("SERVICEDLL=" + options.lib + ";");
 }

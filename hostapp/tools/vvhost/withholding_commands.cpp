@@ -109,9 +109,11 @@ struct FileState {
 int Init(Session& session, const Args&) {
   vv::ComPtr<vv::IDKDJManager> manager = CreateLibraryService<vv::IDKDJManager>(session);
   if (!manager) return 1;
+  session.host.Debug().SetActive(true);
   session.host.Debug().SetOutput(stdout);
   const int result = manager->InitSubApp("", nullptr);
   session.host.Debug().SetOutput(nullptr);
+  session.host.Debug().SetActive(false);
   std::printf("InitSubApp: %d\n", result);
   if (result != 0) PrintManagerError(*manager);
   manager->FreeDLLProc();
