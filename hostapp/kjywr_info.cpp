@@ -1,6 +1,7 @@
 #include "hostapp/kjywr_info.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -414,6 +415,46 @@ int CompanyStore::MaxId(std::string& error) {
 
 // --- the record ----------------------------------------------------------------------
 
+namespace {
+
+// The room a record's texts take at their first write: a company's texts as the
+// tables hold them run to about 650 bytes, so that most records fill in one block.
+constexpr size_t kTextReserve = 672;
+
+}  // namespace
+
+consteval bool TKjywrInfo::TextsFollowFieldTable() {
+  int last = -1;
+  for (const vv::CompanyField& f : vv::kCompanyFields)
+    for (int slot = 0; slot < kTexts; ++slot) {
+      if (std::string_view(f.prop) != kTextNames[slot]) continue;
+      if (slot <= last) return false;
+      last = slot;
+    }
+  return true;
+}
+
+void TKjywrInfo::PutText(Slot slot, std::string_view text) {
+  static_assert(TextsFollowFieldTable(), "a read must fill the text slots in their order");
+  const size_t begin = slot == 0 ? 0 : EndOf(slot - 1);
+  const size_t length = EndOf(slot) - begin;
+  if (text.size() > std::numeric_limits<uint32_t>::max() - (texts_.size() - length))
+    throw std::length_error("the company record's texts exceed 4 GB");
+  if (texts_.empty() && !text.empty()) texts_.reserve(std::max(kTextReserve, text.size()));
+  if (slot >= filled_) {
+    // Every slot from filled_ on is empty and ends at the block's end.
+    if (text.empty()) return;
+    std::fill(ends_ + filled_, ends_ + slot, static_cast<uint32_t>(texts_.size()));
+    texts_.append(text);
+    ends_[slot] = static_cast<uint32_t>(texts_.size());
+    filled_ = static_cast<uint8_t>(slot + 1);
+    return;
+  }
+  texts_.replace(begin, length, text.data(), text.size());
+  for (int later = slot; later < filled_; ++later)
+    ends_[later] = static_cast<uint32_t>(ends_[later] + text.size() - length);
+}
+
 ComPtr<vv::IErrorInfo> TKjywrInfo::GetErrorInfo() {
   if (!errorInfo_) errorInfo_ = vv::Make<ErrorInfo>();
   return errorInfo_;
@@ -454,7 +495,7 @@ int TKjywrInfo::LoadByKJYWRID() {
 
 int TKjywrInfo::Save(int) {
   std::shared_ptr<CompanyStore> store = store_.lock();
-  if (store) store->calls.Note("Save", {std::to_string(FKJYWRID), FKJYWRBM});
+  if (store) store->calls.Note("Save", {std::to_string(FKJYWRID), GetKJYWRBM()});
   if (store && store->plainSaveResult != 0) {
     GetErrorInfo()->SetError(vv::kErrBusiness, kSaveFailed);
     return store->plainSaveResult;
@@ -466,17 +507,14 @@ void TKjywrInfo::ResetRecord() {
   ClearProps();
   FKJYWRID = -1;
   FOnlineFlag = false;
-  FDJXHFlag.clear();
-  FBTFDWList.clear();
+  for (Slot slot : {kDJXHFlag, kBTFDWList, kRegionCode, kNSRZT_MC}) PutText(slot, "");
   FDownloadFlag = 0;
-  FRegionCode.clear();
-  FNSRZT_MC.clear();
   FHDXXTime = 0;
 }
 
 int TKjywrInfo::SaveWithParams(const std::string& params) {
   std::shared_ptr<CompanyStore> store = store_.lock();
-  if (store) store->calls.Note("SaveWithParams", {std::to_string(FKJYWRID), FKJYWRBM, params});
+  if (store) store->calls.Note("SaveWithParams", {std::to_string(FKJYWRID), GetKJYWRBM(), params});
   if (store && store->saveResult != 0) {
     GetErrorInfo()->SetError(vv::kErrBusiness, kSaveFailed);
     return store->saveResult;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/business_object.h"
@@ -108,42 +109,46 @@ class CompanyStore {
   std::shared_ptr<CompanyRowPlan> plan_;  // of the last read
 };
 
+// A company's record. Its texts live in one block (texts_), one after another in
+// the order of their slots, each ending where ends_ says; the numbers, flags and
+// times are plain members. The text slots follow the company tables' field table,
+// so that a read filling the record column by column only appends to the block.
 class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
  public:
   int GetKJYWRID() override { return FKJYWRID; }
   void SetKJYWRID(int id) override { FKJYWRID = id; }
-  std::string GetKJYWRBM() override { return FKJYWRBM; }
-  void SetKJYWRBM(const std::string& code) override { FKJYWRBM = code; }
-  std::string GetKJYWRMC() override { return FKJYWRMC; }
-  void SetKJYWRMC(const std::string& name) override { FKJYWRMC = name; }
-  std::string GetSWDJZH() override { return FSWDJZH; }
-  void SetSWDJZH(const std::string& number) override { FSWDJZH = number; }
-  std::string GetDJXH() override { return FDJXH; }
-  void SetDJXH(const std::string& serial) override { FDJXH = serial; }
+  std::string GetKJYWRBM() override { return Text<kKJYWRBM>(); }
+  void SetKJYWRBM(const std::string& code) override { PutText(kKJYWRBM, code); }
+  std::string GetKJYWRMC() override { return Text<kKJYWRMC>(); }
+  void SetKJYWRMC(const std::string& name) override { PutText(kKJYWRMC, name); }
+  std::string GetSWDJZH() override { return Text<kSWDJZH>(); }
+  void SetSWDJZH(const std::string& number) override { PutText(kSWDJZH, number); }
+  std::string GetDJXH() override { return Text<kDJXH>(); }
+  void SetDJXH(const std::string& serial) override { PutText(kDJXH, serial); }
 
   bool IsValid() override { return FYXBZ == 1; }
   void SetValid(bool valid) override { FYXBZ = valid ? 1 : 0; }
   bool GetOnlineFlag() override { return FOnlineFlag; }
   void SetOnlineFlag(bool online) override { FOnlineFlag = online; }
-  std::string GetDJXHFlag() override { return FDJXHFlag; }
-  void SetDJXHFlag(const std::string& flag) override { FDJXHFlag = flag; }
-  std::string GetBTFDWList() override { return FBTFDWList; }
-  void SetBTFDWList(const std::string& list) override { FBTFDWList = list; }
+  std::string GetDJXHFlag() override { return Text<kDJXHFlag>(); }
+  void SetDJXHFlag(const std::string& flag) override { PutText(kDJXHFlag, flag); }
+  std::string GetBTFDWList() override { return Text<kBTFDWList>(); }
+  void SetBTFDWList(const std::string& list) override { PutText(kBTFDWList, list); }
   int GetDownloadFlag() override { return FDownloadFlag; }
   void SetDownloadFlag(int flag) override { FDownloadFlag = flag; }
-  std::string GetRegionCode() override { return FRegionCode; }
-  void SetRegionCode(const std::string& code) override { FRegionCode = code; }
-  std::string GetNSRZT_MC() override { return FNSRZT_MC; }
-  void SetNSRZT_MC(const std::string& name) override { FNSRZT_MC = name; }
+  std::string GetRegionCode() override { return Text<kRegionCode>(); }
+  void SetRegionCode(const std::string& code) override { PutText(kRegionCode, code); }
+  std::string GetNSRZT_MC() override { return Text<kNSRZT_MC>(); }
+  void SetNSRZT_MC(const std::string& name) override { PutText(kNSRZT_MC, name); }
   vv::TDateTime GetHDXXTime() override { return FHDXXTime; }
   void SetHDXXTime(vv::TDateTime time) override { FHDXXTime = time; }
-  bool IsBranch() override { return !FBMBH.empty(); }
-  std::string GetBranchName() override { return FBMMC; }
-  std::string GetBranchCode() override { return FBMBH; }
-  std::string GetLocationCode() override { return FLocationCode; }
-  std::string GetRegionSourceCode() override { return FRegionSourceCode; }
-  void SetLocationCode(const std::string& code) { FLocationCode = code; }
-  void SetRegionSourceCode(const std::string& code) { FRegionSourceCode = code; }
+  bool IsBranch() override { return !TextView(kBMBH).empty(); }
+  std::string GetBranchName() override { return Text<kBMMC>(); }
+  std::string GetBranchCode() override { return Text<kBMBH>(); }
+  std::string GetLocationCode() override { return Text<kLocationCode>(); }
+  std::string GetRegionSourceCode() override { return Text<kRegionSourceCode>(); }
+  void SetLocationCode(const std::string& code) { PutText(kLocationCode, code); }
+  void SetRegionSourceCode(const std::string& code) { PutText(kRegionSourceCode, code); }
   bool GetAgentMenuOption() override { return FAgentMenuOption; }
   void SetAgentMenuOption(bool on) { FAgentMenuOption = on; }
   int GetAgentOption() override { return FAgentOption; }
@@ -165,77 +170,101 @@ class TKjywrInfo final : public vv::BusinessObjectImpl<vv::IKjywrInfo> {
   void SetStore(std::weak_ptr<CompanyStore> store) { store_ = std::move(store); }
 
  private:
-  // The stored fields, in the order of the company tables' field table; then the
+  // The text slots: the stored texts in the order of the company tables' field
+  // table (GXSJ, which no column fills, where it is published), then the further
+  // state's texts.
+  enum Slot : uint8_t {
+    kKJYWRBM, kKJYWRMC, kDZBSZH, kSWDJZH, kZGSWJG, kZGSWJGMC, kDJXH, kXJHZBZ, kLXDZ, kLXDH, kYZBM, kDZXX,
+    kCWFZR, kFRDB, kHYDM, kHYMC, kJJLX, kJJLXMC, kBSRXM, kSFTDHY, kXSJGDM, kDWLSGX_DM, kZGSWSKFJ_DM,
+    kSSGLY_DM, kLXR, kQQHM, kDLFWDQSJ, kKJYWRBM_OLD, kSWGLM, kZGSWSKFJ_MC, kKZZTDJLX_DM, kKZZTDJLX_MC,
+    kDJRQ, kJDXZDM, kYHM, kZCLY, kGXSJ, kREGISTETIME, kBMBH, kBMMC, kBZ,
+    kDJXHFlag, kBTFDWList, kRegionCode, kNSRZT_MC, kLocationCode, kRegionSourceCode,
+    kTexts
+  };
+  // The property name of each slot.
+  static constexpr const char* kTextNames[kTexts] = {
+      "KJYWRBM", "KJYWRMC", "DZBSZH", "SWDJZH", "ZGSWJG", "ZGSWJGMC", "DJXH", "XJHZBZ", "LXDZ", "LXDH",
+      "YZBM", "DZXX", "CWFZR", "FRDB", "HYDM", "HYMC", "JJLX", "JJLXMC", "BSRXM", "SFTDHY", "XSJGDM",
+      "DWLSGX_DM", "ZGSWSKFJ_DM", "SSGLY_DM", "LXR", "QQHM", "DLFWDQSJ", "KJYWRBM_OLD", "SWGLM",
+      "ZGSWSKFJ_MC", "KZZTDJLX_DM", "KZZTDJLX_MC", "DJRQ", "JDXZDM", "YHM", "ZCLY", "GXSJ", "REGISTETIME",
+      "BMBH", "BMMC", "BZ", "DJXHFlag", "BTFDWList", "RegionCode", "NSRZT_MC", "LocationCode",
+      "RegionSourceCode"};
+  // Whether every text the field table fills comes in a later slot than the one before it.
+  static consteval bool TextsFollowFieldTable();
+
+  // Where the text of a slot ends in the block.
+  size_t EndOf(int slot) const noexcept { return slot < filled_ ? ends_[slot] : texts_.size(); }
+  // The text of a slot, valid until the next write of any text.
+  std::string_view TextView(Slot slot) const noexcept {
+    const size_t begin = slot == 0 ? 0 : EndOf(slot - 1);
+    return {texts_.data() + begin, EndOf(slot) - begin};
+  }
+  // Replaces the text of a slot, moving the later ones. Raises std::length_error
+  // when the texts together would no longer fit the ends.
+  void PutText(Slot slot, std::string_view text);
+  template <Slot S>
+  std::string Text() const {
+    return std::string(TextView(S));
+  }
+  template <Slot S>
+  void SetText(std::string_view text) {
+    PutText(S, text);
+  }
+  // The published property of a text slot.
+  template <Slot S>
+  static constexpr vv::PropInfo kText = vv::Property<&TKjywrInfo::Text<S>, &TKjywrInfo::SetText<S>>(kTextNames[S]);
+
+  std::string texts_;
+  // The end of each slot below filled_; the slots from filled_ on are empty, at
+  // the block's end, so that writing a later slot than any before only appends.
+  uint32_t ends_[kTexts] = {};
+  uint8_t filled_ = 0;
+
+  // The stored numbers, in the order of the company tables' field table; then the
   // further state.
   int32_t FKJYWRID = -1;
-  std::string FKJYWRBM;
   int32_t FSBMS = 0;
   int32_t FYXBZ = 0;
-  std::string FKJYWRMC, FDZBSZH, FSWDJZH, FZGSWJG, FZGSWJGMC, FDJXH, FXJHZBZ, FLXDZ, FLXDH, FYZBM,
-      FDZXX, FCWFZR, FFRDB, FHYDM, FHYMC, FJJLX, FJJLXMC;
-  double FGSGBZE = 0;
-  std::string FBSRXM, FSFTDHY, FXSJGDM, FDWLSGX_DM, FZGSWSKFJ_DM, FSSGLY_DM;
   int32_t FNJBABZ = 0, FNJLQBABZ = 0, FGXBZ = 0;
-  std::string FLXR, FQQHM, FDLFWDQSJ;
   int32_t FSFZDGS = 0, FDJXHGHBZ = 0, FFBMSBBABZ = 0;
-  std::string FKJYWRBM_OLD, FSWGLM;
   int32_t FSFTFDW = 0;
-  std::string FZGSWSKFJ_MC, FKZZTDJLX_DM, FKZZTDJLX_MC, FDJRQ, FJDXZDM, FYHM, FZCLY, FGXSJ;
   int32_t FSFSS = 0;
-  std::string FREGISTETIME;
   int32_t FFBMSBSFQY = 0;
-  std::string FBMBH, FBMMC, FBZ;
   int32_t FEnterMark = 0, FReRegMark = 0;
+  double FGSGBZE = 0;
 
-  bool FOnlineFlag = false;
-  std::string FDJXHFlag, FBTFDWList;
-  int32_t FDownloadFlag = 0;
-  std::string FRegionCode, FNSRZT_MC;
   double FHDXXTime = 0;
-  std::string FLocationCode, FRegionSourceCode;
-  bool FAgentMenuOption = false;
+  int32_t FDownloadFlag = 0;
   int FAgentOption = 0;
+  bool FOnlineFlag = false;
+  bool FAgentMenuOption = false;
+  bool FNetUpdateFlag = false;
   // The save itself, shared by Save and SaveWithParams.
   int Store(const std::shared_ptr<CompanyStore>& store);
 
-  bool FNetUpdateFlag = false;
   ComPtr<vv::IErrorInfo> errorInfo_;
   std::weak_ptr<CompanyStore> store_;
 
  public:
   static constexpr auto kPublished = vv::Publish<vv::TBusinessObject>(
       "TKjywrInfo",
-      vv::Field<&TKjywrInfo::FKJYWRID>("KJYWRID"), vv::Field<&TKjywrInfo::FKJYWRBM>("KJYWRBM"),
+      vv::Field<&TKjywrInfo::FKJYWRID>("KJYWRID"), kText<kKJYWRBM>,
       vv::Field<&TKjywrInfo::FSBMS>("SBMS"), vv::Field<&TKjywrInfo::FYXBZ>("YXBZ"),
-      vv::Field<&TKjywrInfo::FKJYWRMC>("KJYWRMC"), vv::Field<&TKjywrInfo::FDZBSZH>("DZBSZH"),
-      vv::Field<&TKjywrInfo::FSWDJZH>("SWDJZH"), vv::Field<&TKjywrInfo::FZGSWJG>("ZGSWJG"),
-      vv::Field<&TKjywrInfo::FZGSWJGMC>("ZGSWJGMC"), vv::Field<&TKjywrInfo::FDJXH>("DJXH"),
-      vv::Field<&TKjywrInfo::FXJHZBZ>("XJHZBZ"), vv::Field<&TKjywrInfo::FLXDZ>("LXDZ"),
-      vv::Field<&TKjywrInfo::FLXDH>("LXDH"), vv::Field<&TKjywrInfo::FYZBM>("YZBM"),
-      vv::Field<&TKjywrInfo::FDZXX>("DZXX"), vv::Field<&TKjywrInfo::FCWFZR>("CWFZR"),
-      vv::Field<&TKjywrInfo::FFRDB>("FRDB"), vv::Field<&TKjywrInfo::FHYDM>("HYDM"),
-      vv::Field<&TKjywrInfo::FHYMC>("HYMC"), vv::Field<&TKjywrInfo::FJJLX>("JJLX"),
-      vv::Field<&TKjywrInfo::FJJLXMC>("JJLXMC"),
+      kText<kKJYWRMC>, kText<kDZBSZH>, kText<kSWDJZH>, kText<kZGSWJG>, kText<kZGSWJGMC>, kText<kDJXH>,
+      kText<kXJHZBZ>, kText<kLXDZ>, kText<kLXDH>, kText<kYZBM>, kText<kDZXX>, kText<kCWFZR>, kText<kFRDB>,
+      kText<kHYDM>, kText<kHYMC>, kText<kJJLX>, kText<kJJLXMC>,
       vv::Field<&TKjywrInfo::FGSGBZE>("GSGBZE", vv::kCurrencyType),
-      vv::Field<&TKjywrInfo::FBSRXM>("BSRXM"), vv::Field<&TKjywrInfo::FSFTDHY>("SFTDHY"),
-      vv::Field<&TKjywrInfo::FXSJGDM>("XSJGDM"), vv::Field<&TKjywrInfo::FDWLSGX_DM>("DWLSGX_DM"),
-      vv::Field<&TKjywrInfo::FZGSWSKFJ_DM>("ZGSWSKFJ_DM"), vv::Field<&TKjywrInfo::FSSGLY_DM>("SSGLY_DM"),
+      kText<kBSRXM>, kText<kSFTDHY>, kText<kXSJGDM>, kText<kDWLSGX_DM>, kText<kZGSWSKFJ_DM>, kText<kSSGLY_DM>,
       vv::Field<&TKjywrInfo::FNJBABZ>("NJBABZ"), vv::Field<&TKjywrInfo::FNJLQBABZ>("NJLQBABZ"),
-      vv::Field<&TKjywrInfo::FGXBZ>("GXBZ"), vv::Field<&TKjywrInfo::FLXR>("LXR"),
-      vv::Field<&TKjywrInfo::FQQHM>("QQHM"), vv::Field<&TKjywrInfo::FDLFWDQSJ>("DLFWDQSJ"),
+      vv::Field<&TKjywrInfo::FGXBZ>("GXBZ"), kText<kLXR>, kText<kQQHM>, kText<kDLFWDQSJ>,
       vv::Field<&TKjywrInfo::FSFZDGS>("SFZDGS"), vv::Field<&TKjywrInfo::FDJXHGHBZ>("DJXHGHBZ"),
-      vv::Field<&TKjywrInfo::FFBMSBBABZ>("FBMSBBABZ"), vv::Field<&TKjywrInfo::FKJYWRBM_OLD>("KJYWRBM_OLD"),
-      vv::Field<&TKjywrInfo::FSWGLM>("SWGLM"), vv::Field<&TKjywrInfo::FSFTFDW>("SFTFDW"),
-      vv::Field<&TKjywrInfo::FZGSWSKFJ_MC>("ZGSWSKFJ_MC"), vv::Field<&TKjywrInfo::FKZZTDJLX_DM>("KZZTDJLX_DM"),
-      vv::Field<&TKjywrInfo::FKZZTDJLX_MC>("KZZTDJLX_MC"), vv::Field<&TKjywrInfo::FDJRQ>("DJRQ"),
-      vv::Field<&TKjywrInfo::FJDXZDM>("JDXZDM"), vv::Field<&TKjywrInfo::FYHM>("YHM"),
-      vv::Field<&TKjywrInfo::FZCLY>("ZCLY"), vv::Field<&TKjywrInfo::FGXSJ>("GXSJ"),
-      vv::Field<&TKjywrInfo::FSFSS>("SFSS"), vv::Field<&TKjywrInfo::FREGISTETIME>("REGISTETIME"),
-      vv::Field<&TKjywrInfo::FFBMSBSFQY>("FBMSBSFQY"), vv::Field<&TKjywrInfo::FBMBH>("BMBH"),
-      vv::Field<&TKjywrInfo::FBMMC>("BMMC"), vv::Field<&TKjywrInfo::FBZ>("BZ"),
-      vv::Field<&TKjywrInfo::FOnlineFlag>("OnlineFlag"), vv::Field<&TKjywrInfo::FDJXHFlag>("DJXHFlag"),
-      vv::Field<&TKjywrInfo::FBTFDWList>("BTFDWList"), vv::Field<&TKjywrInfo::FDownloadFlag>("DownloadFlag"),
-      vv::Field<&TKjywrInfo::FRegionCode>("RegionCode"), vv::Field<&TKjywrInfo::FNSRZT_MC>("NSRZT_MC"),
+      vv::Field<&TKjywrInfo::FFBMSBBABZ>("FBMSBBABZ"), kText<kKJYWRBM_OLD>, kText<kSWGLM>,
+      vv::Field<&TKjywrInfo::FSFTFDW>("SFTFDW"), kText<kZGSWSKFJ_MC>, kText<kKZZTDJLX_DM>,
+      kText<kKZZTDJLX_MC>, kText<kDJRQ>, kText<kJDXZDM>, kText<kYHM>, kText<kZCLY>, kText<kGXSJ>,
+      vv::Field<&TKjywrInfo::FSFSS>("SFSS"), kText<kREGISTETIME>,
+      vv::Field<&TKjywrInfo::FFBMSBSFQY>("FBMSBSFQY"), kText<kBMBH>, kText<kBMMC>, kText<kBZ>,
+      vv::Field<&TKjywrInfo::FOnlineFlag>("OnlineFlag"), kText<kDJXHFlag>, kText<kBTFDWList>,
+      vv::Field<&TKjywrInfo::FDownloadFlag>("DownloadFlag"), kText<kRegionCode>, kText<kNSRZT_MC>,
       vv::Field<&TKjywrInfo::FHDXXTime>("HDXXTime", vv::kDateTimeType),
       vv::Field<&TKjywrInfo::FEnterMark>("EnterMark"), vv::Field<&TKjywrInfo::FReRegMark>("ReRegMark"));
   vv::PublishedClass ClassInfo() const noexcept override { return kPublished; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -131,6 +132,108 @@ TEST(KjywrInfo, AssignPropsCopiesStoredFieldsAndFurtherState) {
   EXPECT_EQ(copy->GetDJXHFlag(), "N");
   EXPECT_EQ(copy->GetBTFDWList(), "10001,10002");
   EXPECT_EQ(copy->GetDownloadFlag(), 1);
+}
+
+// The record's texts share one block: whatever order they are written in, and
+// however a text between others grows, shrinks or empties, every text reads back
+// as last written, and a copy or a reset sees the same.
+class KjywrInfoTextsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < info->GetPropCount(); ++i)
+      if (info->GetPropDataType(i) == 1) names.push_back(info->GetPropName(i));
+  }
+  void Write(const std::string& name, const std::string& text) {
+    info->SetPropTextByName(name, text);
+    expected[name] = text;
+  }
+  // Every text property of record reads as expected (the empty text where none was written).
+  void ExpectTexts(vv::IKjywrInfo& record) {
+    for (const std::string& name : names) {
+      auto it = expected.find(name);
+      EXPECT_EQ(record.GetPropTextByName(name), it == expected.end() ? "" : it->second) << name;
+    }
+  }
+
+  ComPtr<TKjywrInfo> info = vv::Make<TKjywrInfo>();
+  std::vector<std::string> names;
+  std::map<std::string, std::string> expected;
+};
+
+TEST_F(KjywrInfoTextsTest, EveryTextReadsAsLastWrittenWhateverTheOrder) {
+  ASSERT_EQ(names.size(), 45u);
+  struct Step {
+    const char* name;
+    std::string text;
+  };
+  struct Case {
+    const char* what;
+    bool everyInOrder;    // first every text in the order of the properties
+    bool everyReversed;   // first every text, last property first
+    std::vector<Step> then;
+  };
+  const std::string beyondReserve(5000, 'x');
+  const Case cases[] = {
+      {"in the order of the properties", true, false, {}},
+      {"last property first", false, true, {}},
+      {"a few, far apart, out of order", false, false,
+       {{"BZ", "备注"}, {"KJYWRBM", "A001"}, {"NSRZT_MC", "正常"}, {"DZXX", "a@b.cn"}, {"KJYWRBM", ""}}},
+      {"a text between others grows, shrinks and empties", true, false,
+       {{"KJYWRMC", "上海市某某科技有限公司，名称更长了"}, {"DZXX", ""}, {"BZ", "短"}, {"KJYWRBM", "B"},
+        {"DZXX", "again@b.cn"}, {"DJXHFlag", "Y"}}},
+      {"a text beyond the first room, and one holding a NUL", false, false,
+       {{"LXDZ", "地址"}, {"HYMC", beyondReserve}, {"BMMC", std::string("a\0b", 3)}, {"LXDZ", beyondReserve},
+        {"HYMC", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    info = vv::Make<TKjywrInfo>();
+    expected.clear();
+    if (c.everyInOrder)
+      for (const std::string& name : names) Write(name, name + "的值");
+    if (c.everyReversed)
+      for (auto it = names.rbegin(); it != names.rend(); ++it) Write(*it, *it + "的值");
+    for (const auto& w : c.then) Write(w.name, w.text);
+    ExpectTexts(*info);
+
+    ComPtr<vv::IKjywrInfo> copy = vv::Make<TKjywrInfo>();
+    copy->SetPropTextByName("BMBH", "只在副本里");
+    copy->AssignProps(static_cast<vv::IKjywrInfo*>(info.get()));
+    ExpectTexts(*copy);
+  }
+}
+
+TEST_F(KjywrInfoTextsTest, TypedSettersAndTheHostsOwnTextsShareTheBlock) {
+  for (const std::string& name : names) Write(name, name + "的值");
+  info->SetLocationCode("310101");
+  info->SetRegionSourceCode("13201060000");
+  info->SetKJYWRBM("91310000A001");
+  expected["KJYWRBM"] = "91310000A001";
+  info->SetDJXHFlag("");
+  expected["DJXHFlag"] = "";
+  info->SetNSRZT_MC("注销");
+  expected["NSRZT_MC"] = "注销";
+  ExpectTexts(*info);
+  EXPECT_EQ(info->GetLocationCode(), "310101");
+  EXPECT_EQ(info->GetRegionSourceCode(), "13201060000");
+  EXPECT_EQ(info->GetBranchCode(), "BMBH的值");
+  EXPECT_TRUE(info->IsBranch());
+}
+
+TEST_F(KjywrInfoTextsTest, ResetRecordEmptiesEveryTextAndTheBlockServesAgain) {
+  for (const std::string& name : names) Write(name, name + "的值");
+  info->SetKJYWRID(8);
+  info->SetHDXXTime(45356.5);
+  info->ResetRecord();
+  expected.clear();
+  ExpectTexts(*info);
+  EXPECT_EQ(info->GetKJYWRID(), -1);
+  EXPECT_EQ(info->GetHDXXTime(), 0);
+  EXPECT_FALSE(info->IsBranch());
+
+  Write("BZ", "后写");
+  Write("KJYWRBM", "先到");
+  ExpectTexts(*info);
 }
 
 // A manager on a real database made with the host's base schema.
