@@ -233,6 +233,15 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
     return static_cast<int>(v);
   }
   std::string AsWideString() override { return AsString(); }
+  void ReadWideString(std::string& text) override {
+    const int type = rows_->Type(column_);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+      text = AsString();
+      return;
+    }
+    const std::string_view bytes = rows_->Bytes(column_, type);
+    text.assign(bytes.data(), bytes.size());
+  }
   std::string AsString() override {
     const int type = rows_->Type(column_);
     switch (type) {
