@@ -311,7 +311,7 @@ TEST_F(DatabaseTest, Values_ConvertBetweenStoredKinds) {
 
 TEST_F(DatabaseTest, ReadWideString_GivesAsWideStringsTextOverWhatTheBufferHeld) {
   auto q = db->NewQuery(nullptr);
-  ASSERT_TRUE(q->OpenSQL("SELECT 42, 2.5, 'abc', NULL, CAST(X'610062FF' AS BLOB), '', -7"));
+  ASSERT_TRUE(q->OpenSQL("SELECT 42, 2.5, 'abc', NULL, CAST(X'610062FF' AS BLOB), '', -9223372036854775807 - 1"));
   auto f = q->GetFields();
   std::string text;  // a longer text before each read: nothing of it may stay
   for (int i = 0; i < 7; ++i) {
