@@ -247,9 +247,9 @@ bool TDKDJManageHelper::FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* field
       ComPtr<IDBValue> asked;  // a value the plan does not hold
       IDBValue* value = at < plan.values.size() ? plan.values[at].get() : nullptr;
       if (!value) value = (asked = fields->Get(column)).get();
-      std::string text = value->AsWideString();
-      const bool isNull = text.empty() && value->IsNull();
-      SetStoredColumn(*object, *plan.props[at], plan.rules[at], std::move(text), isNull, plan.nullTexts[at]);
+      value->ReadWideString(plan.text);
+      const bool isNull = plan.text.empty() && value->IsNull();
+      SetStoredColumn(*object, *plan.props[at], plan.rules[at], plan.text, isNull, plan.nullTexts[at]);
     }
     DoAfterCommonFill(info);
     return true;

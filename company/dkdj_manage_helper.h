@@ -134,6 +134,7 @@ struct TCompanyRowPlan {
   const PropInfo* recordClass = nullptr;  // the class's property table; none: not resolved
   std::vector<const PropInfo*> props;
   std::vector<std::string> nullTexts;
+  std::string text;  // each column's text in turn, its storage kept from row to row
 };
 
 // What a save matches the record against: the owner's cached list of all local

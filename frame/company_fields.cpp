@@ -40,10 +40,10 @@ std::string NullPropText(int typeCode) {
   return "";
 }
 
-void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field, std::string&& text,
+void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field, const std::string& text,
                      bool isNull, const std::string& nullText) {
   if (isNull) return object.SetPropTextByInfo(prop, nullText);
-  if (field.readRule != kUnreadableIsZero) return object.TakePropTextByInfo(prop, std::move(text));
+  if (field.readRule != kUnreadableIsZero) return object.SetPropTextByInfo(prop, text);
   if (TrimView(text).empty()) return object.SetPropTextByInfo(prop, nullText);
   try {
     object.SetPropTextByInfo(prop, text);

@@ -136,7 +136,7 @@ std::string NullPropText(int typeCode);
 // nullText (NullPropText of the property's type code). A text the property cannot
 // take raises the property's conversion error, except under kUnreadableIsZero,
 // where it gives nullText too.
-void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field, std::string&& text,
+void SetStoredColumn(TBusinessObject& object, const PropInfo& prop, const CompanyField& field, const std::string& text,
                      bool isNull, const std::string& nullText);
 
 }  // namespace vv

@@ -47,13 +47,15 @@ bool StartsWithBracket(const std::string& s) { return !s.empty() && s[0] == '[';
 
 bool TracesOn() { return DebuggerFor(true) != nullptr; }
 
-void TraceEnter(const std::string& name, const std::string& info) {
-  Emit(true, [&]() -> const std::string& { return name; },
+// The name becomes a text only when a debugger takes the line: a guarded call
+// that runs untraced makes none.
+void TraceEnter(std::string_view name, const std::string& info) {
+  Emit(true, [&] { return std::string(name); },
        [&](IDebugger& d, const std::string& n) { d.TraceEnter(n, info); });
 }
 
-void TraceLeave(const std::string& name, const std::string& info) {
-  Emit(true, [&]() -> const std::string& { return name; },
+void TraceLeave(std::string_view name, const std::string& info) {
+  Emit(true, [&] { return std::string(name); },
        [&](IDebugger& d, const std::string& n) { d.TraceLeave(n, info); });
 }
 

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "frame/host/error_info_intf.h"
@@ -17,8 +18,8 @@
 namespace vv {
 
 bool TracesOn();
-void TraceEnter(const std::string& name, const std::string& info = "");
-void TraceLeave(const std::string& name, const std::string& info = "");
+void TraceEnter(std::string_view name, const std::string& info = "");
+void TraceLeave(std::string_view name, const std::string& info = "");
 void TraceMsg(const std::string& msg, const std::string& title = "", int level = 0);
 // Formats nothing while traces are off.
 void TraceFmt(const std::string& fmt, const FormatArgs& args, const std::string& title = "",
@@ -70,7 +71,7 @@ void RunUntraced(GuardName name, IErrorInfo* errorInfo, Body&& body) {
 // stored name.
 template <class Body>
 void RunGuarded(GuardName name, IErrorInfo* errorInfo, Body&& body) {
-  const std::string traced = name.traced ? name.traced : "";  // one text for both lines
+  const std::string_view traced = name.traced ? name.traced : "";  // one text for both lines
   TraceEnter(traced);
   RunUntraced(name, errorInfo, std::forward<Body>(body));
   TraceLeave(traced);

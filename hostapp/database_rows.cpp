@@ -233,6 +233,19 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
     return static_cast<int>(v);
   }
   std::string AsWideString() override { return AsString(); }
+  void ReadWideString(std::string& text) override {
+    const int type = rows_->Type(column_);
+    if (type == SQLITE_INTEGER) {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, rows_->Integer(column_)).ptr;
+      text.assign(digits, end);
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+      const std::string_view bytes = rows_->Bytes(column_, type);
+      text.assign(bytes.data(), bytes.size());
+    } else {
+      text = AsString();
+    }
+  }
   std::string AsString() override {
     const int type = rows_->Type(column_);
     switch (type) {

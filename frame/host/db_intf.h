@@ -55,6 +55,9 @@ struct IDBValue : IInterface {
   virtual int AsInteger() = 0;
   // The stored bytes of a text or blob, the decimal form of a number; NULL gives "".
   virtual std::string AsWideString() = 0;
+  // AsWideString into text, whose storage is reused: a reader of many values
+  // makes no new text for each.
+  virtual void ReadWideString(std::string& text) = 0;
   // The same bytes as AsWideString, never transcoded.
   virtual std::string AsString() = 0;
   // True when the column is SQL NULL.

@@ -292,7 +292,22 @@ bool ScanTime(Scanner& sc, TDateTime& out, const TFormatSettings& settings) {
 // separators and date words become "-"; then only blanks, digits, ":" and the
 // first two "-" stay. Lengths and the pass work on GBK bytes, as the text is
 // 8-bit there: a character GBK holds in two bytes counts two.
+// Whether s is its own normal form: blanks, digits, ":" and at most two "-",
+// no blank at either end, and not eight characters without a separator. Such a
+// text (the stored form "yyyy-mm-dd hh:nn:ss" among them) comes through every
+// step below unchanged, so it need not go through them.
+bool IsOwnNormalForm(std::string_view s) {
+  if (s.empty() || s.front() == ' ' || s.back() == ' ') return false;
+  int dashes = 0;
+  for (char c : s) {
+    if (c == '-') ++dashes;
+    else if (c != ' ' && c != ':' && (c < '0' || c > '9')) return false;
+  }
+  return dashes <= 2 && !(s.size() == 8 && dashes == 0);
+}
+
 std::string NormaliseDateText(const std::string& s) {
+  if (IsOwnNormalForm(s)) return s;
   std::string work = ToGbk(s).bytes;
   if (work.size() == 8 && work.find_first_of("-/.") == std::string::npos) {
     // Eight characters without separators: yyyymmdd, untrimmed.

@@ -167,6 +167,8 @@ TEST_F(DatesTest, StrToDateTimeEx_ReadsTheTolerantForms) {
       {"chinese words with time", "2024年3月5日 13:45", {2024, 3, 5, 13, 45, 0}},
       {"slashes with time", "2024/03/05 08:00:09", {2024, 3, 5, 8, 0, 9}},
       {"third hyphen dropped", "2024-03-05-", {2024, 3, 5, 0, 0, 0}},
+      {"eight characters with hyphens", "2024-3-5", {2024, 3, 5, 0, 0, 0}},
+      {"blank after the time trimmed", "2024-03-05 13:45:00 ", {2024, 3, 5, 13, 45, 0}},
       {"blanks and tab trimmed", " \t2024-3-5 ", {2024, 3, 5, 0, 0, 0}},
       {"eight bytes in GBK, nine in UTF-8", "20年0305", {2020, 3, 5, 0, 0, 0}},
       {"two-digit year widened", "99-1-2", {1999, 1, 2, 0, 0, 0}},
@@ -185,6 +187,7 @@ TEST_F(DatesTest, StrToDateTimeEx_UnreadableText_LogsOnceAndRaises) {
       {"letters in eight characters", "2024ab05", "2024--05转为日期失败，当前日期格式：yyyy/M/d"},
       {"no digits", "abc", "转为日期失败，当前日期格式：yyyy/M/d"},
       {"day out of range", "2024-02-30", "2024-02-30转为日期失败，当前日期格式：yyyy/M/d"},
+      {"time after a third hyphen", "2024-03-05-13:45", "2024-03-0513:45转为日期失败，当前日期格式：yyyy/M/d"},
       {"eight bytes in GBK with a word inside", "2024年35", "2024--35转为日期失败，当前日期格式：yyyy/M/d"},
   };
   for (const auto& c : cases) {

@@ -309,6 +309,20 @@ TEST_F(DatabaseTest, Values_ConvertBetweenStoredKinds) {
   EXPECT_THROW(f->Get(7)->AsInteger(), vv::ERangeError);
 }
 
+TEST_F(DatabaseTest, ReadWideString_GivesAsWideStringsTextOverWhatTheBufferHeld) {
+  auto q = db->NewQuery(nullptr);
+  ASSERT_TRUE(q->OpenSQL("SELECT 42, 2.5, 'abc', NULL, CAST(X'610062FF' AS BLOB), '', -9223372036854775807 - 1"));
+  auto f = q->GetFields();
+  std::string text;  // a longer text before each read: nothing of it may stay
+  for (int i = 0; i < 7; ++i) {
+    text.assign(100, 'x');
+    f->Get(i)->ReadWideString(text);
+    EXPECT_EQ(text, f->Get(i)->AsWideString()) << i;
+  }
+  f->Get(4)->ReadWideString(text);
+  EXPECT_EQ(text, std::string("a\0b\xFF", 4));
+}
+
 TEST_F(DatabaseTest, AsDateTime_CellOutsideTheCalendar_IsRefused) {
   auto q = db->NewQuery(nullptr);
   ASSERT_TRUE(q->OpenSQL("SELECT 1e300, -1e300, 9e999, 2958466.0, -657435.5, 9223372036854775807, "
