@@ -24,6 +24,12 @@ std::string NumberText(double d) {
   return std::string(buf, r.ptr);
 }
 
+// A whole number's decimal form into text.
+void AssignDigits(std::string& text, int64_t n) {
+  char digits[24];
+  text.assign(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
 bool ParseInt64(std::string_view s, int64_t& out) {
   s = vv::TrimView(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -153,6 +159,36 @@ std::string_view Database::Rows::Bytes(int column, int type) const {
   return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string_view();
 }
 
+void Database::Rows::ReadText(int column, std::string& text) const {
+  Check();
+  if (buffered) {
+    const Cell& cell = At(column);
+    switch (cell.type) {
+      case SQLITE_INTEGER: return AssignDigits(text, cell.i);
+      case SQLITE_FLOAT: text = NumberText(cell.d); return;
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: text.assign(bytes.data() + cell.offset, cell.size); return;
+      default: text.clear(); return;
+    }
+  }
+  // The statement's own value, read for its type and its bytes alike: SQLite
+  // leaves such a value unguarded, which is safe here as one thread at a time
+  // uses a connection.
+  sqlite3_value* value = sqlite3_column_value(stmt, column);
+  const void* p = nullptr;
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return AssignDigits(text, sqlite3_value_int64(value));
+    case SQLITE_FLOAT: text = NumberText(sqlite3_value_double(value)); return;
+    case SQLITE_TEXT: p = sqlite3_value_text(value); break;
+    case SQLITE_BLOB: p = sqlite3_value_blob(value); break;
+    default: text.clear(); return;
+  }
+  // The size is asked after the bytes, which may have been made just now.
+  const int n = sqlite3_value_bytes(value);
+  if (p) text.assign(static_cast<const char*>(p), static_cast<size_t>(n));
+  else text.clear();
+}
+
 void Database::Rows::Append() {
   for (int c = 0; c < columns; ++c) {
     Cell& cell = cells.emplace_back();
@@ -233,28 +269,11 @@ class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
     return static_cast<int>(v);
   }
   std::string AsWideString() override { return AsString(); }
-  void ReadWideString(std::string& text) override {
-    const int type = rows_->Type(column_);
-    if (type == SQLITE_INTEGER) {
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, rows_->Integer(column_)).ptr;
-      text.assign(digits, end);
-    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-      const std::string_view bytes = rows_->Bytes(column_, type);
-      text.assign(bytes.data(), bytes.size());
-    } else {
-      text = AsString();
-    }
-  }
+  void ReadWideString(std::string& text) override { rows_->ReadText(column_, text); }
   std::string AsString() override {
-    const int type = rows_->Type(column_);
-    switch (type) {
-      case SQLITE_INTEGER: return std::to_string(rows_->Integer(column_));
-      case SQLITE_FLOAT: return NumberText(rows_->Float(column_));
-      case SQLITE_TEXT:
-      case SQLITE_BLOB: return std::string(rows_->Bytes(column_, type));
-      default: return {};
-    }
+    std::string text;
+    rows_->ReadText(column_, text);
+    return text;
   }
   bool IsNull() override { return rows_->Type(column_) == SQLITE_NULL; }
 

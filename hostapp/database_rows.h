@@ -178,6 +178,9 @@ struct Database::Rows {
   double Float(int column) const { return buffered ? At(column).d : sqlite3_column_double(stmt, column); }
   // The bytes of a text or blob column, type being what Type answered.
   std::string_view Bytes(int column, int type) const;
+  // The column as text into text (a number's decimal form, NULL ""), its type
+  // and bytes looked up once.
+  void ReadText(int column, std::string& text) const;
 
  private:
   void Append();

@@ -186,13 +186,15 @@ struct CompanyRowPlan {
     }
   }
 
-  // The current row's columns into info.
+  // The current row's columns into info, each read through one text whose
+  // storage stays from column to column.
   void Fill(vv::IDBFields& fields, TKjywrInfo& info) const {
+    std::string text;
     for (const Column& c : columns) {
       ComPtr<vv::IDBValue> value = fields.Get(c.column);
-      std::string text = value->AsWideString();
+      value->ReadWideString(text);
       const bool isNull = text.empty() && value->IsNull();
-      vv::SetStoredColumn(info, *c.prop, *c.field, std::move(text), isNull, c.nullText);
+      vv::SetStoredColumn(info, *c.prop, *c.field, text, isNull, c.nullText);
     }
   }
   // The stored columns read into from, over to: to keeps its further state.

@@ -309,18 +309,25 @@ TEST_F(DatabaseTest, Values_ConvertBetweenStoredKinds) {
   EXPECT_THROW(f->Get(7)->AsInteger(), vv::ERangeError);
 }
 
-TEST_F(DatabaseTest, ReadWideString_GivesAsWideStringsTextOverWhatTheBufferHeld) {
-  auto q = db->NewQuery(nullptr);
-  ASSERT_TRUE(q->OpenSQL("SELECT 42, 2.5, 'abc', NULL, CAST(X'610062FF' AS BLOB), '', -9223372036854775807 - 1"));
-  auto f = q->GetFields();
-  std::string text;  // a longer text before each read: nothing of it may stay
-  for (int i = 0; i < 7; ++i) {
-    text.assign(100, 'x');
-    f->Get(i)->ReadWideString(text);
-    EXPECT_EQ(text, f->Get(i)->AsWideString()) << i;
+TEST_F(DatabaseTest, ReadWideString_GivesEachStoredKindsTextOverWhatTheBufferHeld) {
+  const std::vector<std::string> expected = {"42", "2.5", "abc", "", std::string("a\0b\xFF", 4), "",
+                                             "-9223372036854775808"};
+  // Read while the statement steps, then from memory once a write made the open
+  // rows be read ahead.
+  for (const bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "rows in memory" : "rows of the statement");
+    auto q = db->NewQuery(nullptr);
+    ASSERT_TRUE(q->OpenSQL("SELECT 42, 2.5, 'abc', NULL, CAST(X'610062FF' AS BLOB), '', -9223372036854775807 - 1"));
+    if (inMemory) Exec("INSERT INTO T(ID) VALUES(1)");
+    auto f = q->GetFields();
+    std::string text;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      text.assign(100, 'x');  // a longer text before each read: nothing of it may stay
+      f->Get(static_cast<int>(i))->ReadWideString(text);
+      EXPECT_EQ(text, expected[i]) << i;
+      EXPECT_EQ(f->Get(static_cast<int>(i))->AsWideString(), expected[i]) << i;
+    }
   }
-  f->Get(4)->ReadWideString(text);
-  EXPECT_EQ(text, std::string("a\0b\xFF", 4));
 }
 
 TEST_F(DatabaseTest, AsDateTime_CellOutsideTheCalendar_IsRefused) {
