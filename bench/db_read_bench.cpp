@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <string>
 
@@ -126,24 +127,33 @@ std::string RawText(sqlite3_stmt* stmt, int c) {
   }
 }
 
-// The statement of sql prepared once on db and run again from its start at every
-// pass, as the host keeps it.
+// The statement of sql prepared on db at its first run and run again from its
+// start at every later one, as the host keeps it on its connection: the first
+// pass of all prepares on both sides.
 class KeptStatement {
  public:
-  KeptStatement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) std::abort();
-  }
+  KeptStatement(sqlite3* db, std::string sql) : db_(db), sql_(std::move(sql)) {}
   ~KeptStatement() { sqlite3_finalize(stmt_); }
   KeptStatement(const KeptStatement&) = delete;
   KeptStatement& operator=(const KeptStatement&) = delete;
   sqlite3_stmt* Start() {
+    if (!stmt_ && sqlite3_prepare_v2(db_, sql_.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) std::abort();
     sqlite3_reset(stmt_);
     return stmt_;
   }
 
  private:
+  sqlite3* db_;
+  std::string sql_;
   sqlite3_stmt* stmt_ = nullptr;
 };
+
+// The kept statement of sql on the bench's table, which lives as long as the
+// process, as the host's store of statements lives with its connection.
+KeptStatement& Kept(const std::string& sql) {
+  static std::map<std::string, KeptStatement> kept;
+  return kept.try_emplace(sql, Table().Db().Handle(), sql).first->second;
+}
 
 // Peak memory of one pass: heap and SQLite high-water marks, from a fresh start.
 class PeakMeter {
@@ -181,7 +191,7 @@ void WideProject(benchmark::State& state, int64_t rows) {
 
 void WideRaw(benchmark::State& state, int64_t rows) {
   const std::string sql = WideSQL(rows);
-  KeptStatement kept(Table().Db().Handle(), sql);
+  KeptStatement& kept = Kept(sql);
   int64_t peak = 0;
   for (auto _ : state) {
     PeakMeter meter;
@@ -213,7 +223,7 @@ void ByNameProject(benchmark::State& state, int64_t rows) {
 
 void ByNameRaw(benchmark::State& state, int64_t rows) {
   const std::string sql = WideSQL(rows);
-  KeptStatement kept(Table().Db().Handle(), sql);
+  KeptStatement& kept = Kept(sql);
   for (auto _ : state) {
     sqlite3_stmt* stmt = kept.Start();
     // A caller of the C API finds each column once per statement.
