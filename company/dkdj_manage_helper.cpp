@@ -191,6 +191,7 @@ TCompanyRowPlan TDKDJManageHelper::MakeRowPlan(IDBFields* fields) {
     plan.columns.push_back(column);
     // A value follows the current row: it is taken once for the whole result.
     plan.values.push_back(column < 0 ? nullptr : fields->Get(column));
+    plan.readers.push_back(QueryAs<IDBTextValue>(plan.values.back().get()));
     // A row the frame's table does not know reads back as stored.
     CompanyField rule{"", "", kMainTable, kTextValue};
     for (const CompanyField& f : kCompanyFields)
@@ -245,9 +246,14 @@ bool TDKDJManageHelper::FillCompanyByDBRecord(IKjywrInfo* info, IDBFields* field
       }
       // Only an empty text can be a NULL: the type is asked again only then.
       ComPtr<IDBValue> asked;  // a value the plan does not hold
+      ComPtr<IDBTextValue> askedReader;
       IDBValue* value = at < plan.values.size() ? plan.values[at].get() : nullptr;
-      if (!value) value = (asked = fields->Get(column)).get();
-      value->ReadWideString(plan.text);
+      IDBTextValue* reader = value ? plan.readers[at].get() : nullptr;
+      if (!value) {
+        value = (asked = fields->Get(column)).get();
+        reader = (askedReader = QueryAs<IDBTextValue>(value)).get();
+      }
+      ReadWideStringOf(*value, reader, plan.text);
       const bool isNull = plan.text.empty() && value->IsNull();
       SetStoredColumn(*object, *plan.props[at], plan.rules[at], plan.text, isNull, plan.nullTexts[at]);
     }

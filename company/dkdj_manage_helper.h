@@ -130,6 +130,7 @@ struct TSQLStatement {
 struct TCompanyRowPlan {
   std::vector<int> columns;
   std::vector<ComPtr<IDBValue>> values;  // the current row's value of each column found
+  std::vector<ComPtr<IDBTextValue>> readers;  // each value's reader of its text, where it has one
   std::vector<CompanyField> rules;  // each row's column as the field table reads it back
   const PropInfo* recordClass = nullptr;  // the class's property table; none: not resolved
   std::vector<const PropInfo*> props;

@@ -221,7 +221,7 @@ namespace {
 
 using Rows = Database::Rows;
 
-class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue> {
+class Value final : public vv::Implements<vv::RefCountedObject, vv::IDBValue, vv::IDBTextValue> {
  public:
   Value(std::shared_ptr<Rows> rows, int column) : rows_(std::move(rows)), column_(column) {}
 

@@ -192,7 +192,7 @@ struct CompanyRowPlan {
     std::string text;
     for (const Column& c : columns) {
       ComPtr<vv::IDBValue> value = fields.Get(c.column);
-      value->ReadWideString(text);
+      vv::ReadWideStringOf(*value, vv::QueryAs<vv::IDBTextValue>(value.get()).get(), text);
       const bool isNull = text.empty() && value->IsNull();
       vv::SetStoredColumn(info, *c.prop, *c.field, text, isNull, c.nullText);
     }

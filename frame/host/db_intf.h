@@ -55,14 +55,32 @@ struct IDBValue : IInterface {
   virtual int AsInteger() = 0;
   // The stored bytes of a text or blob, the decimal form of a number; NULL gives "".
   virtual std::string AsWideString() = 0;
-  // AsWideString into text, whose storage is reused: a reader of many values
-  // makes no new text for each.
-  virtual void ReadWideString(std::string& text) = 0;
   // The same bytes as AsWideString, never transcoded.
   virtual std::string AsString() = 0;
   // True when the column is SQL NULL.
   virtual bool IsNull() = 0;
 };
+
+// What a host's column value may offer beside IDBValue (asked for by
+// QueryInterface; a value without it is read through AsWideString): its text read
+// into a text of the caller's, whose storage is reused, so that a reader of many
+// values makes no new text for each.
+struct IDBTextValue : IInterface {
+  static constexpr Guid kIID = "{FA2483B1-CB75-400D-B24A-BF0F1F086237}"_guid;
+  using Parent = IInterface;
+
+  // AsWideString's text into text.
+  virtual void ReadWideString(std::string& text) = 0;
+};
+
+// value's AsWideString text into text, through reader (value's IDBTextValue, or
+// none where it offers none).
+inline void ReadWideStringOf(IDBValue& value, IDBTextValue* reader, std::string& text) {
+  if (reader)
+    reader->ReadWideString(text);
+  else
+    text = value.AsWideString();
+}
 
 // The columns of a query's current row. The object follows the query: after
 // Next or First its values are those of the new current row.

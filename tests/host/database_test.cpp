@@ -323,7 +323,9 @@ TEST_F(DatabaseTest, ReadWideString_GivesEachStoredKindsTextOverWhatTheBufferHel
     std::string text;
     for (size_t i = 0; i < expected.size(); ++i) {
       text.assign(100, 'x');  // a longer text before each read: nothing of it may stay
-      f->Get(static_cast<int>(i))->ReadWideString(text);
+      auto reader = vv::QueryAs<vv::IDBTextValue>(f->Get(static_cast<int>(i)).get());
+      ASSERT_TRUE(reader) << "the host's values read their text into a text of the caller's";
+      reader->ReadWideString(text);
       EXPECT_EQ(text, expected[i]) << i;
       EXPECT_EQ(f->Get(static_cast<int>(i))->AsWideString(), expected[i]) << i;
     }
