@@ -455,7 +455,11 @@ decltype(auto) Read(C& c) {
 
 template <auto G, auto S, class T>
 bool Copy(const PropInfo& info, TBusinessObject& to, TBusinessObject& from) {
-  T v = Read<G>(Cast<G>(from));
+  // A field is read where it stands (a getter's value is taken as it comes), so
+  // that a text copied field to field goes into the room the target already has
+  // instead of being made anew. A setter takes a value of its own, which its
+  // object's state cannot change under it.
+  decltype(auto) v = Read<G>(Cast<G>(from));
   if constexpr (std::is_enum_v<T>) {
     if (!info.type.elements.NameOf(static_cast<int64_t>(v))) return false;
   } else if constexpr (std::is_same_v<T, uint32_t>) {
@@ -463,8 +467,15 @@ bool Copy(const PropInfo& info, TBusinessObject& to, TBusinessObject& from) {
     if (n < 32 && (v >> n) != 0) return false;
   }
   auto& target = Cast<S>(to);
-  if constexpr (std::is_member_function_pointer_v<decltype(S)>) (target.*S)(std::move(v));
-  else target.*S = std::move(v);
+  constexpr bool kInPlace = std::is_reference_v<decltype(v)>;  // the source's own field
+  if constexpr (std::is_member_function_pointer_v<decltype(S)>) {
+    if constexpr (kInPlace) (target.*S)(T(v));
+    else (target.*S)(std::move(v));
+  } else if constexpr (kInPlace) {
+    target.*S = v;
+  } else {
+    target.*S = std::move(v);
+  }
   return true;
 }
 

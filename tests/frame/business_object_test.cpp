@@ -577,6 +577,23 @@ TEST(BusinessObjectAssign, CopiesEveryReadableCounterpartThroughSetters) {
   EXPECT_EQ(target->FAuditCalls, 1);
   EXPECT_EQ(target->FAudited, "a");
   EXPECT_EQ(source->GetRefCount(), 1);  // held only for the call
+  // The source keeps what it had: its texts are copied, never moved out of it.
+  EXPECT_EQ(source->FName, "源");
+  EXPECT_EQ(source->FAudited, "a");
+  EXPECT_EQ(source->FAny, PropValue::Text("v"));
+}
+
+TEST(BusinessObjectAssign, FromItself_KeepsEveryValue) {
+  auto item = vv::Make<TTypesItem>();
+  item->FName = std::string(40, 'n');  // beyond any text kept in place
+  item->FAudited = std::string(40, 'a');
+  item->FAnsi = "ansi";
+  item->FAny = PropValue::Text(std::string(40, 'v'));
+  item->AssignProps(item.get());
+  EXPECT_EQ(item->FName, std::string(40, 'n'));
+  EXPECT_EQ(item->FAudited, std::string(40, 'a'));
+  EXPECT_EQ(item->FAnsi, "ansi");
+  EXPECT_EQ(item->FAny, PropValue::Text(std::string(40, 'v')));
 }
 
 TEST(BusinessObjectAssign, PropertiesWithoutCounterpartStay) {
