@@ -287,11 +287,6 @@ bool ScanTime(Scanner& sc, TDateTime& out, const TFormatSettings& settings) {
   throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
 }
 
-// The normal form of a date text for the tolerant reading: eight characters
-// without separators become yyyy-mm-dd; any other text is trimmed and its
-// separators and date words become "-"; then only blanks, digits, ":" and the
-// first two "-" stay. Lengths and the pass work on GBK bytes, as the text is
-// 8-bit there: a character GBK holds in two bytes counts two.
 // Whether s is its own normal form: blanks, digits, ":" and at most two "-",
 // no blank at either end, and not eight characters without a separator. Such a
 // text (the stored form "yyyy-mm-dd hh:nn:ss" among them) comes through every
@@ -306,6 +301,11 @@ bool IsOwnNormalForm(std::string_view s) {
   return dashes <= 2 && !(s.size() == 8 && dashes == 0);
 }
 
+// The normal form of a date text for the tolerant reading: eight characters
+// without separators become yyyy-mm-dd; any other text is trimmed and its
+// separators and date words become "-"; then only blanks, digits, ":" and the
+// first two "-" stay. Lengths and the pass work on GBK bytes, as the text is
+// 8-bit there: a character GBK holds in two bytes counts two.
 std::string NormaliseDateText(const std::string& s) {
   if (IsOwnNormalForm(s)) return s;
   std::string work = ToGbk(s).bytes;

@@ -141,7 +141,7 @@ class KjywrInfoTextsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int i = 0; i < info->GetPropCount(); ++i)
-      if (info->GetPropDataType(i) == 1) names.push_back(info->GetPropName(i));
+      if (info->GetPropDataType(i) == 1) names.push_back(info->GetPropName(i));  // 1: a text property
   }
   void Write(const std::string& name, const std::string& text) {
     info->SetPropTextByName(name, text);
