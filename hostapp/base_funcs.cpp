@@ -27,6 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file written now: kSealedMark, a random nonce, the AES-256-GCM cipher text
+// and its tag, the mark read as associated data. The tag tells a wrong key or a
+// changed byte every time.
+constexpr std::string_view kSealedMark("vvseal1\n", 8);
+constexpr size_t kNonceSize = 12;
+constexpr size_t kTagSize = 16;
+// A file of the earlier layout, without the mark: a random IV and AES-256-CBC
+// with PKCS#7 padding. Homes made before hold such files, so they are still read;
+// their padding is their only check, which a wrong key passes one time in about
+// 256, so nothing is written that way any more.
 constexpr size_t kIvSize = 16;
 constexpr size_t kBlockSize = 16;
 
@@ -52,20 +62,66 @@ struct CtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
-// in through AES-256-CBC into out; encrypt chooses the direction.
-bool RunCipher(bool encrypt, const CipherKey& key, const unsigned char* iv, const std::string& in, std::string& out) {
-  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) return false;
-  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), iv, encrypt ? 1 : 0) != 1) return false;
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// in through ctx into out, the final block included; out is sized here.
+bool RunCipher(EVP_CIPHER_CTX* ctx, std::string_view in, std::string& out) {
   out.resize(in.size() + kBlockSize);
   int n1 = 0, n2 = 0;
   auto* o = reinterpret_cast<unsigned char*>(out.data());
-  if (EVP_CipherUpdate(ctx.get(), o, &n1, reinterpret_cast<const unsigned char*>(in.data()),
-                       static_cast<int>(in.size())) != 1)
-    return false;
-  if (EVP_CipherFinal_ex(ctx.get(), o + n1, &n2) != 1) return false;
+  if (EVP_CipherUpdate(ctx, o, &n1, Bytes(in), static_cast<int>(in.size())) != 1) return false;
+  if (EVP_CipherFinal_ex(ctx, o + n1, &n2) != 1) return false;
   out.resize(static_cast<size_t>(n1 + n2));
   return true;
+}
+
+// A GCM context for key and nonce, with the mark already read as associated data.
+CipherCtx StartSealed(bool encrypt, const CipherKey& key, const unsigned char* nonce) {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int n = 0;
+  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceSize), nullptr) != 1 ||
+      EVP_CipherInit_ex(ctx.get(), nullptr, nullptr, key.bytes(), nonce, -1) != 1 ||
+      EVP_CipherUpdate(ctx.get(), nullptr, &n, Bytes(kSealedMark), static_cast<int>(kSealedMark.size())) != 1)
+    return nullptr;
+  return ctx;
+}
+
+// plain sealed under key: the whole file's bytes in file.
+bool Seal(const CipherKey& key, const std::string& plain, std::string& file) {
+  unsigned char nonce[kNonceSize];
+  if (RAND_bytes(nonce, sizeof nonce) != 1) return false;
+  CipherCtx ctx = StartSealed(true, key, nonce);
+  std::string cipher;
+  unsigned char tag[kTagSize];
+  if (!ctx || !RunCipher(ctx.get(), plain, cipher) ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize), tag) != 1)
+    return false;
+  file.assign(kSealedMark);
+  file.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
+  file.append(cipher);
+  file.append(reinterpret_cast<const char*>(tag), sizeof tag);
+  return true;
+}
+
+// The plain text of a file's bytes under key, of either layout; False for a
+// wrong key, a changed byte (sealed files) or bad padding (earlier files).
+bool Open(const CipherKey& key, std::string_view file, std::string& plain) {
+  if (file.substr(0, kSealedMark.size()) == kSealedMark) {
+    file.remove_prefix(kSealedMark.size());
+    if (file.size() < kNonceSize + kTagSize) return false;
+    std::string tag(file.substr(file.size() - kTagSize));
+    CipherCtx ctx = StartSealed(false, key, Bytes(file));
+    const std::string_view cipher = file.substr(kNonceSize, file.size() - kNonceSize - kTagSize);
+    return ctx && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) == 1 &&
+           RunCipher(ctx.get(), cipher, plain);
+  }
+  if (file.size() < kIvSize + kBlockSize) return false;
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  return ctx && EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), Bytes(file), 0) == 1 &&
+         RunCipher(ctx.get(), file.substr(kIvSize), plain);
 }
 
 // True when the archive's entry name stays inside the target folder.
@@ -90,18 +146,13 @@ bool EncryptFile(const std::string& src, const std::string& dst, const std::stri
   }
   std::string plain;
   if (!ReadWholeFile(src, plain, error)) return false;
-  unsigned char iv[kIvSize];
-  if (RAND_bytes(iv, sizeof iv) != 1) {
-    error = "no random IV";
-    return false;
-  }
   CipherKey k(key);
-  std::string cipher;
-  if (!k.ok() || !RunCipher(true, k, iv, plain, cipher)) {
+  std::string file;
+  if (!k.ok() || !Seal(k, plain, file)) {
     error = "cipher failed";
     return false;
   }
-  return WriteOwnerFile(dst, std::string(reinterpret_cast<const char*>(iv), sizeof iv) + cipher, error);
+  return WriteOwnerFile(dst, file, error);
 }
 
 bool ZipEntries(const std::string& zip, const std::vector<std::pair<std::string, std::string>>& entries,
@@ -271,9 +322,7 @@ bool BaseFuncs::DecryptFile(const std::string& src, const std::string& dst, cons
   if (data.size() < kIvSize + kBlockSize) return (lastError = "not an enciphered file"), false;
   CipherKey k(key);
   std::string plain;
-  if (!k.ok() ||
-      !RunCipher(false, k, reinterpret_cast<const unsigned char*>(data.data()), data.substr(kIvSize), plain))
-    return (lastError = "wrong key or damaged file"), false;
+  if (!k.ok() || !Open(k, data, plain)) return (lastError = "wrong key or damaged file"), false;
   return WriteOwnerFile(dst, plain, lastError);
 }
 

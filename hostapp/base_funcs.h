@@ -1,8 +1,10 @@
 // The host's base functions: parameter strings, dates, temporary files, and the
 // host's own file cipher and unzipping.
 //
-// The cipher: AES-256-CBC with PKCS#7 padding, the key the SHA-256 digest of the
-// key text, a random 16-byte IV written before the cipher text. EncryptFile is the
+// The cipher: AES-256-GCM under the SHA-256 digest of the key text, a mark and a
+// random nonce before the cipher text and the tag after it, so that a wrong key or
+// a changed byte is always refused. Files of the earlier layout (AES-256-CBC with
+// PKCS#7 padding after a random IV, no mark) are still read. EncryptFile is the
 // host's tool side (fixtures, upgrade scripts); the library only ever decrypts.
 #pragma once
 
@@ -45,7 +47,7 @@ class BaseFuncs final : public StandIn<vv::IBaseFuncs> {
   // A new random GUID's text without braces ("8-4-4-4-12" upper-case hex digits).
   std::string NewGuidName() override;
   // Recorded as "DecryptFile(src, dst, flags)"; False also for an empty key, a
-  // file too short to hold an IV and a block, and a wrong key (bad padding). dst
+  // file too short for either layout, a wrong key and a changed byte. dst
   // is written 0600; lastError tells a missing src from an unreadable one and an
   // unwritable dst.
   bool DecryptFile(const std::string& src, const std::string& dst, const std::string& key, int flags) override;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -127,6 +129,68 @@ TEST_F(BaseFuncsTest, EncryptedFile_DecryptsWithItsKeyOnly) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_FALSE(vvhost::EncryptFile(plain, dir.File("x.dat"), "", error));
+}
+
+TEST_F(BaseFuncsTest, EncryptedFile_AnyOtherKeyIsRefusedEveryTime) {
+  // Padding alone lets about one wrong key in 256 through: a few hundred keys
+  // show that the file's own check is what refuses them.
+  const std::string plain = dir.File("plain.txt"), enc = dir.File("enc.dat"), out = dir.File("out.txt");
+  WriteFile(plain, "CREATE INDEX IF NOT EXISTS SBZB_SDYF ON SBZB (SDYF)\n");
+  std::string error;
+  ASSERT_TRUE(vvhost::EncryptFile(plain, enc, "host key", error)) << error;
+  for (int i = 0; i < 600; ++i) {
+    const std::string key = "other key " + std::to_string(i);
+    ASSERT_FALSE(funcs->DecryptFile(enc, out, key, 0)) << key;
+    ASSERT_EQ(funcs->lastError, "wrong key or damaged file");
+    ASSERT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(BaseFuncsTest, EncryptedFile_AChangedOrMissingByteAnywhereIsRefused) {
+  const std::string plain = dir.File("plain.txt"), enc = dir.File("enc.dat"), out = dir.File("out.txt");
+  WriteFile(plain, "PRAGMA cache_size=4000;\n");
+  std::string error;
+  ASSERT_TRUE(vvhost::EncryptFile(plain, enc, "host key", error)) << error;
+  const std::string sealed = ReadFile(enc);
+  const std::string damaged = dir.File("damaged.dat");
+  for (size_t at = 0; at < sealed.size(); ++at) {
+    std::string bytes = sealed;
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    WriteFile(damaged, bytes);
+    ASSERT_FALSE(funcs->DecryptFile(damaged, out, "host key", 0)) << "byte " << at << " changed";
+    WriteFile(damaged, sealed.substr(0, at));
+    ASSERT_FALSE(funcs->DecryptFile(damaged, out, "host key", 0)) << "cut after " << at << " bytes";
+    ASSERT_FALSE(fs::exists(out));
+  }
+  WriteFile(damaged, sealed + "x");
+  EXPECT_FALSE(funcs->DecryptFile(damaged, out, "host key", 0)) << "a byte added";
+}
+
+TEST_F(BaseFuncsTest, FileOfTheEarlierLayout_IsStillReadWithItsKey) {
+  // An IV, then AES-256-CBC with PKCS#7 padding under the SHA-256 digest of the key
+  // text: what homes made before hold.
+  const std::string text = "PRAGMA temp_store=MEMORY;\n";
+  unsigned char key[32], iv[16];
+  unsigned int n = 0;
+  ASSERT_EQ(EVP_Digest("host key", 8, key, &n, EVP_sha256(), nullptr), 1);
+  for (unsigned char i = 0; i < sizeof iv; ++i) iv[i] = static_cast<unsigned char>(i * 7);
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+  std::string cipher(text.size() + 16, '\0');
+  int n1 = 0, n2 = 0;
+  auto* o = reinterpret_cast<unsigned char*>(cipher.data());
+  ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv), 1);
+  ASSERT_EQ(EVP_EncryptUpdate(ctx.get(), o, &n1, reinterpret_cast<const unsigned char*>(text.data()),
+                              static_cast<int>(text.size())),
+            1);
+  ASSERT_EQ(EVP_EncryptFinal_ex(ctx.get(), o + n1, &n2), 1);
+  cipher.resize(static_cast<size_t>(n1 + n2));
+  const std::string earlier = dir.File("earlier.dat"), out = dir.File("out.txt");
+  WriteFile(earlier, std::string(reinterpret_cast<const char*>(iv), sizeof iv) + cipher);
+
+  ASSERT_TRUE(funcs->DecryptFile(earlier, out, "host key", 0)) << funcs->lastError;
+  EXPECT_EQ(ReadFile(out), text);
+  WriteFile(earlier, std::string(reinterpret_cast<const char*>(iv), sizeof iv) + cipher.substr(0, 16));
+  EXPECT_FALSE(funcs->DecryptFile(earlier, out, "host key", 0)) << "cut inside its padding";
 }
 
 TEST_F(BaseFuncsTest, Unzip_WritesEveryEntryAndListsTheFullPaths) {
